@@ -1,0 +1,10 @@
+if(EXISTS "${PAGE}")
+  set(page "${PAGE}")
+else()
+  set(page "${FALLBACK}")
+endif()
+execute_process(COMMAND "${NODE}" "${ROOT}/tools/pack-assets.mjs" "${ROOT}" "${page}" "${OUT}"
+                RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "pack-assets failed")
+endif()

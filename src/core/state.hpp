@@ -1,0 +1,23 @@
+// Process-wide state: set once by the start sequence before the server starts; afterwards
+// only the last-ping time and the update-applied flag change.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace raz {
+
+struct ProcessState {
+    std::string appDir;     // %LOCALAPPDATA%\RAZ Edevuradov
+    std::string scriptDir;  // appDir\s_<12 hex digits>
+    std::string token;      // 32 hex digits
+    std::string page;       // the unscrambled page
+    std::string_view icon;  // the 256 px PNG
+
+    std::atomic<std::int64_t> lastPing{0};    // Unix seconds of the last sign of life
+    std::atomic<std::int32_t> updateApplied{0};
+};
+
+}  // namespace raz

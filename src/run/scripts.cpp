@@ -1,0 +1,118 @@
+#include "run/scripts.hpp"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "core/paths.hpp"
+#include "run/tar.hpp"
+
+namespace raz::run {
+namespace fs = std::filesystem;
+namespace {
+
+// The unpacked archive is small; anything far beyond it is not ours.
+constexpr std::size_t kMaxArchive = 256u << 20;
+
+bool isDeviceName(std::string_view element) {
+    std::string base(element.substr(0, element.find('.')));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    std::transform(base.begin(), base.end(), base.begin(),
+                   [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; });
+    static constexpr std::array<std::string_view, 6> plain = {"CON", "PRN", "AUX", "NUL",
+                                                              "CONIN$", "CONOUT$"};
+    if (std::find(plain.begin(), plain.end(), base) != plain.end()) return true;
+    return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
+           base[3] >= '0' && base[3] <= '9';
+}
+
+}  // namespace
+
+std::optional<std::string> cleanEntryName(std::string_view name) {
+    // A drive ("C:") or a share ("\\server") makes the name absolute; a colon anywhere else
+    // would name a stream of a file. Neither may land in the folder.
+    if (name.find(':') != std::string_view::npos) return std::nullopt;
+    std::string n(name);
+    std::replace(n.begin(), n.end(), '/', '\\');
+    if (n.starts_with("\\\\")) return std::nullopt;
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (i <= n.size()) {
+        std::size_t j = n.find('\\', i);
+        if (j == std::string::npos) j = n.size();
+        std::string_view el(n.data() + i, j - i);
+        if (el.empty() || el == ".") {
+            // nothing
+        } else if (el == "..") {
+            if (parts.empty()) return std::nullopt;  // climbs out of the folder
+            parts.pop_back();
+        } else {
+            if (isDeviceName(el)) return std::nullopt;
+            parts.emplace_back(el);
+        }
+        i = j + 1;
+    }
+    if (parts.empty()) return std::nullopt;
+    std::string out;
+    for (const auto& p : parts) {
+        if (!out.empty()) out += '\\';
+        out += p;
+    }
+    return out;
+}
+
+Status extractArchive(const std::string& folder, std::string_view gz) {
+    std::error_code ec;
+    const fs::path root = fsPath(folder);
+    fs::remove_all(root, ec);
+    fs::create_directories(root, ec);
+    if (ec || !fs::is_directory(root, ec)) {
+        return fail(ec ? ec.message() : "não foi possível criar a pasta " + folder);
+    }
+    auto tar = gunzip(gz, kMaxArchive);
+    if (!tar) return tar.error();
+    TarReader reader(*tar);
+    for (;;) {
+        auto next = reader.next();
+        if (!next) return next.error();
+        if (!next->has_value()) return {};
+        const TarEntry& e = **next;
+        auto rel = cleanEntryName(e.name);
+        if (!rel) continue;
+        const fs::path target = fsPath(joinPath(folder, *rel));
+        if (e.type == '5') {
+            fs::create_directories(target, ec);
+            continue;
+        }
+        fs::create_directories(target.parent_path(), ec);
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        if (!out) return fail("não foi possível criar " + pathText(target));
+        out.write(e.data.data(), static_cast<std::streamsize>(e.data.size()));
+        out.close();
+        if (!out) return fail("não foi possível gravar " + pathText(target));
+    }
+}
+
+void limparPastasAntigas(const std::string& appDir) {
+    std::error_code ec;
+    std::vector<fs::path> old;
+    for (fs::directory_iterator it(fsPath(appDir), ec), end; !ec && it != end; it.increment(ec)) {
+        if (pathText(it->path().filename()).starts_with("s_")) old.push_back(it->path());
+    }
+    for (const auto& p : old) fs::remove_all(p, ec);
+}
+
+Status ScriptFolder::ensure() {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::error_code ec;
+    if (fs::exists(fsPath(joinPath(folder_, "1 - Limpeza")), ec)) return {};
+    return extract();
+}
+
+std::string ScriptFolder::file(std::string_view relative) const {
+    return joinPath(folder_, relative);
+}
+
+}  // namespace raz::run

@@ -1,0 +1,46 @@
+// The script folder: the shipped scripts unpacked at every start into a fresh folder, and
+// unpacked again whenever a step finds it damaged.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+
+namespace raz::run {
+
+// A tar entry's name as a relative Windows path: slashes become backslashes, repeated
+// separators collapse, "." goes, ".." eats the element before it. nullopt when the entry
+// must be skipped: a drive or share, a path that climbs out, or a device name.
+std::optional<std::string> cleanEntryName(std::string_view name);
+
+// Replaces the folder with the contents of a gzip-compressed tar archive.
+Status extractArchive(const std::string& folder, std::string_view gz);
+
+// Removes every "s_*" entry of the app data folder; failures are ignored.
+void limparPastasAntigas(const std::string& appDir);
+
+class ScriptFolder {
+public:
+    // archive returns the gzip stream of the scripts (unscrambled on every call).
+    ScriptFolder(std::string folder, std::function<std::string()> archive)
+        : folder_(std::move(folder)), archive_(std::move(archive)) {}
+
+    const std::string& path() const { return folder_; }
+    // extractScripts: unpacks everything, replacing what was there.
+    Status extract() const { return extractArchive(folder_, archive_()); }
+    // ensureScripts: unpacks again when "1 - Limpeza" is missing.
+    Status ensure();
+    // The full path of a shipped script.
+    std::string file(std::string_view relative) const;
+
+private:
+    std::string folder_;
+    std::function<std::string()> archive_;
+    std::mutex lock_;  // the script-extraction lock
+};
+
+}  // namespace raz::run

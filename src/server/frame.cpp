@@ -1,0 +1,81 @@
+#include "server/frame.hpp"
+
+namespace raz::server {
+namespace {
+
+// Equal length and bytes, without an early exit that would tell how much matched.
+bool sameSecret(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+void handlePage(const Frame& f, const Request& req, Response& res) {
+    if (req.path != "/" && req.path != "/index.html") {
+        res.plain(404, "404 page not found");
+        return;
+    }
+    if (!authed(req, f.state.token)) {
+        res.plain(403, "Abra o RAZ Edevuradov pelo atalho.");
+        return;
+    }
+    res.setHeader("Content-Type", "text/html; charset=utf-8");
+    res.setHeader("Cache-Control", "no-store");
+    res.body = f.state.page;
+}
+
+void handleInfo(const Frame& f, Response& res) {
+    double ramGB = 0;
+    if (auto m = f.sys.memStatus()) ramGB = static_cast<double>(m->TotalPhys) / 1073741824.0;
+    json info = json::object();
+    info["ramGB"] = ramGB;
+    info["admin"] = f.sys.isUserAnAdmin();
+    info["status"] = f.status ? f.status() : json::object();
+    writeJSON(res, info);
+}
+
+}  // namespace
+
+bool authed(const Request& req, std::string_view token) {
+    std::string candidate = req.header("X-Token");
+    if (candidate.empty()) candidate = req.param("t");
+    return !candidate.empty() && sameSecret(candidate, token);
+}
+
+Handler protegido(ProcessState& state, Clock& clock, Handler handler) {
+    return [&state, &clock, handler = std::move(handler)](const Request& req, Response& res) {
+        if (!authed(req, state.token)) {
+            res.plain(403, "forbidden");
+            return;
+        }
+        state.lastPing.store(clock.nowUnix());
+        handler(req, res);
+    };
+}
+
+Router routes(const Frame& frame, const std::vector<Registration>& subsystems) {
+    Router r;
+    const Frame* f = &frame;
+    Protect protect = [f](Handler h) { return protegido(f->state, f->clock, std::move(h)); };
+
+    r.add("/", [f](const Request& req, Response& res) { handlePage(*f, req, res); });
+    r.add("/icon.png", [f](const Request&, Response& res) {
+        res.setHeader("Content-Type", "image/png");
+        res.body.assign(f->state.icon);
+    });
+    r.add("/api/ping", protect([](const Request&, Response& res) {
+              res.setHeader("Content-Type", "text/plain; charset=utf-8");
+              res.body = "ok";
+          }));
+    r.add("/api/bye", [f](const Request& req, Response& res) {
+        if (authed(req, f->state.token)) f->state.lastPing.store(f->clock.nowUnix() - 17);
+        res.status = 200;
+    });
+    r.add("/api/info", protect([f](const Request&, Response& res) { handleInfo(*f, res); }));
+    for (const auto& reg : subsystems) reg(r, protect);
+    return r;
+}
+
+}  // namespace raz::server

@@ -1,0 +1,40 @@
+// The frame around every route: the access-token check, the shell's own routes and the
+// router that holds every route of the program.
+#pragma once
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "core/clock.hpp"
+#include "core/state.hpp"
+#include "server/http.hpp"
+#include "server/json.hpp"
+#include "winapi/system.hpp"
+
+namespace raz::server {
+
+struct Frame {
+    ProcessState& state;
+    Clock& clock;
+    winapi::System& sys;
+    // The tweak status dictionary for "/api/info".
+    std::function<json()> status;
+};
+
+// True when the request carries the access token: the "X-Token" header, or, only when that
+// header is absent or empty, the "t" query parameter. Compared in constant time.
+bool authed(const Request& req, std::string_view token);
+
+// Wraps a handler: an authorised request refreshes the last-ping time and runs it; any
+// other gets 403 "forbidden".
+Handler protegido(ProcessState& state, Clock& clock, Handler handler);
+
+// A subsystem's registration: adds its routes, each wrapped with the given guard.
+using Protect = std::function<Handler(Handler)>;
+using Registration = std::function<void(Router&, const Protect&)>;
+
+// Every route of the program: the shell's own six, then each subsystem's in order.
+Router routes(const Frame& frame, const std::vector<Registration>& subsystems);
+
+}  // namespace raz::server

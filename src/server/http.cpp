@@ -1,0 +1,70 @@
+#include "server/http.hpp"
+
+#include <algorithm>
+
+namespace raz::server {
+namespace {
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+}  // namespace
+
+std::string Request::param(std::string_view name) const {
+    auto it = params.find(std::string(name));
+    return it == params.end() ? std::string() : it->second;
+}
+
+bool Request::hasParam(std::string_view name) const {
+    return params.find(std::string(name)) != params.end();
+}
+
+std::string Request::header(std::string_view name) const {
+    for (const auto& [k, v] : headers)
+        if (equalsNoCase(k, name)) return v;
+    return {};
+}
+
+void Response::setHeader(std::string_view name, std::string_view value) {
+    for (auto& [k, v] : headers) {
+        if (equalsNoCase(k, name)) {
+            v = value;
+            return;
+        }
+    }
+    headers.emplace_back(name, value);
+}
+
+std::string Response::header(std::string_view name) const {
+    for (const auto& [k, v] : headers)
+        if (equalsNoCase(k, name)) return v;
+    return {};
+}
+
+void Response::plain(int code, std::string_view text) {
+    status = code;
+    setHeader("Content-Type", "text/plain; charset=utf-8");
+    setHeader("X-Content-Type-Options", "nosniff");
+    body.assign(text);
+    body += '\n';
+}
+
+void Router::add(std::string path, Handler handler) { routes_[std::move(path)] = std::move(handler); }
+
+bool Router::has(std::string_view path) const { return routes_.find(path) != routes_.end(); }
+
+void Router::dispatch(const Request& req, Response& res) const {
+    auto it = routes_.find(req.path);
+    if (it == routes_.end()) it = routes_.find(std::string_view("/"));
+    if (it == routes_.end()) {
+        res.plain(404, "404 page not found");
+        return;
+    }
+    it->second(req, res);
+}
+
+}  // namespace raz::server

@@ -1,0 +1,105 @@
+#include "server/listener.hpp"
+
+#ifdef _WIN32
+#ifndef _WIN32_WINNT
+#define _WIN32_WINNT 0x0A00
+#endif
+#endif
+#include <httplib.h>
+
+#include <thread>
+
+namespace raz::server {
+namespace {
+
+// Every connection gets a thread of its own, so a long action stream never waits for
+// (or holds up) the heartbeat calls.
+class ThreadPerConnection final : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> fn) override { std::thread(std::move(fn)).detach(); }
+    void shutdown() override {}
+};
+
+class LibrarySink final : public Sink {
+public:
+    explicit LibrarySink(httplib::DataSink& sink) : sink_(sink) {}
+    bool write(std::string_view data) override {
+        if (failed_) return false;
+        if (data.empty()) return true;
+        if (!sink_.is_writable() || !sink_.write(data.data(), data.size())) failed_ = true;
+        return !failed_;
+    }
+
+private:
+    httplib::DataSink& sink_;
+    bool failed_ = false;
+};
+
+Request toRequest(const httplib::Request& in) {
+    Request req;
+    req.path = in.path;
+    for (const auto& [k, v] : in.params) req.params.emplace(k, v);
+    for (const auto& [k, v] : in.headers) req.headers.emplace_back(k, v);
+    return req;
+}
+
+void fromResponse(Response& in, httplib::Response& out) {
+    out.status = in.status;
+    std::string contentType;
+    for (const auto& [k, v] : in.headers) {
+        if (k == "Content-Type") contentType = v;
+        out.set_header(k, v);
+    }
+    if (in.stream) {
+        auto stream = std::move(in.stream);
+        out.set_chunked_content_provider(
+            contentType, [stream](std::size_t, httplib::DataSink& sink) {
+                LibrarySink s(sink);
+                stream(s);
+                sink.done();
+                return true;
+            });
+        return;
+    }
+    out.body = std::move(in.body);
+}
+
+}  // namespace
+
+struct Listener::Impl {
+    httplib::Server http;
+};
+
+Listener::Listener() : impl_(std::make_unique<Impl>()) {
+    impl_->http.new_task_queue = [] { return new ThreadPerConnection; };
+    // Bodies are never read by a handler; anything larger than this is refused outright.
+    impl_->http.set_payload_max_length(64 * 1024);
+}
+
+Listener::~Listener() = default;
+
+Result<std::string> Listener::open() {
+    const int port = impl_->http.bind_to_any_port("127.0.0.1");
+    if (port <= 0) return Error{"porta local indisponível"};
+    return "127.0.0.1:" + std::to_string(port);
+}
+
+void Listener::serve(const Router& router) {
+    // Every request is answered here, before the library would read a body: no handler
+    // reads one, and the method is never looked at. A request that came with a body gets
+    // its connection closed, so the unread bytes are never taken for the next request.
+    impl_->http.set_pre_routing_handler(
+        [&router](const httplib::Request& in, httplib::Response& out) {
+            Request req = toRequest(in);
+            Response res;
+            router.dispatch(req, res);
+            fromResponse(res, out);
+            if (in.get_header_value<uint64_t>("Content-Length") > 0 ||
+                in.has_header("Transfer-Encoding"))
+                out.set_header("Connection", "close");
+            return httplib::Server::HandlerResponse::Handled;
+        });
+    impl_->http.listen_after_bind();
+}
+
+}  // namespace raz::server

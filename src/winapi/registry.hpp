@@ -1,0 +1,65 @@
+// Registry access, always in the 64-bit view. Reads never fail (not found gives an empty
+// answer); writes and deletes report the system's message for the Windows error.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/result.hpp"
+
+namespace raz::winapi {
+
+enum class Root { CurrentUser, LocalMachine, Users };
+
+inline constexpr std::uint32_t kRegSz = 1;
+inline constexpr std::uint32_t kRegExpandSz = 2;
+inline constexpr std::uint32_t kRegBinary = 3;
+inline constexpr std::uint32_t kRegDword = 4;
+inline constexpr std::uint32_t kRegMultiSz = 7;
+
+struct RegValue {
+    std::uint32_t type = 0;
+    std::string data;  // raw bytes
+};
+
+// The primitive operations, implemented over advapi32 (win32/) and in memory (tests).
+class Registry {
+public:
+    virtual ~Registry() = default;
+    // regQuery: type and raw bytes, or nullopt when anything goes wrong.
+    virtual std::optional<RegValue> query(Root root, std::string_view path,
+                                          std::string_view name) = 0;
+    // regValues: name -> text of the REG_SZ and REG_EXPAND_SZ values (unexpanded).
+    virtual std::map<std::string, std::string> values(Root root, std::string_view path) = 0;
+    // regSet: creates every missing key of the path.
+    virtual Status set(Root root, std::string_view path, std::string_view name, std::uint32_t type,
+                       std::string_view data) = 0;
+    virtual Status delValue(Root root, std::string_view path, std::string_view name) = 0;
+    virtual Status delKey(Root root, std::string_view path) = 0;
+};
+
+// Typed reads on top of query.
+std::optional<std::uint32_t> regDword(Registry& reg, Root root, std::string_view path,
+                                      std::string_view name);
+std::optional<std::string> regString(Registry& reg, Root root, std::string_view path,
+                                     std::string_view name);
+std::optional<std::string> regBinary(Registry& reg, Root root, std::string_view path,
+                                     std::string_view name);
+
+// Writes a REG_SZ with its terminating zero unit.
+Status regSetString(Registry& reg, Root root, std::string_view path, std::string_view name,
+                    std::string_view text);
+Status regSetDword(Registry& reg, Root root, std::string_view path, std::string_view name,
+                   std::uint32_t value);
+
+// The part before the last backslash and the part after it.
+std::pair<std::string, std::string> splitKey(std::string_view path);
+// UTF-16LE bytes to UTF-8 text: an odd last byte is ignored, the text ends at the first zero
+// unit or at the end of the data.
+std::string utf16Bytes(std::string_view bytes);
+
+}  // namespace raz::winapi

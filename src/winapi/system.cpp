@@ -1,0 +1,18 @@
+#include "winapi/system.hpp"
+
+namespace raz::winapi {
+
+std::string hexOf(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 0x0f];
+    }
+    return out;
+}
+
+std::string randHex(System& sys, std::size_t n) { return hexOf(sys.randomBytes(n)); }
+
+}  // namespace raz::winapi

@@ -1,0 +1,55 @@
+// The small Windows services the shell needs: elevation, the single-instance mutex,
+// message boxes, the shell's "open"/"runas", secure random bytes, environment, memory
+// status and starting a visible program. The real implementation lives in win32/; tests
+// use fakes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/result.hpp"
+
+namespace raz::winapi {
+
+// GlobalMemoryStatusEx's MEMORYSTATUSEX, sizes in bytes.
+struct MemStatus {
+    std::uint32_t MemoryLoad = 0;
+    std::uint64_t TotalPhys = 0;
+    std::uint64_t AvailPhys = 0;
+    std::uint64_t TotalPageFile = 0;
+    std::uint64_t AvailPageFile = 0;
+    std::uint64_t TotalVirtual = 0;
+    std::uint64_t AvailVirtual = 0;
+    std::uint64_t AvailExtendedVirtual = 0;
+};
+
+class System {
+public:
+    virtual ~System() = default;
+
+    virtual bool isUserAnAdmin() = 0;
+    // Full path of the running executable.
+    virtual std::string exePath() = 0;
+    // True when this copy may run (see singleInstance in system.cpp of win32/).
+    virtual bool singleInstance() = 0;
+    // Closes the single-instance mutex early (update restart).
+    virtual void releaseSingleInstance() = 0;
+    virtual void msgBox(const std::string& caption, const std::string& text) = 0;
+    // ShellExecuteW with SW_SHOWNORMAL; empty texts pass as null pointers.
+    virtual Status shellExec(const std::string& verb, const std::string& file,
+                             const std::string& params, const std::string& dir) = 0;
+    // n bytes from the system's cryptographically secure generator.
+    virtual std::string randomBytes(std::size_t n) = 0;
+    // The value of an environment variable, empty when unset.
+    virtual std::string env(const std::string& name) = 0;
+    virtual std::optional<MemStatus> memStatus() = 0;
+    // Starts a program with its window shown and forgets it (no handle is kept).
+    virtual Status startDetached(const std::string& exe, const std::string& commandLine) = 0;
+};
+
+// n random bytes as 2n lower-case hexadecimal digits, high nibble first.
+std::string randHex(System& sys, std::size_t n);
+std::string hexOf(std::string_view bytes);
+
+}  // namespace raz::winapi

@@ -1,0 +1,127 @@
+// Registry access over advapi32, always in the 64-bit view.
+#include "winapi/win32/registry.hpp"
+
+#include <vector>
+
+namespace raz::winapi::win32 {
+namespace {
+
+Error nulText() { return Error{"texto com caractere nulo"}; }
+
+}  // namespace
+
+HKEY rootKey(Root root) {
+    switch (root) {
+        case Root::CurrentUser:
+            return HKEY_CURRENT_USER;
+        case Root::LocalMachine:
+            return HKEY_LOCAL_MACHINE;
+        case Root::Users:
+            return HKEY_USERS;
+    }
+    return HKEY_CURRENT_USER;
+}
+
+Result<Key> regOpen(Root root, std::string_view path, REGSAM access) {
+    auto p = u16(path);
+    if (!p) return nulText();
+    HKEY k = nullptr;
+    const LSTATUS rc =
+        RegOpenKeyExW(rootKey(root), p->c_str(), 0, access | KEY_WOW64_64KEY, &k);
+    if (rc != ERROR_SUCCESS) return winError(static_cast<DWORD>(rc));
+    return Key(k);
+}
+
+Result<Key> regCreate(Root root, std::string_view path) {
+    auto p = u16(path);
+    if (!p) return nulText();
+    HKEY k = nullptr;
+    const LSTATUS rc = RegCreateKeyExW(rootKey(root), p->c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                       KEY_WRITE | KEY_WOW64_64KEY, nullptr, &k, nullptr);
+    if (rc != ERROR_SUCCESS) return winError(static_cast<DWORD>(rc));
+    return Key(k);
+}
+
+std::optional<RegValue> RealRegistry::query(Root root, std::string_view path,
+                                            std::string_view name) {
+    auto n = u16(name);
+    if (!n) return std::nullopt;
+    auto key = regOpen(root, path, KEY_READ);
+    if (!key) return std::nullopt;
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key->get(), n->c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    std::string buf(static_cast<std::size_t>(size) + 2, '\0');
+    DWORD got = size;
+    if (RegQueryValueExW(key->get(), n->c_str(), nullptr, &type,
+                         reinterpret_cast<BYTE*>(buf.data()), &got) != ERROR_SUCCESS)
+        return std::nullopt;
+    buf.resize(got);
+    return RegValue{type, std::move(buf)};
+}
+
+std::map<std::string, std::string> RealRegistry::values(Root root, std::string_view path) {
+    std::map<std::string, std::string> out;
+    auto key = regOpen(root, path, KEY_READ);
+    if (!key) return out;
+    std::vector<wchar_t> name(512);
+    std::string data(8192, '\0');
+    for (DWORD i = 0; i < 1000; ++i) {
+        DWORD nameLen = static_cast<DWORD>(name.size());
+        DWORD dataLen = static_cast<DWORD>(data.size());
+        DWORD type = 0;
+        if (RegEnumValueW(key->get(), i, name.data(), &nameLen, nullptr, &type,
+                          reinterpret_cast<BYTE*>(data.data()), &dataLen) != ERROR_SUCCESS)
+            break;
+        if (type != REG_SZ && type != REG_EXPAND_SZ) continue;
+        out[u8(std::wstring_view(name.data(), nameLen))] =
+            utf16Bytes(std::string_view(data.data(), dataLen));
+    }
+    return out;
+}
+
+Status RealRegistry::set(Root root, std::string_view path, std::string_view name,
+                         std::uint32_t type, std::string_view data) {
+    auto n = u16(name);
+    if (!n) return nulText();
+    auto key = regCreate(root, path);
+    if (!key) return key.error();
+    const LSTATUS rc = RegSetValueExW(
+        key->get(), n->c_str(), 0, type,
+        data.empty() ? nullptr : reinterpret_cast<const BYTE*>(data.data()),
+        static_cast<DWORD>(data.size()));
+    if (rc != ERROR_SUCCESS) return winError(static_cast<DWORD>(rc));
+    return {};
+}
+
+Status RealRegistry::delValue(Root root, std::string_view path, std::string_view name) {
+    auto n = u16(name);
+    if (!n) return nulText();
+    auto p = u16(path);
+    if (!p) return nulText();
+    HKEY k = nullptr;
+    LSTATUS rc = RegOpenKeyExW(rootKey(root), p->c_str(), 0, KEY_WRITE | KEY_WOW64_64KEY, &k);
+    if (rc == ERROR_FILE_NOT_FOUND) return {};
+    if (rc != ERROR_SUCCESS) return winError(static_cast<DWORD>(rc));
+    Key key(k);
+    rc = RegDeleteValueW(key.get(), n->c_str());
+    if (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) return {};
+    return winError(static_cast<DWORD>(rc));
+}
+
+Status RealRegistry::delKey(Root root, std::string_view path) {
+    auto [parent, leaf] = splitKey(path);
+    auto p = u16(parent);
+    auto l = u16(leaf);
+    if (!p || !l) return nulText();
+    HKEY k = nullptr;
+    LSTATUS rc = RegOpenKeyExW(rootKey(root), p->c_str(), 0, KEY_WRITE | KEY_WOW64_64KEY, &k);
+    if (rc == ERROR_FILE_NOT_FOUND) return {};
+    if (rc != ERROR_SUCCESS) return winError(static_cast<DWORD>(rc));
+    Key key(k);
+    rc = RegDeleteKeyW(key.get(), l->c_str());
+    if (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) return {};
+    return winError(static_cast<DWORD>(rc));
+}
+
+}  // namespace raz::winapi::win32

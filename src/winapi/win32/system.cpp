@@ -1,0 +1,105 @@
+// The real System: shell32, kernel32, user32 and bcrypt calls.
+#include "winapi/win32/system.hpp"
+
+#include <bcrypt.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <vector>
+
+namespace raz::winapi::win32 {
+
+bool RealSystem::isUserAnAdmin() { return IsUserAnAdmin() != 0; }
+
+std::string RealSystem::exePath() {
+    std::wstring buf(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+        if (n == 0) return {};
+        if (n < buf.size()) return u8(std::wstring_view(buf.data(), n));
+        buf.resize(buf.size() * 2);
+    }
+}
+
+bool RealSystem::singleInstance() {
+    HANDLE h = CreateMutexW(nullptr, FALSE, L"Local\\RAZEdevuradovApp");
+    if (!h) return true;  // no mutex to be had: start anyway
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(h);
+        return false;
+    }
+    mutex_.reset(h);
+    return true;
+}
+
+void RealSystem::releaseSingleInstance() { mutex_.reset(); }
+
+void RealSystem::msgBox(const std::string& caption, const std::string& text) {
+    auto c = u16(caption);
+    auto t = u16(text);
+    MessageBoxW(nullptr, t ? t->c_str() : L"", c ? c->c_str() : L"",
+                MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+}
+
+Status RealSystem::shellExec(const std::string& verb, const std::string& file,
+                             const std::string& params, const std::string& dir) {
+    auto v = u16(verb), f = u16(file), p = u16(params), d = u16(dir);
+    if (!v || !f || !p || !d) return fail("ShellExecute falhou");
+    auto ptr = [](const std::optional<std::wstring>& s) { return s->empty() ? nullptr : s->c_str(); };
+    HINSTANCE r = ShellExecuteW(nullptr, ptr(v), ptr(f), ptr(p), ptr(d), SW_SHOWNORMAL);
+    if (reinterpret_cast<INT_PTR>(r) > 32) return {};
+    return fail("ShellExecute falhou");
+}
+
+std::string RealSystem::randomBytes(std::size_t n) {
+    std::string out(n, '\0');
+    if (n == 0) return out;
+    const NTSTATUS st = BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(out.data()),
+                                        static_cast<ULONG>(n), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    if (st != 0) {
+        // Without a secure source the token would be guessable: refuse to go on.
+        FatalAppExitW(0, L"RAZ Edevuradov: sem gerador aleatorio seguro");
+    }
+    return out;
+}
+
+std::string RealSystem::env(const std::string& name) {
+    auto n = u16(name);
+    if (!n) return {};
+    const DWORD size = GetEnvironmentVariableW(n->c_str(), nullptr, 0);
+    if (size == 0) return {};
+    std::wstring buf(size, L'\0');
+    const DWORD got = GetEnvironmentVariableW(n->c_str(), buf.data(), size);
+    if (got == 0 || got >= size) return {};
+    return u8(std::wstring_view(buf.data(), got));
+}
+
+std::optional<MemStatus> RealSystem::memStatus() {
+    MEMORYSTATUSEX m{};
+    m.dwLength = sizeof(m);
+    static_assert(sizeof(MEMORYSTATUSEX) == 64);
+    if (!GlobalMemoryStatusEx(&m)) return std::nullopt;
+    return MemStatus{m.dwMemoryLoad,    m.ullTotalPhys,     m.ullAvailPhys,
+                     m.ullTotalPageFile, m.ullAvailPageFile, m.ullTotalVirtual,
+                     m.ullAvailVirtual,  m.ullAvailExtendedVirtual};
+}
+
+Status RealSystem::startDetached(const std::string& exe, const std::string& commandLine) {
+    auto app = u16(exe);
+    auto line = u16(commandLine);
+    if (!app || !line) return fail("texto invalido");
+    std::vector<wchar_t> mutableLine(line->begin(), line->end());
+    mutableLine.push_back(L'\0');
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(app->c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &si, &pi)) {
+        return lastError();
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return {};
+}
+
+}  // namespace raz::winapi::win32

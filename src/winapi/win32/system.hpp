@@ -1,0 +1,26 @@
+#pragma once
+
+#include "winapi/system.hpp"
+#include "winapi/win32/win32.hpp"
+
+namespace raz::winapi::win32 {
+
+class RealSystem final : public System {
+public:
+    bool isUserAnAdmin() override;
+    std::string exePath() override;
+    bool singleInstance() override;
+    void releaseSingleInstance() override;
+    void msgBox(const std::string& caption, const std::string& text) override;
+    Status shellExec(const std::string& verb, const std::string& file, const std::string& params,
+                     const std::string& dir) override;
+    std::string randomBytes(std::size_t n) override;
+    std::string env(const std::string& name) override;
+    std::optional<MemStatus> memStatus() override;
+    Status startDetached(const std::string& exe, const std::string& commandLine) override;
+
+private:
+    Handle mutex_;  // held for the life of the process
+};
+
+}  // namespace raz::winapi::win32

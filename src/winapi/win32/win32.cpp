@@ -1,0 +1,34 @@
+#include "winapi/win32/win32.hpp"
+
+#include "core/utf.hpp"
+
+namespace raz::winapi::win32 {
+
+std::optional<std::wstring> u16(std::string_view utf8) {
+    if (utf8.find('\0') != std::string_view::npos) return std::nullopt;
+    auto w = toUtf16(utf8);
+    return std::wstring(w.begin(), w.end());
+}
+
+std::string u8(std::wstring_view utf16) {
+    return toUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size()));
+}
+
+std::string errorText(DWORD code) {
+    wchar_t* buf = nullptr;
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+    std::string text;
+    if (n && buf) {
+        text = u8(std::wstring_view(buf, n));
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
+                                 text.back() == '.'))
+            text.pop_back();
+    }
+    if (buf) LocalFree(buf);
+    if (text.empty()) text = "erro do Windows " + std::to_string(code);
+    return text;
+}
+
+}  // namespace raz::winapi::win32

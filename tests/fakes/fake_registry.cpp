@@ -1,0 +1,113 @@
+#include "fakes/fake_registry.hpp"
+
+#include <algorithm>
+
+namespace raz::fakes {
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
+    return out;
+}
+
+Error accessDenied() { return Error{"Acesso negado"}; }
+
+}  // namespace
+
+std::string FakeRegistry::norm(winapi::Root root, std::string_view path) {
+    std::string prefix = root == winapi::Root::CurrentUser   ? "hkcu"
+                         : root == winapi::Root::LocalMachine ? "hklm"
+                                                              : "hku";
+    std::string p = lower(path);
+    while (!p.empty() && p.back() == '\\') p.pop_back();
+    return p.empty() ? prefix : prefix + "\\" + p;
+}
+
+bool FakeRegistry::refused(const std::string& key) const {
+    for (const auto& r : refused_)
+        if (key == r || key.starts_with(r + "\\")) return true;
+    return false;
+}
+
+std::optional<winapi::RegValue> FakeRegistry::query(winapi::Root root, std::string_view path,
+                                                    std::string_view name) {
+    std::lock_guard<std::mutex> hold(mu_);
+    const auto k = norm(root, path);
+    if (refused(k)) return std::nullopt;
+    auto it = keys_.find(k);
+    if (it == keys_.end()) return std::nullopt;
+    auto v = it->second.values.find(lower(name));
+    if (v == it->second.values.end()) return std::nullopt;
+    return v->second.second;
+}
+
+std::map<std::string, std::string> FakeRegistry::values(winapi::Root root, std::string_view path) {
+    std::lock_guard<std::mutex> hold(mu_);
+    std::map<std::string, std::string> out;
+    const auto k = norm(root, path);
+    if (refused(k)) return out;
+    auto it = keys_.find(k);
+    if (it == keys_.end()) return out;
+    for (const auto& [_, nv] : it->second.values) {
+        const auto& [n, v] = nv;
+        if (v.type == winapi::kRegSz || v.type == winapi::kRegExpandSz)
+            out[n] = winapi::utf16Bytes(v.data);
+    }
+    return out;
+}
+
+Status FakeRegistry::set(winapi::Root root, std::string_view path, std::string_view name,
+                         std::uint32_t type, std::string_view data) {
+    std::lock_guard<std::mutex> hold(mu_);
+    const auto k = norm(root, path);
+    if (refused(k)) return accessDenied();
+    // Every missing level is created.
+    for (std::size_t pos = k.find('\\'); pos != std::string::npos; pos = k.find('\\', pos + 1))
+        keys_[k.substr(0, pos)];
+    keys_[k].values[lower(name)] = {std::string(name), winapi::RegValue{type, std::string(data)}};
+    return {};
+}
+
+Status FakeRegistry::delValue(winapi::Root root, std::string_view path, std::string_view name) {
+    std::lock_guard<std::mutex> hold(mu_);
+    const auto k = norm(root, path);
+    if (refused(k)) return accessDenied();
+    auto it = keys_.find(k);
+    if (it != keys_.end()) it->second.values.erase(lower(name));
+    return {};
+}
+
+Status FakeRegistry::delKey(winapi::Root root, std::string_view path) {
+    std::lock_guard<std::mutex> hold(mu_);
+    const auto k = norm(root, path);
+    if (refused(k)) return accessDenied();
+    if (keys_.find(k) == keys_.end()) return {};
+    for (const auto& [other, _] : keys_)
+        if (other.starts_with(k + "\\")) return accessDenied();  // Windows refuses subkeys
+    keys_.erase(k);
+    return {};
+}
+
+void FakeRegistry::setString(winapi::Root root, std::string_view path, std::string_view name,
+                             std::string_view text) {
+    (void)winapi::regSetString(*this, root, path, name, text);
+}
+
+void FakeRegistry::setDword(winapi::Root root, std::string_view path, std::string_view name,
+                            std::uint32_t value) {
+    (void)winapi::regSetDword(*this, root, path, name, value);
+}
+
+void FakeRegistry::refuse(winapi::Root root, std::string_view path) {
+    std::lock_guard<std::mutex> hold(mu_);
+    refused_.insert(norm(root, path));
+}
+
+bool FakeRegistry::keyExists(winapi::Root root, std::string_view path) const {
+    std::lock_guard<std::mutex> hold(mu_);
+    return keys_.count(norm(root, path)) != 0;
+}
+
+}  // namespace raz::fakes

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "winapi/system.hpp"
+
+namespace raz::fakes {
+
+// Records what the program asked of Windows and answers from plain fields.
+class FakeSystem final : public winapi::System {
+public:
+    bool admin = true;
+    bool otherInstance = false;
+    std::string exe = "C:\\Program Files\\RAZ\\RAZ Edevuradov.exe";
+    std::map<std::string, std::string> environment;
+    std::optional<winapi::MemStatus> memory;
+    bool shellExecOk = true;
+    std::string randomSource;  // bytes handed out in order; zeros when exhausted
+
+    struct ShellCall {
+        std::string verb, file, params, dir;
+    };
+    std::vector<ShellCall> shellCalls;
+    std::vector<std::pair<std::string, std::string>> boxes;    // caption, text
+    std::vector<std::pair<std::string, std::string>> started;  // exe, command line
+    bool singleHeld = false;
+
+    bool isUserAnAdmin() override { return admin; }
+    std::string exePath() override { return exe; }
+    bool singleInstance() override {
+        if (otherInstance) return false;
+        singleHeld = true;
+        return true;
+    }
+    void releaseSingleInstance() override { singleHeld = false; }
+    void msgBox(const std::string& caption, const std::string& text) override {
+        boxes.emplace_back(caption, text);
+    }
+    Status shellExec(const std::string& verb, const std::string& file, const std::string& params,
+                     const std::string& dir) override {
+        shellCalls.push_back({verb, file, params, dir});
+        if (shellExecOk) return {};
+        return fail("ShellExecute falhou");
+    }
+    std::string randomBytes(std::size_t n) override {
+        std::string out = randomSource.substr(0, n);
+        randomSource.erase(0, out.size());
+        out.resize(n, '\0');
+        return out;
+    }
+    std::string env(const std::string& name) override {
+        auto it = environment.find(name);
+        return it == environment.end() ? std::string() : it->second;
+    }
+    std::optional<winapi::MemStatus> memStatus() override { return memory; }
+    Status startDetached(const std::string& exe_, const std::string& line) override {
+        started.emplace_back(exe_, line);
+        return {};
+    }
+};
+
+}  // namespace raz::fakes
