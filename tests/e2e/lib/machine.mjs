@@ -1,0 +1,179 @@
+// The test machine: the real executable in an isolated Wine prefix, with our stand-in
+// programs installed. Tests start the program, learn its address and token from the Edge
+// stand-in's record, and talk to it over loopback only.
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const root = path.resolve(here, '../../..');
+export const build = path.resolve(process.env.RAZ_BUILD || path.join(root, 'build/windows'));
+export const prefix = path.resolve(process.env.RAZ_WINEPREFIX || path.join(root, 'build/wine'));
+export const driveC = path.join(prefix, 'drive_c');
+export const exe = path.join(build, 'RAZ Edevuradov.exe');
+export const edgeRecord = path.join(
+  driveC, 'Program Files (x86)/Microsoft/Edge/Application/record.txt');
+
+export const wineEnv = {
+  ...process.env,
+  WINEPREFIX: prefix,
+  WINEDEBUG: '-all',
+  WINEDLLOVERRIDES: process.env.WINEDLLOVERRIDES || 'mscoree,mshtml=',
+  WINEARCH: 'win64',
+  RAZ_WINEPREFIX: prefix,
+};
+// Without a display, message boxes return at once instead of waiting for a click.
+delete wineEnv.DISPLAY;
+delete wineEnv.WAYLAND_DISPLAY;
+
+let prepared = false;
+// Starts the persistent wineserver and installs the stand-ins of this build (once).
+export function prepareMachine() {
+  if (prepared) return;
+  const opts = { env: wineEnv, stdio: 'ignore', timeout: 300_000 };
+  spawnSync(path.join(root, 'tests/wine/start'), [], opts);
+  const r = spawnSync(path.join(root, 'tests/machine/install'), [build], opts);
+  if (r.status !== 0) throw new Error('tests/machine/install failed');
+  prepared = true;
+}
+
+// Runs a Windows program in the prefix and waits for it.
+export function wine(args, { timeout = 60_000, input } = {}) {
+  prepareMachine();
+  const r = spawnSync('wine', args, { env: wineEnv, timeout, input, encoding: 'utf8' });
+  return { status: r.status, stdout: r.stdout ?? '', stderr: r.stderr ?? '', error: r.error };
+}
+
+// One registry value as reg.exe shows it: { type, data } or null.
+export function regQuery(key, value) {
+  const args = ['reg', 'query', key];
+  if (value === '') args.push('/ve');
+  else args.push('/v', value);
+  const r = wine(args);
+  if (r.status !== 0) return null;
+  for (const line of r.stdout.split(/\r?\n/)) {
+    const m = line.match(/^\s{4}(.*?)\s{4}(REG_\w+)\s{4}?(.*)$/);
+    if (m && (m[1] === value || (value === '' && /^\(.*\)$/.test(m[1])))) {
+      return { type: m[2], data: m[3] };
+    }
+  }
+  return null;
+}
+
+// The Linux path of a Windows path of the prefix ("C:\\x\\y" -> drive_c/x/y).
+export function hostPath(winPath) {
+  const m = winPath.match(/^([a-zA-Z]):\\?(.*)$/);
+  if (!m || m[1].toLowerCase() !== 'c') throw new Error(`not on drive C: ${winPath}`);
+  return path.join(driveC, ...m[2].split('\\').filter(Boolean));
+}
+
+export const appData = () => path.join(driveC, 'users', os.userInfo().username,
+  'AppData/Local/RAZ Edevuradov');
+
+function readRecord() {
+  try {
+    return fs.readFileSync(edgeRecord, 'utf8').split(/\r?\n/).filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+const running = new Set();
+process.on('exit', () => {
+  for (const child of running) {
+    try { child.kill('SIGKILL'); } catch { /* gone */ }
+  }
+});
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Starts the program; resolves once its window (the Edge stand-in) was opened.
+export async function startApp({ timeout = 60_000 } = {}) {
+  prepareMachine();
+  const before = readRecord().length;
+  const child = spawn('wine', [exe], { env: wineEnv, stdio: 'ignore' });
+  running.add(child);
+  let exited = null;
+  const exit = new Promise((resolve) => child.on('exit', (code) => {
+    running.delete(child);
+    exited = { code, at: Date.now() };
+    resolve(exited);
+  }));
+  const deadline = Date.now() + timeout;
+  let line;
+  while (!line) {
+    const lines = readRecord();
+    if (lines.length > before) line = lines[lines.length - 1];
+    else if (exited) throw new Error(`the program ended before opening its window (${exited.code})`);
+    else if (Date.now() > deadline) {
+      child.kill('SIGKILL');
+      throw new Error('the program did not open its window in time');
+    }
+    else await sleep(100);
+  }
+  const url = line.match(/--app=(\S+)/)[1];
+  const { origin, searchParams } = new URL(url);
+  const token = searchParams.get('t');
+  const app = {
+    child,
+    commandLine: line,
+    url,
+    base: origin,
+    token,
+    exited: () => exited,
+    // Resolves with { code, at } when the program ends (or null after ms).
+    waitExit: (ms) => Promise.race([exit, sleep(ms).then(() => null)]),
+    // A fetch with the token in "X-Token"; params go into the query string.
+    api: (p, params = {}, init = {}) => {
+      const q = new URLSearchParams(params).toString();
+      return fetch(`${origin}${p}${q ? `?${q}` : ''}`, {
+        ...init,
+        headers: { 'X-Token': token, ...(init.headers || {}) },
+      });
+    },
+    stop: async () => {
+      if (exited) return;
+      child.kill('SIGKILL');
+      await exit;
+    },
+  };
+  return app;
+}
+
+// Splits a Windows command line the way programs read it (CommandLineToArgvW rules).
+export function splitCommandLine(line) {
+  const args = [];
+  let cur = '';
+  let inQuotes = false;
+  let have = false;
+  for (let i = 0; i < line.length; i++) {
+    const c = line[i];
+    if (c === '\\') {
+      let n = 0;
+      while (line[i] === '\\') { n++; i++; }
+      if (line[i] === '"') {
+        cur += '\\'.repeat(Math.floor(n / 2));
+        if (n % 2) { cur += '"'; } else { inQuotes = !inQuotes; }
+        have = true;
+      } else {
+        cur += '\\'.repeat(n);
+        i--;
+        have = true;
+      }
+    } else if (c === '"') {
+      inQuotes = !inQuotes;
+      have = true;
+    } else if ((c === ' ' || c === '\t') && !inQuotes) {
+      if (have) args.push(cur);
+      cur = '';
+      have = false;
+    } else {
+      cur += c;
+      have = true;
+    }
+  }
+  if (have) args.push(cur);
+  return args;
+}

@@ -1,0 +1,111 @@
+// The shell of the real program in the test machine: window, token, routes, single
+// instance, script folder and lifetime.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { appData, splitCommandLine, startApp } from './lib/machine.mjs';
+
+const raw = (app, p, init = {}) => fetch(`${app.base}${p}`, init);
+const scriptFolders = () => fs.readdirSync(appData()).filter((n) => n.startsWith('s_'));
+
+describe('a running program', () => {
+  let app;
+  before(async () => {
+    // A folder left by a crashed run must be gone once the new run has started.
+    fs.mkdirSync(path.join(appData(), 's_crashedrun00', '1 - Limpeza'), { recursive: true });
+    app = await startApp();
+  });
+  after(() => app?.stop());
+
+  test('opens the window with the seven arguments', () => {
+    const args = splitCommandLine(app.commandLine);
+    assert.match(args[0], /Microsoft\\Edge\\Application\\msedge\.exe$/);
+    assert.match(args[1], /^--app=http:\/\/127\.0\.0\.1:\d+\/\?t=[0-9a-f]{32}$/);
+    assert.match(args[2], /^--user-data-dir=C:\\users\\[^\\]+\\AppData\\Local\\RAZ Edevuradov\\janela$/);
+    assert.deepEqual(args.slice(3), [
+      '--no-first-run',
+      '--no-default-browser-check',
+      '--window-size=1220,800',
+      '--disable-features=Translate,msEdgeSidebarV2',
+      '--disable-extensions',
+    ]);
+  });
+
+  test('replaces old script folders with a fresh one', () => {
+    const folders = scriptFolders();
+    assert.equal(folders.length, 1);
+    assert.match(folders[0], /^s_[0-9a-f]{12}$/);
+    assert.ok(fs.existsSync(path.join(appData(), folders[0], '1 - Limpeza')));
+  });
+
+  test('serves the page only with the token', async () => {
+    for (const p of ['/', '/index.html']) {
+      const ok = await raw(app, `${p}?t=${app.token}`);
+      assert.equal(ok.status, 200);
+      assert.equal(ok.headers.get('content-type'), 'text/html; charset=utf-8');
+      assert.match(await ok.text(), /<html/i);
+    }
+    const refused = await raw(app, '/');
+    assert.equal(refused.status, 403);
+    assert.equal(await refused.text(), 'Abra o RAZ Edevuradov pelo atalho.\n');
+    const icon = await raw(app, '/icon.png');
+    assert.equal(icon.status, 200);
+    assert.equal(icon.headers.get('content-type'), 'image/png');
+  });
+
+  test('answers unknown paths with 404, even under /api/ and with the token', async () => {
+    for (const p of ['/nope', '/api/nope', '/api/', '/index.htm']) {
+      const res = await app.api(p);
+      assert.equal(res.status, 404, p);
+      assert.equal(await res.text(), '404 page not found\n');
+    }
+  });
+
+  test('refuses protected routes without the right token', async () => {
+    for (const p of ['/api/ping', '/api/info']) {
+      const none = await raw(app, p);
+      assert.equal(none.status, 403);
+      assert.equal(await none.text(), 'forbidden\n');
+      // A wrong header is not rescued by a right query parameter.
+      const wrong = await raw(app, `${p}?t=${app.token}`, { headers: { 'X-Token': 'x' } });
+      assert.equal(wrong.status, 403);
+    }
+    const ping = await raw(app, `/api/ping?t=${app.token}`);
+    assert.equal(await ping.text(), 'ok');
+  });
+
+  test('treats a POST like a GET and never reads its body', async () => {
+    const res = await app.api('/api/info', {}, { method: 'POST', body: 'x'.repeat(100_000) });
+    assert.equal(res.status, 200);
+    const info = await res.json();
+    assert.equal(typeof info.ramGB, 'number');
+    assert.ok(info.ramGB > 0);
+    assert.equal(info.admin, true);
+    assert.equal(typeof info.status, 'object');
+    assert.equal(res.headers.get('cache-control'), 'no-store');
+  });
+
+  test('a second copy exits at once and leaves the first untouched', async () => {
+    const folders = scriptFolders();
+    const second = await startApp({ timeout: 20_000 }).then(
+      (a) => { a.stop(); return 'opened a window'; },
+      (e) => e.message);
+    assert.match(second, /ended before opening its window/);
+    assert.deepEqual(scriptFolders(), folders);
+    assert.equal((await app.api('/api/ping')).status, 200);
+  });
+});
+
+describe('lifetime', () => {
+  test('ends by itself after the grace when the window never calls', { timeout: 90_000 }, async () => {
+    const t0 = Date.now();
+    const app = await startApp();
+    const end = await app.waitExit(70_000);
+    assert.ok(end, 'the program is still running');
+    const lived = end.at - t0;
+    assert.ok(lived > 40_000 && lived < 50_000, `lived ${lived} ms`);
+    assert.deepEqual(scriptFolders(), [], 'the script folder is removed at exit');
+  });
+});
