@@ -1,0 +1,174 @@
+// The shell: navigation between the screens, the connection banner, the action log and the
+// confirmation dialog. The screen is chosen by the address's fragment, so the token in the
+// query stays where the program put it.
+import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+import { connState, getInfo, onConn, token, type Conn, type Info } from './api';
+import { ActionLog } from './components/ActionLog';
+import { ConfirmDialog } from './components/ConfirmDialog';
+import { useRunner } from './runner';
+import { Optimization } from './screens/Optimization';
+import { Soon, soonScreens } from './screens/Soon';
+
+const screens = [{ route: 'otimizacao', title: 'Otimização', soon: false }, ...soonScreens.map((s) => ({ route: s.route, title: s.title, soon: true }))];
+
+function routeOf(hash: string): string {
+  const r = hash.replace(/^#\/?/, '');
+  return screens.some((s) => s.route === r) ? r : 'otimizacao';
+}
+
+function useRoute(): string {
+  const [route, setRoute] = useState(() => routeOf(location.hash));
+  useEffect(() => {
+    const on = () => setRoute(routeOf(location.hash));
+    addEventListener('hashchange', on);
+    return () => removeEventListener('hashchange', on);
+  }, []);
+  return route;
+}
+
+function useConn(): Conn {
+  const [c, setC] = useState<Conn>(connState());
+  useEffect(() => onConn(setC), []);
+  return c;
+}
+
+function Banner({ conn }: { conn: Conn }) {
+  if (!token)
+    return (
+      <div class="banner" role="alert">
+        Esta página foi aberta sem a chave de acesso. Feche esta janela e abra o RAZ Edevuradov pelo atalho.
+      </div>
+    );
+  if (conn === 'down')
+    return (
+      <div class="banner" role="alert">
+        O RAZ Edevuradov não está respondendo. Se o programa foi fechado, feche esta janela e abra-o de novo pelo
+        atalho. Tentando reconectar…
+      </div>
+    );
+  if (conn === 'forbidden')
+    return (
+      <div class="banner" role="alert">
+        O RAZ Edevuradov recusou o acesso desta janela (ele pode ter sido reiniciado). Feche esta janela e abra o
+        programa de novo pelo atalho.
+      </div>
+    );
+  return null;
+}
+
+function Logo() {
+  return (
+    <svg class="logo" viewBox="0 0 32 32" aria-hidden="true" focusable="false">
+      <path d="M16 2 29 9.5v13L16 30 3 22.5v-13Z" fill="none" stroke="currentColor" stroke-width="2.4" stroke-linejoin="round" />
+      <path d="M11 22V10h6a4 4 0 0 1 0 8h-6m6 0 4 4" fill="none" stroke="currentColor" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round" />
+    </svg>
+  );
+}
+
+export function App() {
+  const route = useRoute();
+  const conn = useConn();
+  const [info, setInfo] = useState<Info | null>(null);
+  const [infoError, setInfoError] = useState<string | null>(null);
+  const [logCollapsed, setLogCollapsed] = useState(false);
+  const main = useRef<HTMLElement>(null);
+  const loading = useRef(false);
+
+  const refresh = useCallback(async () => {
+    if (loading.current) return;
+    loading.current = true;
+    try {
+      setInfo(await getInfo());
+      setInfoError(null);
+    } catch (e) {
+      setInfoError(e instanceof Error ? e.message : String(e));
+    } finally {
+      loading.current = false;
+    }
+  }, []);
+
+  const runner = useRunner(refresh);
+
+  useEffect(() => {
+    void refresh();
+    const onVisible = () => {
+      if (document.visibilityState === 'visible') void refresh();
+    };
+    document.addEventListener('visibilitychange', onVisible);
+    return () => document.removeEventListener('visibilitychange', onVisible);
+  }, [refresh]);
+
+  // Back from a silence: the state may have changed meanwhile.
+  const lastConn = useRef(conn);
+  useEffect(() => {
+    if (lastConn.current !== 'ok' && conn === 'ok') void refresh();
+    lastConn.current = conn;
+  }, [conn, refresh]);
+
+  // A new action opens the log even when it was hidden.
+  useEffect(() => {
+    if (runner.busy) setLogCollapsed(false);
+  }, [runner.busy]);
+
+  // Keyboard users land on the new screen, not on the link they left.
+  const firstRoute = useRef(true);
+  useEffect(() => {
+    if (firstRoute.current) {
+      firstRoute.current = false;
+      return;
+    }
+    main.current?.focus();
+    scrollTo(0, 0);
+  }, [route]);
+
+  const soon = soonScreens.find((s) => s.route === route);
+  const title = screens.find((s) => s.route === route)?.title ?? '';
+  useEffect(() => {
+    document.title = `${title} · RAZ Edevuradov`;
+  }, [title]);
+
+  return (
+    <div class={logCollapsed ? 'layout log-hidden' : 'layout'}>
+      <a class="skip" href="#conteudo" onClick={(e) => (e.preventDefault(), main.current?.focus())}>
+        Pular para o conteúdo
+      </a>
+      <nav class="side" aria-label="Telas">
+        <div class="brand">
+          <Logo />
+          <span>
+            RAZ <b>Edevuradov</b>
+          </span>
+        </div>
+        <ul>
+          {screens.map((s) => (
+            <li key={s.route}>
+              <a href={`#/${s.route}`} class={s.route === route ? 'nav-link active' : 'nav-link'} aria-current={s.route === route ? 'page' : undefined} data-route={s.route}>
+                <span>{s.title}</span>
+                {s.soon && <span class="soon-tag">Em breve</span>}
+              </a>
+            </li>
+          ))}
+        </ul>
+        <div class="side-foot">
+          {info ? (
+            <>
+              <p>RAM: {info.ramGB.toLocaleString('pt-BR', { maximumFractionDigits: 1 })} GB</p>
+              <p class={info.admin ? '' : 'warn-text'}>{info.admin ? 'Rodando como administrador' : 'Sem permissão de administrador'}</p>
+            </>
+          ) : (
+            <p>&nbsp;</p>
+          )}
+          <p class="version">Versão {__APP_VERSION__}</p>
+        </div>
+      </nav>
+      <div class="content">
+        <Banner conn={conn} />
+        <main id="conteudo" ref={main} tabIndex={-1}>
+          {soon ? <Soon screen={soon} /> : <Optimization info={info} infoError={infoError} runner={runner} />}
+        </main>
+      </div>
+      <ActionLog runs={runner.runs} busy={runner.busy !== null} collapsed={logCollapsed} onToggle={() => setLogCollapsed((c) => !c)} onClear={runner.clear} />
+      <ConfirmDialog pending={runner.pending} />
+    </div>
+  );
+}

@@ -1,0 +1,141 @@
+// The page's only way to the program: the loopback API of the server that served it.
+// The access token comes from "t" of the page's own address; without it every call is refused.
+
+export const token = new URLSearchParams(location.search).get('t') ?? '';
+
+// How the program answers, as the shell shows it.
+export type Conn = 'ok' | 'down' | 'forbidden';
+
+type Listener = (c: Conn) => void;
+const listeners = new Set<Listener>();
+let conn: Conn = 'ok';
+
+export function connState(): Conn {
+  return conn;
+}
+
+export function onConn(fn: Listener): () => void {
+  listeners.add(fn);
+  return () => listeners.delete(fn);
+}
+
+function setConn(c: Conn) {
+  if (c === conn) return;
+  conn = c;
+  for (const fn of listeners) fn(c);
+}
+
+export class ApiError extends Error {}
+
+// A call that hangs is as bad as one refused: give up after a while and say so.
+async function call(path: string, params: Record<string, string>, timeoutMs: number): Promise<Response> {
+  const url = new URL(path, location.origin);
+  for (const [k, v] of Object.entries(params)) url.searchParams.set(k, v);
+  const abort = new AbortController();
+  const timer = setTimeout(() => abort.abort(), timeoutMs);
+  let res: Response;
+  try {
+    res = await fetch(url, { headers: { 'X-Token': token }, cache: 'no-store', signal: abort.signal });
+  } catch {
+    setConn('down');
+    throw new ApiError('O programa não respondeu.');
+  } finally {
+    clearTimeout(timer);
+  }
+  if (res.status === 403) {
+    setConn('forbidden');
+    throw new ApiError('Acesso recusado pelo programa.');
+  }
+  if (!res.ok) throw new ApiError(`O programa respondeu com erro ${res.status}.`);
+  setConn('ok');
+  return res;
+}
+
+export async function getJSON<T>(path: string, params: Record<string, string> = {}, timeoutMs = 60000): Promise<T> {
+  const res = await call(path, params, timeoutMs);
+  try {
+    return (await res.json()) as T;
+  } catch {
+    throw new ApiError('Resposta inválida do programa.');
+  }
+}
+
+// The status dictionary: booleans, except "modojogo" (Unix seconds since Game Mode went on, 0 when off).
+export type Status = Record<string, boolean | number>;
+
+export interface Info {
+  ramGB: number;
+  admin: boolean;
+  status: Status;
+}
+
+export function getInfo(): Promise<Info> {
+  return getJSON<Info>('/api/info');
+}
+
+export async function ping(): Promise<void> {
+  try {
+    await call('/api/ping', {}, 4000);
+  } catch {
+    // The banner tells the user; the next beat tries again.
+  }
+}
+
+// The program ends about 25 seconds after the last authorised call: a beat every 5 seconds
+// keeps it alive while the window is open, and "bye" tells it at once when the window goes.
+export function startHeartbeat(intervalMs = 5000): void {
+  void ping();
+  setInterval(() => void ping(), intervalMs);
+  addEventListener('pagehide', bye);
+}
+
+export function bye(): void {
+  navigator.sendBeacon(`/api/bye?t=${encodeURIComponent(token)}`);
+}
+
+export type LineKind = 'ok' | 'err' | 'info' | 'out';
+
+export interface Line {
+  k: LineKind;
+  t: string;
+}
+
+// How a stream ended: with the "done" event, or cut before it.
+export type RunEnd = 'done' | 'lost';
+
+// Runs one action on "/api/run" and hands over each progress line as it arrives. EventSource
+// cannot send headers, so the token goes in "t". It is closed on the first error: left open it
+// would reconnect by itself and run the action a second time.
+export function runAction(id: string, onLine: (line: Line) => void): Promise<RunEnd> {
+  return new Promise((resolve) => {
+    const url = `/api/run?a=${encodeURIComponent(id)}&t=${encodeURIComponent(token)}`;
+    const es = new EventSource(url);
+    const finish = (end: RunEnd) => {
+      es.close();
+      resolve(end);
+    };
+    es.onmessage = (ev: MessageEvent<string>) => {
+      onLine(parseLine(ev.data));
+    };
+    es.addEventListener('done', () => {
+      setConn('ok');
+      finish('done');
+    });
+    es.onerror = () => {
+      finish('lost');
+      void ping();
+    };
+  });
+}
+
+const kinds: readonly LineKind[] = ['ok', 'err', 'info', 'out'];
+
+export function parseLine(data: string): Line {
+  try {
+    const o = JSON.parse(data) as { k?: unknown; t?: unknown };
+    const k = kinds.includes(o.k as LineKind) ? (o.k as LineKind) : 'out';
+    return { k, t: typeof o.t === 'string' ? o.t : String(o.t ?? '') };
+  } catch {
+    return { k: 'out', t: data };
+  }
+}

@@ -1,0 +1,491 @@
+// What the optimization screen offers: every action id the program runs, with the words the
+// user reads. Ids and status keys are the program's; titles and explanations are the page's.
+
+export type Risk = 'baixo' | 'medio' | 'alto';
+
+// A question asked before an action runs.
+export interface Confirm {
+  title: string;
+  body: string;
+  accept: string;
+  danger?: boolean;
+}
+
+// A tweak with an apply id and an undo id.
+export interface Tweak {
+  key: string; // stable name of the card; also the status key when `status` is true
+  apply: string;
+  undo: string;
+  title: string;
+  desc: string;
+  risk: Risk;
+  riskNote: string;
+  status: boolean; // whether "/api/info" reports this tweak
+  restart?: boolean;
+  confirm?: Confirm;
+}
+
+export interface TweakGroup {
+  id: string;
+  title: string;
+  tweaks: Tweak[];
+}
+
+export const riskLabel: Record<Risk, string> = { baixo: 'Risco baixo', medio: 'Risco médio', alto: 'Risco alto' };
+
+export const tweakGroups: TweakGroup[] = [
+  {
+    id: 'jogos',
+    title: 'Jogos e processador',
+    tweaks: [
+      {
+        key: 'jogos',
+        apply: 'jogos_on',
+        undo: 'jogos_off',
+        title: 'Prioridade para jogos',
+        desc: 'Dá aos jogos mais prioridade de processador e de placa de vídeo no agendador multimídia do Windows.',
+        risk: 'baixo',
+        riskNote: 'só muda a prioridade das tarefas de jogo.',
+        status: true,
+      },
+      {
+        key: 'fivem',
+        apply: 'fivem_on',
+        undo: 'fivem_off',
+        title: 'Prioridade alta no GTA V e FiveM',
+        desc: 'Faz o GTA V (e o FiveM, que roda sobre ele) abrir sempre com prioridade alta de processador.',
+        risk: 'baixo',
+        riskNote: 'outros programas abertos durante o jogo podem ficar mais lentos.',
+        status: true,
+      },
+      {
+        key: 'plano',
+        apply: 'plano_on',
+        undo: 'plano_off',
+        title: 'Plano de energia de desempenho',
+        desc: 'Instala e ativa um plano de energia que mantém o processador sempre pronto, sem economia.',
+        risk: 'baixo',
+        riskNote: 'o PC gasta mais energia e esquenta um pouco mais; em notebook a bateria dura menos.',
+        status: true,
+      },
+      {
+        key: 'ram',
+        apply: 'ram_on',
+        undo: 'ram_off',
+        title: 'Memória RAM otimizada',
+        desc: 'Ajusta o agrupamento dos serviços do Windows à RAM instalada, com menos processos em segundo plano.',
+        risk: 'baixo',
+        riskNote: 'vale depois de reiniciar o PC.',
+        status: true,
+        restart: true,
+      },
+      {
+        key: 'resposta',
+        apply: 'resposta_on',
+        undo: 'resposta_off',
+        title: 'Resposta do PC',
+        desc: 'Reserva menos processador para tarefas de fundo e entrega mais ao programa em primeiro plano.',
+        risk: 'baixo',
+        riskNote: 'downloads e gravações em segundo plano podem ficar mais lentos durante o jogo.',
+        status: true,
+      },
+      {
+        key: 'gamedvr',
+        apply: 'gamedvr_on',
+        undo: 'gamedvr_off',
+        title: 'Game DVR e Game Bar desligados',
+        desc: 'Desliga a gravação em segundo plano do Xbox Game Bar, que consome desempenho o tempo todo.',
+        risk: 'baixo',
+        riskNote: 'os atalhos de gravação e captura do Game Bar deixam de funcionar.',
+        status: true,
+      },
+    ],
+  },
+  {
+    id: 'windows',
+    title: 'Windows e sistema',
+    tweaks: [
+      {
+        key: 'latencia',
+        apply: 'latencia_on',
+        undo: 'latencia_off',
+        title: 'Latência do sistema (BCD)',
+        desc: 'Desliga o tick dinâmico do Windows na configuração de inicialização, para um relógio do sistema mais estável.',
+        risk: 'medio',
+        riskNote: 'muda a configuração de inicialização; em notebooks pode gastar um pouco mais de bateria. Vale depois de reiniciar.',
+        status: true,
+        restart: true,
+      },
+      {
+        key: 'servicos',
+        apply: 'servicos_on',
+        undo: 'servicos_off',
+        title: 'Serviços desnecessários desligados',
+        desc: 'Desliga serviços do Windows que a maioria dos jogadores não usa, como o Relatório de Erros.',
+        risk: 'alto',
+        riskNote: 'recursos que dependem desses serviços deixam de funcionar até você desfazer.',
+        status: true,
+        confirm: {
+          title: 'Desligar serviços do Windows?',
+          body:
+            'Alguns serviços do Windows serão desligados, entre eles o Relatório de Erros. O ganho é pequeno, e algum ' +
+            'recurso que dependa deles pode parar de funcionar sem aviso. Se algo estranho acontecer, use "Desfazer" ' +
+            'neste cartão.',
+          accept: 'Desligar serviços',
+          danger: true,
+        },
+      },
+      {
+        key: 'mitig',
+        apply: 'mitig_off',
+        undo: 'mitig_on',
+        title: 'Mitigações de CPU desligadas',
+        desc: 'Desliga as proteções do Windows contra falhas do processador (Spectre e Meltdown), que custam desempenho em CPUs antigas.',
+        risk: 'alto',
+        riskNote: 'reduz a segurança do PC. Vale depois de reiniciar.',
+        status: true,
+        restart: true,
+        confirm: {
+          title: 'Desligar as proteções do processador?',
+          body:
+            'Isso desliga as proteções do Windows contra falhas de segurança do processador (Spectre e Meltdown). ' +
+            'Um programa ou site malicioso pode se aproveitar disso para ler dados de outros programas, como senhas. ' +
+            'O ganho costuma ser pequeno e só aparece em processadores mais antigos. Só continue se você entende esse risco.',
+          accept: 'Desligar mesmo assim',
+          danger: true,
+        },
+      },
+      {
+        key: 'compress',
+        apply: 'compress_on',
+        undo: 'compress_off',
+        title: 'Compressão de memória desligada',
+        desc: 'Desliga a compressão da memória RAM pelo Windows, que usa processador para guardar mais na RAM.',
+        risk: 'medio',
+        riskNote: 'com pouca RAM (8 GB ou menos) o PC pode usar mais o disco. Vale depois de reiniciar.',
+        status: false,
+        restart: true,
+      },
+      {
+        key: 'vmem',
+        apply: 'vmem_fix',
+        undo: 'vmem_auto',
+        title: 'Memória virtual fixa',
+        desc: 'Fixa o arquivo de paginação em 1,5 vez a sua RAM (entre 8 e 32 GB), para ele não crescer no meio do jogo.',
+        risk: 'medio',
+        riskNote: 'ocupa esse espaço no disco do sistema. Vale depois de reiniciar.',
+        status: false,
+        restart: true,
+      },
+    ],
+  },
+  {
+    id: 'extras',
+    title: 'Visual, mouse e teclado',
+    tweaks: [
+      {
+        key: 'visual',
+        apply: 'visual_on',
+        undo: 'visual_off',
+        title: 'Efeitos visuais leves',
+        desc: 'Desliga a transparência e as animações do Windows, que gastam placa de vídeo à toa.',
+        risk: 'baixo',
+        riskNote: 'o Windows fica com um visual mais simples.',
+        status: true,
+      },
+      {
+        key: 'bgapps',
+        apply: 'bgapps_on',
+        undo: 'bgapps_off',
+        title: 'Apps em segundo plano desligados',
+        desc: 'Impede que os apps da Microsoft Store fiquem rodando escondidos em segundo plano.',
+        risk: 'baixo',
+        riskNote: 'alguns apps da Store só atualizam notificações quando abertos.',
+        status: true,
+      },
+      {
+        key: 'hags',
+        apply: 'hags_on',
+        undo: 'hags_off',
+        title: 'Agendamento de GPU por hardware (HAGS)',
+        desc: 'Liga o agendamento acelerado da placa de vídeo, que pode reduzir a latência em placas recentes.',
+        risk: 'baixo',
+        riskNote: 'em placas ou drivers antigos pode causar travadas; nesse caso, desfaça. Vale depois de reiniciar.',
+        status: true,
+        restart: true,
+      },
+      {
+        key: 'mouse',
+        apply: 'mouse_on',
+        undo: 'mouse_off',
+        title: 'Mouse sem aceleração',
+        desc: 'Desliga a "precisão do ponteiro" do Windows, para a mira responder igual em qualquer velocidade.',
+        risk: 'baixo',
+        riskNote: 'o ponteiro pode parecer mais lento no começo.',
+        status: true,
+      },
+      {
+        key: 'sticky',
+        apply: 'sticky_on',
+        undo: 'sticky_off',
+        title: 'Teclas de aderência desligadas',
+        desc: 'Acaba com o aviso das teclas de aderência que aparece ao apertar Shift várias vezes no jogo.',
+        risk: 'baixo',
+        riskNote: 'quem usa esse recurso de acessibilidade deve manter ligado.',
+        status: true,
+      },
+      {
+        key: 'entrega',
+        apply: 'entrega_on',
+        undo: 'entrega_off',
+        title: 'Otimização de Entrega desligada',
+        desc: 'Impede que o Windows use a sua internet para enviar atualizações a outros computadores.',
+        risk: 'baixo',
+        riskNote: 'as atualizações continuam chegando normalmente.',
+        status: true,
+      },
+    ],
+  },
+  {
+    id: 'novos',
+    title: 'Rede, energia e recursos do Windows',
+    tweaks: [
+      {
+        key: 'mpo',
+        apply: 'mpo_on',
+        undo: 'mpo_off',
+        title: 'MPO desligado',
+        desc: 'Desliga o Multiplane Overlay, causa comum de travadas e de tela piscando em algumas placas de vídeo.',
+        risk: 'baixo',
+        riskNote: 'vale depois de reiniciar.',
+        status: true,
+        restart: true,
+      },
+      {
+        key: 'usb',
+        apply: 'usb_on',
+        undo: 'usb_off',
+        title: 'Suspensão seletiva USB desligada',
+        desc: 'Impede que o Windows desligue portas USB para economizar energia, o que faz mouse e headset falharem.',
+        risk: 'baixo',
+        riskNote: 'em notebook a bateria pode durar um pouco menos.',
+        status: true,
+      },
+      {
+        key: 'nic',
+        apply: 'nic_on',
+        undo: 'nic_off',
+        title: 'Rede sem economia de energia',
+        desc: 'Desliga a economia de energia do adaptador de rede, que pode causar picos de ping.',
+        risk: 'baixo',
+        riskNote: 'a conexão pode cair por alguns segundos enquanto o adaptador é ajustado.',
+        status: true,
+      },
+      {
+        key: 'dns',
+        apply: 'dns_on',
+        undo: 'dns_off',
+        title: 'DNS rápido (Cloudflare)',
+        desc: 'Troca o DNS da conexão pelo da Cloudflare e guarda o atual para poder voltar.',
+        risk: 'baixo',
+        riskNote: 'a internet pode piscar por um instante durante a troca.',
+        status: true,
+      },
+      {
+        key: 'vbs',
+        apply: 'vbs_on',
+        undo: 'vbs_off',
+        title: 'Integridade da memória (VBS) desligada',
+        desc: 'Desliga a Integridade da Memória e a segurança baseada em virtualização, que podem custar desempenho em jogos.',
+        risk: 'alto',
+        riskNote: 'reduz a proteção do Windows contra drivers maliciosos. Vale depois de reiniciar.',
+        status: true,
+        restart: true,
+        confirm: {
+          title: 'Desligar a Integridade da Memória?',
+          body:
+            'A Integridade da Memória (VBS) protege o núcleo do Windows contra drivers e programas maliciosos. ' +
+            'Desligar pode dar alguns quadros a mais, mas deixa o PC menos protegido, e alguns jogos com ' +
+            'anti-cheat exigem que ela esteja ligada. Só continue se você entende esse risco.',
+          accept: 'Desligar mesmo assim',
+          danger: true,
+        },
+      },
+      {
+        key: 'wu',
+        apply: 'wu_on',
+        undo: 'wu_off',
+        title: 'Windows Update pausado por 7 dias',
+        desc: 'Pausa as atualizações por 7 dias, para nada ser baixado ou instalado no meio do jogo.',
+        risk: 'medio',
+        riskNote: 'correções de segurança também ficam para depois.',
+        status: true,
+      },
+      {
+        key: 'hiber',
+        apply: 'hiber_on',
+        undo: 'hiber_off',
+        title: 'Hibernação e Inicialização Rápida desligadas',
+        desc: 'Libera o espaço do arquivo de hibernação e faz cada desligamento começar o Windows do zero.',
+        risk: 'baixo',
+        riskNote: 'o PC pode demorar alguns segundos a mais para ligar.',
+        status: true,
+      },
+      {
+        key: 'widgets',
+        apply: 'widgets_on',
+        undo: 'widgets_off',
+        title: 'Widgets, Bing e Copilot desligados',
+        desc: 'Desliga o painel de Widgets, a busca do Bing no Iniciar, as sugestões da web e o Copilot.',
+        risk: 'baixo',
+        riskNote: 'vale por completo depois de reiniciar.',
+        status: true,
+        restart: true,
+      },
+    ],
+  },
+];
+
+// One-click actions without an undo.
+export interface Task {
+  id: string;
+  title: string;
+  desc: string;
+  confirm?: Confirm;
+}
+
+export const bundles: (Task & { kind: 'primary' | 'plain' | 'undo'; confirm: Confirm })[] = [
+  {
+    id: 'recomendado',
+    kind: 'primary',
+    title: 'Aplicar recomendado',
+    desc: 'Cria um ponto de restauração e aplica os 10 ajustes mais seguros de uma vez.',
+    confirm: {
+      title: 'Aplicar os ajustes recomendados?',
+      body:
+        'Primeiro é criado um ponto de restauração do Windows. Depois são aplicados: prioridade para jogos, ' +
+        'prioridade alta no GTA V e FiveM, resposta do PC, Game DVR desligado, plano de energia de desempenho, ' +
+        'memória RAM otimizada, efeitos visuais leves, apps em segundo plano desligados, Otimização de Entrega ' +
+        'desligada e teclas de aderência desligadas. Tudo pode ser desfeito depois. Pode levar alguns minutos.',
+      accept: 'Aplicar recomendado',
+    },
+  },
+  {
+    id: 'limpeza',
+    kind: 'plain',
+    title: 'Limpeza',
+    desc: 'Apaga arquivos temporários, o cache do FiveM e o cache de shaders.',
+    confirm: {
+      title: 'Fazer a limpeza agora?',
+      body:
+        'Serão apagados os arquivos temporários do Windows, o cache do FiveM e o cache de shaders das placas de ' +
+        'vídeo. Feche os jogos antes. As primeiras partidas depois disso podem travar um pouco enquanto o cache é refeito.',
+      accept: 'Limpar',
+    },
+  },
+  {
+    id: 'desfazer',
+    kind: 'undo',
+    title: 'Desfazer tudo',
+    desc: 'Volta todos os ajustes ao padrão do Windows, inclusive os feitos por jogo.',
+    confirm: {
+      title: 'Desfazer todos os ajustes?',
+      body:
+        'Todos os ajustes desta tela voltam ao padrão do Windows, junto com as opções por jogo (prioridade, placa ' +
+        'de vídeo e tela cheia). O Modo Jogo é desligado, mas o plano de energia atual continua. Pode levar alguns ' +
+        'minutos; reinicie o PC no fim.',
+      accept: 'Desfazer tudo',
+      danger: true,
+    },
+  },
+];
+
+export const tasks: Task[] = [
+  {
+    id: 'limpar_temp',
+    title: 'Limpar arquivos temporários',
+    desc: 'Esvazia as pastas temporárias do Windows e do usuário.',
+  },
+  { id: 'limpar_fivem', title: 'Limpar cache do FiveM', desc: 'Apaga o cache do FiveM, que cresce e deixa o jogo pesado.' },
+  {
+    id: 'shader_cache',
+    title: 'Limpar cache de shaders',
+    desc: 'Apaga o cache de shaders do DirectX, NVIDIA, AMD e Intel. Útil depois de trocar de driver.',
+  },
+  {
+    id: 'cs2_shader',
+    title: 'Limpar cache de shaders do CS2',
+    desc: 'Apaga o cache de shaders do Counter-Strike 2. Feche a Steam antes.',
+  },
+  {
+    id: 'fechar_bg',
+    title: 'Fechar programas pesados',
+    desc: 'Fecha OneDrive, Teams, launchers e outros programas pesados que estejam abertos.',
+  },
+  {
+    id: 'liberar_ram',
+    title: 'Liberar RAM em cache',
+    desc: 'Esvazia a memória em espera do Windows, deixando mais RAM livre para o jogo.',
+  },
+  {
+    id: 'startup_off',
+    title: 'Desligar inicialização dispensável',
+    desc: 'Desliga na inicialização do Windows os programas pesados conhecidos que podem ficar desligados.',
+  },
+  {
+    id: 'graficos_leves',
+    title: 'Gráficos leves no GTA V',
+    desc: 'Baixa as configurações gráficas do GTA V, com cópia de segurança do arquivo original.',
+  },
+  {
+    id: 'ponto',
+    title: 'Criar ponto de restauração',
+    desc: 'Cria um ponto de restauração do Windows para voltar atrás se algo der errado.',
+  },
+  {
+    id: 'reiniciar',
+    title: 'Reiniciar o PC',
+    desc: 'Reinicia o computador em 15 segundos, para os ajustes valerem.',
+    confirm: {
+      title: 'Reiniciar o PC?',
+      body: 'O computador vai reiniciar em 15 segundos. Salve o que estiver aberto antes de continuar.',
+      accept: 'Reiniciar',
+      danger: true,
+    },
+  },
+];
+
+export interface Tool {
+  id: string;
+  title: string;
+  desc: string;
+}
+
+export const tools: Tool[] = [
+  { id: 'tool_startup', title: 'Apps de inicialização', desc: 'Configurações do Windows' },
+  { id: 'tool_gamemode', title: 'Modo de Jogo do Windows', desc: 'Configurações do Windows' },
+  { id: 'tool_gamebar', title: 'Xbox Game Bar', desc: 'Configurações do Windows' },
+  { id: 'tool_display', title: 'Vídeo avançado', desc: 'Taxa de atualização do monitor' },
+  { id: 'tool_vmem', title: 'Opções de desempenho', desc: 'Efeitos visuais e memória virtual' },
+  { id: 'tool_cleanmgr', title: 'Limpeza de disco', desc: 'Ferramenta do Windows' },
+  { id: 'tool_defrag', title: 'Otimizar unidades', desc: 'Desfragmentar e otimizar' },
+  { id: 'tool_msconfig', title: 'Configuração do sistema', desc: 'msconfig' },
+  { id: 'tool_nvidia', title: 'Driver NVIDIA', desc: 'Página oficial de drivers' },
+  { id: 'tool_amd', title: 'Driver AMD', desc: 'Página oficial de drivers' },
+  { id: 'tool_intel', title: 'Driver Intel', desc: 'Página oficial de drivers' },
+  { id: 'tool_discord', title: 'Comunidade no Discord', desc: 'Tire dúvidas com outros jogadores' },
+];
+
+// Every id the page may run, with the label its log heading shows.
+export function labelOf(id: string): string {
+  for (const g of tweakGroups)
+    for (const t of g.tweaks) {
+      if (t.apply === id) return `Aplicar: ${t.title}`;
+      if (t.undo === id) return `Desfazer: ${t.title}`;
+    }
+  for (const t of [...bundles, ...tasks]) if (t.id === id) return t.title;
+  for (const t of tools) if (t.id === id) return `Abrir: ${t.title}`;
+  if (id === 'modo_jogo') return 'Ligar o Modo Jogo';
+  if (id === 'modo_jogo_off') return 'Desligar o Modo Jogo';
+  return id;
+}

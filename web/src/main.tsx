@@ -1,0 +1,7 @@
+import { render } from 'preact';
+import { App } from './App';
+import { startHeartbeat } from './api';
+import './styles.css';
+
+startHeartbeat();
+render(<App />, document.getElementById('app')!);
