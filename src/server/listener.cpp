@@ -74,6 +74,12 @@ Listener::Listener() : impl_(std::make_unique<Impl>()) {
     impl_->http.new_task_queue = [] { return new ThreadPerConnection; };
     // Bodies are never read by a handler; anything larger than this is refused outright.
     impl_->http.set_payload_max_length(64 * 1024);
+    // The window keeps one connection for many calls; a new connection (and thread) every
+    // few requests would only cost time.
+    impl_->http.set_keep_alive_max_count(100000);
+    // Replies go out in two writes (head, body); without this the second waits for the
+    // peer's delayed acknowledgement.
+    impl_->http.set_tcp_nodelay(true);
 }
 
 Listener::~Listener() = default;

@@ -1,0 +1,90 @@
+// Whole-program measurements of the Windows build under Wine, each beside the same figure
+// of a minimal cpp-httplib server built and run the same way (bench/minimal), as a ratio:
+// start-up to the first answered "/api/ping", resident memory after 10 idle seconds, and
+// "/api/ping" and "/api/info" latency (median, p99) and throughput with 50 connections.
+// Usage: node bench/whole-program.mjs [windows build folder]   (needs wrk; loopback only)
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+process.env.RAZ_BUILD = path.resolve(process.argv[2] || process.env.RAZ_BUILD || 'build/windows');
+const machine = await import('../tests/e2e/lib/machine.mjs');
+const { startApp, wineEnv, prepareMachine, build } = machine;
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const rssKiB = (pid) => Number(fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]);
+
+async function firstPing(url, headers) {
+  for (;;) {
+    try {
+      const r = await fetch(url, { headers });
+      if (r.status === 200) return;
+    } catch { /* not up yet */ }
+    await sleep(5);
+  }
+}
+
+function load(url, token) {
+  const args = ['-t2', '-c50', '-d10s', '--timeout', '30s', '--latency'];
+  if (token) args.push('-H', `X-Token: ${token}`);
+  const out = spawnSync('wrk', [...args, url], { encoding: 'utf8' }).stdout;
+  const ms = (label) => {
+    const m = out.match(new RegExp(`${label}\\s+([\\d.]+)(us|ms|s)`));
+    if (!m) return NaN;
+    return Number(m[1]) * { us: 0.001, ms: 1, s: 1000 }[m[2]];
+  };
+  return { p50: ms('50%'), p99: ms('99%'), rps: Number(out.match(/Requests\/sec:\s+([\d.]+)/)[1]) };
+}
+
+async function measureProgram() {
+  const t0 = performance.now();
+  const app = await startApp();
+  await firstPing(`${app.base}/api/ping`, { 'X-Token': app.token });
+  const startup = performance.now() - t0;
+  // Keep it alive while idle: a call every 5 s, as the page does.
+  const keep = setInterval(() => app.api('/api/ping').catch(() => {}), 5000);
+  await sleep(10_000);
+  const rss = rssKiB(app.child.pid);
+  const ping = load(`${app.base}/api/ping`, app.token);
+  const info = load(`${app.base}/api/info`, app.token);
+  clearInterval(keep);
+  await app.stop();
+  return { startup, rss, ping, info };
+}
+
+async function measureMinimal() {
+  const portFile = path.join(os.tmpdir(), `raz-minimal-${process.pid}`);
+  fs.rmSync(portFile, { force: true });
+  const t0 = performance.now();
+  const child = spawn('wine', [path.join(build, 'bench/minimal_server.exe'), `Z:${portFile.replaceAll('/', '\\')}`],
+    { env: wineEnv, stdio: 'ignore' });
+  while (!fs.existsSync(portFile) || !fs.readFileSync(portFile, 'utf8')) await sleep(5);
+  const base = `http://${fs.readFileSync(portFile, 'utf8')}`;
+  await firstPing(`${base}/api/ping`, {});
+  const startup = performance.now() - t0;
+  await sleep(10_000);
+  const rss = rssKiB(child.pid);
+  const ping = load(`${base}/api/ping`);
+  const info = load(`${base}/api/info`);
+  child.kill('SIGKILL');
+  fs.rmSync(portFile, { force: true });
+  return { startup, rss, ping, info };
+}
+
+prepareMachine();
+const minimal = await measureMinimal();
+const program = await measureProgram();
+const row = (name, a, b, unit, better) => {
+  const ratio = a / b;
+  console.log(`${name.padEnd(28)} ${a.toFixed(1).padStart(10)} ${b.toFixed(1).padStart(10)} ${unit.padEnd(6)} ${ratio.toFixed(2)}x (${better})`);
+};
+console.log(`${'measure'.padEnd(28)} ${'program'.padStart(10)} ${'minimal'.padStart(10)} unit   ratio`);
+row('start-up to first ping', program.startup, minimal.startup, 'ms', 'goal <= 1.5x');
+row('resident memory, idle 10 s', program.rss / 1024, minimal.rss / 1024, 'MiB', 'goal <= 1.5x');
+for (const k of ['ping', 'info']) {
+  row(`/api/${k} median latency`, program[k].p50, minimal[k].p50, 'ms', 'lower is better');
+  row(`/api/${k} p99 latency`, program[k].p99, minimal[k].p99, 'ms', 'lower is better');
+  row(`/api/${k} throughput`, program[k].rps, minimal[k].rps, 'req/s', 'goal >= 0.8x');
+}
+spawnSync(path.join(machine.root, 'tests/wine/stop'), [], { env: wineEnv });
