@@ -1,0 +1,32 @@
+// The six step kinds of the catalogue. Script paths are relative to the script folder, with
+// a backslash between folder and file.
+#pragma once
+
+#include <string>
+
+#include "actions/step.hpp"
+
+namespace raz::actions {
+
+// Imports a .reg file with reg.exe.
+Step regFile(const Env& env, std::string path);
+// Runs a .bat file through cmd.exe with the single argument "/silent", streaming its lines.
+Step batFile(const Env& env, std::string path);
+// Runs a .ps1 file with PowerShell, streaming its lines.
+Step ps1File(const Env& env, std::string path);
+// Runs a PowerShell text; "[OK] " + message afterwards when the message is not empty.
+Step psStep(const Env& env, std::string script, std::string message);
+// Sets or clears a marker; always succeeds.
+Step marker(const Env& env, std::string name, bool on);
+// Runs the steps only where the marker is set, and clears it once all of them succeeded.
+Step seMarcado(const Env& env, std::string name, Steps steps);
+
+// A step around an operation of its own.
+Step call(StepFn fn);
+
+// How a reg.exe import ended: its collected output and the runner's status. Words of
+// failure in the output (Portuguese or English) fail it; so does a start failure or a
+// non-zero exit code, which is how a Windows in any other language reports a refused import.
+Status judgeRegImport(std::string_view fileName, std::string_view output, const Status& ran);
+
+}  // namespace raz::actions

@@ -1,0 +1,75 @@
+// "/api/run": runs one action (a tool shortcut, a catalogue action or a per-game pattern)
+// and streams the lines its steps emit to the page as server-sent events, ending with a
+// "done" event. Catalogue and pattern actions run one at a time in the whole program.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "actions/step.hpp"
+#include "core/clock.hpp"
+#include "core/state.hpp"
+#include "server/frame.hpp"
+#include "server/http.hpp"
+
+namespace raz::server {
+
+// What the runner calls into; connected where the program is put together.
+struct RunDeps {
+    ProcessState& state;
+    Clock& clock;
+    std::function<Status(std::string_view id)> runTool;
+    std::function<std::optional<actions::Steps>(std::string_view id)> stepsFor;
+    std::function<void()> invalidateStatus;
+};
+
+inline constexpr std::string_view kDoneEvent = "event: done\ndata: {}\n\n";
+
+// The line without its trailing blanks, carriage returns and line feeds.
+std::string_view trimLineEnd(std::string_view text);
+// One progress event: "data: " + {"k":kind,"t":text} + two line feeds.
+std::string progressEvent(std::string_view kind, std::string_view text);
+
+// The emitter of one request: every event is one write under the request's own lock, and
+// refreshes the last-ping time so a long action keeps the program alive. Writes after the
+// page went away fail quietly.
+class EventStream {
+  public:
+    EventStream(Sink& sink, ProcessState& state, Clock& clock)
+        : sink_(sink), state_(state), clock_(clock) {}
+    void emit(std::string_view kind, std::string_view text);
+    void done();
+    actions::Emitter emitter() {
+        return [this](std::string_view k, std::string_view t) { emit(k, t); };
+    }
+
+  private:
+    Sink& sink_;
+    ProcessState& state_;
+    Clock& clock_;
+    std::mutex lock_;
+};
+
+class ActionRunner {
+  public:
+    explicit ActionRunner(RunDeps deps) : d_(std::move(deps)) {}
+    ActionRunner(const ActionRunner&) = delete;
+    ActionRunner& operator=(const ActionRunner&) = delete;
+
+    // handleRun: sets the stream headers; the action runs once the headers are out.
+    void handleRun(const Request& req, Response& res);
+    // The body of the stream for the action id.
+    void run(const std::string& id, Sink& sink);
+
+  private:
+    RunDeps d_;
+    std::mutex runLock_;
+};
+
+// Adds "/api/run".
+void registerRunAPI(Router& router, const Protect& protect, ActionRunner& runner);
+
+}  // namespace raz::server

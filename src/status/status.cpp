@@ -1,0 +1,176 @@
+#include "status/status.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <regex>
+
+#include "actions/markers.hpp"
+#include "actions/tweaks.hpp"
+#include "core/paths.hpp"
+
+namespace raz::status {
+namespace {
+
+using winapi::Root;
+
+constexpr std::int64_t kStatusMaxAgeMs = 3'000;
+constexpr std::int64_t kBcdMaxAgeMs = 60'000;
+constexpr std::uint32_t kSvcHostDefault = 3670016;  // 3.5 GiB in KiB, the Windows default
+
+const std::regex kDynamicTickOff(R"(disabledynamictick\s+(yes|sim))");
+const std::regex kUtcTime(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})Z$)");
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return s;
+}
+
+// Starts a tool query on a thread of its own when one can be had, else runs it when its
+// result is asked for.
+template <class F>
+auto concurrently(F f) {
+    return std::async(std::launch::async | std::launch::deferred, std::move(f));
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parseUtc(std::string_view text) {
+    std::match_results<std::string_view::const_iterator> m;
+    if (!std::regex_match(text.begin(), text.end(), m, kUtcTime)) return std::nullopt;
+    auto n = [&m](int i) { return std::stoi(m.str(i)); };
+    using namespace std::chrono;
+    const year_month_day ymd{year{n(1)}, month{unsigned(n(2))}, day{unsigned(n(3))}};
+    if (!ymd.ok() || n(4) > 23 || n(5) > 59 || n(6) > 59) return std::nullopt;
+    return sys_days{ymd}.time_since_epoch().count() * 86400LL + n(4) * 3600LL + n(5) * 60LL + n(6);
+}
+
+Dict TweakStatus::compute() {
+    auto& reg = src_.reg;
+    auto dword = [&reg](Root root, const char* key, const char* name, std::uint32_t want) {
+        auto v = winapi::regDword(reg, root, key, name);
+        return v && *v == want;
+    };
+    auto text = [&reg](Root root, const char* key, const char* name, const char* want) {
+        auto v = winapi::regString(reg, root, key, name);
+        return v && *v == want;
+    };
+    constexpr auto HKLM = Root::LocalMachine;
+    constexpr auto HKCU = Root::CurrentUser;
+
+    // The three tool queries are the slow part: they run while the registry is read.
+    auto plan = concurrently([this] { return actions::activePlan(src_.runner); });
+    auto usb = concurrently([this] { return actions::usbSuspendOff(src_.runner); });
+    auto bcd = concurrently([this] { return bcdCurrent(); });
+
+    Dict d = Dict::object();
+    d["jogos"] = dword(HKLM,
+                       "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Multimedia\\SystemProfile"
+                       "\\Tasks\\Games",
+                       "Priority", 6);
+    d["fivem"] = dword(HKLM,
+                       "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution "
+                       "Options\\GTA5.exe\\PerfOptions",
+                       "CpuPriorityClass", 3);
+    d["plano"] = plan.get() == actions::kPlanoDaz;
+    d["resposta"] =
+        dword(HKLM, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Multimedia\\SystemProfile",
+              "SystemResponsiveness", 0);
+    d["gamedvr"] = dword(HKCU, "System\\GameConfigStore", "GameDVR_Enabled", 0);
+    {
+        bool ram = false;
+        auto v = winapi::regDword(reg, HKLM, "SYSTEM\\CurrentControlSet\\Control",
+                                  "SvcHostSplitThresholdInKB");
+        if (v && *v != kSvcHostDefault) {
+            const auto mem = src_.sys.memStatus();
+            const double m = mem ? double(mem->TotalPhys >> 10) : 0.0;
+            const double x = *v;
+            ram = 0.97 * m <= x && x < 1.03 * m;
+        }
+        d["ram"] = ram;
+    }
+    d["visual"] = dword(HKCU, "Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                        "EnableTransparency", 0);
+    d["bgapps"] =
+        dword(HKCU, "Software\\Microsoft\\Windows\\CurrentVersion\\BackgroundAccessApplications",
+              "GlobalUserDisabled", 1);
+    d["entrega"] = dword(Root::Users,
+                         "S-1-5-20\\Software\\Microsoft\\Windows\\CurrentVersion\\"
+                         "DeliveryOptimization\\Settings",
+                         "DownloadMode", 0);
+    d["sticky"] = text(HKCU, "Control Panel\\Accessibility\\StickyKeys", "Flags", "506");
+    d["mouse"] = text(HKCU, "Control Panel\\Mouse", "MouseSpeed", "0");
+    d["hags"] = dword(HKLM, "SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers", "HwSchMode", 2);
+    d["latencia"] = std::regex_search(bcd.get(), kDynamicTickOff);
+    d["mitig"] =
+        dword(HKLM, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management",
+              "FeatureSettingsOverride", 3);
+    d["servicos"] = dword(HKLM, "SYSTEM\\CurrentControlSet\\Services\\WerSvc", "Start", 4);
+    d["modojogo"] = src_.modoJogoSince ? src_.modoJogoSince() : std::int64_t{0};
+    d["mpo"] = dword(HKLM, "SOFTWARE\\Microsoft\\Windows\\Dwm", "OverlayTestMode", 5);
+    d["usb"] = usb.get();
+    d["nic"] = actions::hasMarker(src_.appDir, "nic");
+    {
+        // Without the variable there is no folder to look in (an empty one would mean the
+        // current directory).
+        const std::string programData = src_.sys.env("ProgramData");
+        std::error_code ec;
+        d["dns"] =
+            !programData.empty() &&
+            std::filesystem::exists(fsPath(joinPath(programData, "DAZ\\dns_backup.json")), ec);
+    }
+    {
+        const char* dg = "SYSTEM\\CurrentControlSet\\Control\\DeviceGuard";
+        auto hvci = winapi::regDword(
+            reg, HKLM, std::string(dg) + "\\Scenarios\\HypervisorEnforcedCodeIntegrity", "Enabled");
+        auto vbs = winapi::regDword(reg, HKLM, dg, "EnableVirtualizationBasedSecurity");
+        d["vbs"] = hvci && *hvci == 0 && (!vbs || *vbs == 0);
+    }
+    {
+        bool paused = false;
+        if (auto v =
+                winapi::regString(reg, HKLM, "SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings",
+                                  "PauseUpdatesExpiryTime")) {
+            auto until = parseUtc(*v);
+            paused = until && *until > src_.clock.nowUnix();
+        }
+        d["wu"] = paused;
+    }
+    d["hiber"] = dword(HKLM, "SYSTEM\\CurrentControlSet\\Control\\Power", "HibernateEnabled", 0);
+    d["widgets"] =
+        dword(HKCU, "Software\\Microsoft\\Windows\\CurrentVersion\\Search", "BingSearchEnabled", 0);
+    return d;
+}
+
+std::shared_ptr<const Dict> TweakStatus::status() {
+    std::lock_guard<std::mutex> hold(statusLock_);
+    const std::int64_t now = src_.clock.nowMs();
+    if (cached_ && now - cachedAt_ < kStatusMaxAgeMs) return cached_;
+    cached_ = std::make_shared<const Dict>(compute());
+    cachedAt_ = src_.clock.nowMs();
+    return cached_;
+}
+
+void TweakStatus::invalidate() {
+    {
+        std::lock_guard<std::mutex> hold(statusLock_);
+        cached_.reset();
+    }
+    std::lock_guard<std::mutex> hold(bcdLock_);
+    bcd_.clear();
+    bcdAt_.reset();
+}
+
+std::string TweakStatus::bcdCurrent() {
+    std::lock_guard<std::mutex> hold(bcdLock_);
+    const std::int64_t now = src_.clock.nowMs();
+    if (!bcdAt_ || now - *bcdAt_ > kBcdMaxAgeMs) {
+        bcd_ = lower(src_.runner.outputOf(run::hidden("bcdedit.exe", {"/enum", "{current}"})));
+        bcdAt_ = src_.clock.nowMs();
+    }
+    return bcd_;
+}
+
+}  // namespace raz::status

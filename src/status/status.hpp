@@ -1,0 +1,63 @@
+// The tweak status: for each tweak of the catalogue, whether it is applied now, read from
+// the system itself. Computing it starts powercfg twice and bcdedit now and then, so the
+// dictionary is kept for 3 seconds and the boot configuration for 60; whatever changes the
+// system drops both with invalidate().
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "core/clock.hpp"
+#include "run/command.hpp"
+#include "winapi/registry.hpp"
+#include "winapi/system.hpp"
+
+namespace raz::status {
+
+using Dict = nlohmann::json;
+
+struct Sources {
+    winapi::Registry& reg;
+    run::Runner& runner;
+    winapi::System& sys;
+    Clock& clock;
+    std::string appDir;
+    // The Unix time at which Game Mode was switched on in this boot, 0 when it is off.
+    std::function<std::int64_t()> modoJogoSince;
+};
+
+// "2025-06-01T10:00:00Z" as Unix seconds; nullopt for any other form.
+std::optional<std::int64_t> parseUtc(std::string_view text);
+
+class TweakStatus {
+  public:
+    explicit TweakStatus(Sources sources) : src_(std::move(sources)) {}
+    TweakStatus(const TweakStatus&) = delete;
+    TweakStatus& operator=(const TweakStatus&) = delete;
+
+    // The 24-key dictionary, at most 3 seconds old. Callers share it and only read it.
+    std::shared_ptr<const Dict> status();
+    // invalidateStatus: the next status() and bcdCurrent() compute afresh.
+    void invalidate();
+    // The lower-cased output of "bcdedit /enum {current}", at most 60 seconds old.
+    std::string bcdCurrent();
+
+    // One computation, without the caches (the benchmarks measure it).
+    Dict compute();
+
+  private:
+    Sources src_;
+    std::mutex statusLock_;  // taken before bcdLock_, never the other way
+    std::shared_ptr<const Dict> cached_;
+    std::int64_t cachedAt_ = 0;
+    std::mutex bcdLock_;
+    std::string bcd_;
+    std::optional<std::int64_t> bcdAt_;  // empty: never read, or dropped
+};
+
+}  // namespace raz::status
