@@ -70,7 +70,8 @@ export function App() {
   const conn = useConn();
   const [info, setInfo] = useState<Info | null>(null);
   const [infoError, setInfoError] = useState<string | null>(null);
-  const [logCollapsed, setLogCollapsed] = useState(false);
+  // Docked under the screen in the app window: out of the way until an action runs.
+  const [logCollapsed, setLogCollapsed] = useState(true);
   const main = useRef<HTMLElement>(null);
   const loading = useRef(false);
 

@@ -1,0 +1,50 @@
+// Debian's Chromium driven by playwright-core: a fresh profile per launch, nothing that
+// reaches past loopback, and a record of every console error and uncaught exception.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+export const windowSize = { width: 1220, height: 800 };
+
+export async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'raz-ui-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    ],
+    viewport: windowSize,
+    locale: 'pt-BR',
+    timezoneId: 'America/Sao_Paulo',
+  });
+  return {
+    context,
+    async close() {
+      await context.close().catch(() => {});
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Opens a page and collects what it reports as broken.
+export async function openPage(context, url) {
+  const page = await context.newPage();
+  const problems = [];
+  page.on('console', (msg) => {
+    if (msg.type() === 'error') problems.push(`console: ${msg.text()}`);
+  });
+  page.on('pageerror', (err) => problems.push(`exception: ${err.message}`));
+  await page.goto(url);
+  return { page, problems };
+}
+
+// Where a test leaves its screenshots: beside the build it tested.
+export function artifactsDir() {
+  const build = process.env.RAZ_BUILD || path.resolve(import.meta.dirname, '../../../build/windows');
+  const dir = path.join(build, 'ui-artifacts');
+  fs.mkdirSync(dir, { recursive: true });
+  return dir;
+}
