@@ -21,8 +21,8 @@ bool isDeviceName(std::string_view element) {
     while (!base.empty() && base.back() == ' ') base.pop_back();
     std::transform(base.begin(), base.end(), base.begin(),
                    [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; });
-    static constexpr std::array<std::string_view, 6> plain = {"CON", "PRN", "AUX", "NUL",
-                                                              "CONIN$", "CONOUT$"};
+    static constexpr std::array<std::string_view, 6> plain = {"CON", "PRN",    "AUX",
+                                                              "NUL", "CONIN$", "CONOUT$"};
     if (std::find(plain.begin(), plain.end(), base) != plain.end()) return true;
     return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
            base[3] >= '0' && base[3] <= '9';
@@ -73,7 +73,12 @@ Status extractArchive(const std::string& folder, std::string_view gz) {
     }
     auto tar = gunzip(gz, kMaxArchive);
     if (!tar) return tar.error();
-    TarReader reader(*tar);
+    return extractTar(folder, *tar);
+}
+
+Status extractTar(const std::string& folder, std::string_view tar) {
+    std::error_code ec;
+    TarReader reader(tar);
     for (;;) {
         auto next = reader.next();
         if (!next) return next.error();

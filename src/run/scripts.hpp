@@ -19,6 +19,8 @@ std::optional<std::string> cleanEntryName(std::string_view name);
 
 // Replaces the folder with the contents of a gzip-compressed tar archive.
 Status extractArchive(const std::string& folder, std::string_view gz);
+// Writes the entries of a tar archive into an existing folder.
+Status extractTar(const std::string& folder, std::string_view tar);
 
 // Removes every "s_*" entry of the app data folder; failures are ignored.
 void limparPastasAntigas(const std::string& appDir);
