@@ -29,7 +29,7 @@ std::optional<std::string> regBinary(Registry& reg, Root root, std::string_view 
 
 Status regSetString(Registry& reg, Root root, std::string_view path, std::string_view name,
                     std::string_view text) {
-    if (text.find('\0') != std::string_view::npos) return fail("texto com caractere nulo");
+    if (hasNul(text)) return nulTextError();
     const std::u16string units = toUtf16(text);
     std::string data;
     data.reserve(units.size() * 2 + 2);
@@ -46,6 +46,18 @@ Status regSetDword(Registry& reg, Root root, std::string_view path, std::string_
     std::string data(4, '\0');
     for (int i = 0; i < 4; ++i) data[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
     return reg.set(root, path, name, kRegDword, data);
+}
+
+bool fitsEnumeration(std::string_view name, std::size_t dataBytes) {
+    return toUtf16(name).size() < kEnumNameUnits && dataBytes <= kEnumDataBytes;
+}
+
+bool hasNul(std::string_view text) {
+    return text.find('\0') != std::string_view::npos;
+}
+
+Error nulTextError() {
+    return Error{"texto com caractere nulo"};
 }
 
 std::pair<std::string, std::string> splitKey(std::string_view path) {

@@ -2,6 +2,7 @@
 // answer); writes and deletes report the system's message for the Windows error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -21,6 +22,13 @@ inline constexpr std::uint32_t kRegBinary = 3;
 inline constexpr std::uint32_t kRegDword = 4;
 inline constexpr std::uint32_t kRegMultiSz = 7;
 
+// What regValues enumerates: at most kEnumMaxValues indices, with a name buffer of
+// kEnumNameUnits UTF-16 units (terminator included) and a data buffer of kEnumDataBytes.
+// The first value that does not fit ends the enumeration.
+inline constexpr std::size_t kEnumMaxValues = 1000;
+inline constexpr std::size_t kEnumNameUnits = 512;
+inline constexpr std::size_t kEnumDataBytes = 8192;
+
 struct RegValue {
     std::uint32_t type = 0;
     std::string data;  // raw bytes
@@ -28,7 +36,7 @@ struct RegValue {
 
 // The primitive operations, implemented over advapi32 (win32/) and in memory (tests).
 class Registry {
-public:
+  public:
     virtual ~Registry() = default;
     // regQuery: type and raw bytes, or nullopt when anything goes wrong.
     virtual std::optional<RegValue> query(Root root, std::string_view path,
@@ -55,6 +63,14 @@ Status regSetString(Registry& reg, Root root, std::string_view path, std::string
                     std::string_view text);
 Status regSetDword(Registry& reg, Root root, std::string_view path, std::string_view name,
                    std::uint32_t value);
+
+// True when a value of that name and data size fits regValues' buffers.
+bool fitsEnumeration(std::string_view name, std::size_t dataBytes);
+
+// Key paths, value names and string data with a NUL character are refused: Windows would
+// read them cut short, as the root key itself or as the default value.
+bool hasNul(std::string_view text);
+Error nulTextError();
 
 // The part before the last backslash and the part after it.
 std::pair<std::string, std::string> splitKey(std::string_view path);

@@ -12,12 +12,14 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-Error accessDenied() { return Error{"Acesso negado"}; }
+Error accessDenied() {
+    return Error{"Acesso negado"};
+}
 
 }  // namespace
 
 std::string FakeRegistry::norm(winapi::Root root, std::string_view path) {
-    std::string prefix = root == winapi::Root::CurrentUser   ? "hkcu"
+    std::string prefix = root == winapi::Root::CurrentUser    ? "hkcu"
                          : root == winapi::Root::LocalMachine ? "hklm"
                                                               : "hku";
     std::string p = lower(path);
@@ -33,6 +35,7 @@ bool FakeRegistry::refused(const std::string& key) const {
 
 std::optional<winapi::RegValue> FakeRegistry::query(winapi::Root root, std::string_view path,
                                                     std::string_view name) {
+    if (winapi::hasNul(path) || winapi::hasNul(name)) return std::nullopt;
     std::lock_guard<std::mutex> hold(mu_);
     const auto k = norm(root, path);
     if (refused(k)) return std::nullopt;
@@ -40,37 +43,44 @@ std::optional<winapi::RegValue> FakeRegistry::query(winapi::Root root, std::stri
     if (it == keys_.end()) return std::nullopt;
     auto v = it->second.values.find(lower(name));
     if (v == it->second.values.end()) return std::nullopt;
-    return v->second.second;
+    return v->second.value;
 }
 
 std::map<std::string, std::string> FakeRegistry::values(winapi::Root root, std::string_view path) {
-    std::lock_guard<std::mutex> hold(mu_);
     std::map<std::string, std::string> out;
+    if (winapi::hasNul(path)) return out;
+    std::lock_guard<std::mutex> hold(mu_);
     const auto k = norm(root, path);
     if (refused(k)) return out;
     auto it = keys_.find(k);
     if (it == keys_.end()) return out;
-    for (const auto& [_, nv] : it->second.values) {
-        const auto& [n, v] = nv;
-        if (v.type == winapi::kRegSz || v.type == winapi::kRegExpandSz)
-            out[n] = winapi::utf16Bytes(v.data);
+    std::size_t index = 0;
+    for (const auto& [_, v] : it->second.values) {
+        if (index++ == winapi::kEnumMaxValues) break;
+        if (!winapi::fitsEnumeration(v.name, v.value.data.size())) break;
+        if (v.value.type == winapi::kRegSz || v.value.type == winapi::kRegExpandSz)
+            out[v.name] = winapi::utf16Bytes(v.value.data);
     }
     return out;
 }
 
 Status FakeRegistry::set(winapi::Root root, std::string_view path, std::string_view name,
                          std::uint32_t type, std::string_view data) {
+    if (winapi::hasNul(path) || winapi::hasNul(name)) return winapi::nulTextError();
     std::lock_guard<std::mutex> hold(mu_);
     const auto k = norm(root, path);
     if (refused(k)) return accessDenied();
     // Every missing level is created.
     for (std::size_t pos = k.find('\\'); pos != std::string::npos; pos = k.find('\\', pos + 1))
         keys_[k.substr(0, pos)];
-    keys_[k].values[lower(name)] = {std::string(name), winapi::RegValue{type, std::string(data)}};
+    auto& slot = keys_[k].values[lower(name)];
+    if (slot.name.empty()) slot.name = std::string(name);
+    slot.value = winapi::RegValue{type, std::string(data)};
     return {};
 }
 
 Status FakeRegistry::delValue(winapi::Root root, std::string_view path, std::string_view name) {
+    if (winapi::hasNul(path) || winapi::hasNul(name)) return winapi::nulTextError();
     std::lock_guard<std::mutex> hold(mu_);
     const auto k = norm(root, path);
     if (refused(k)) return accessDenied();
@@ -80,8 +90,10 @@ Status FakeRegistry::delValue(winapi::Root root, std::string_view path, std::str
 }
 
 Status FakeRegistry::delKey(winapi::Root root, std::string_view path) {
+    if (winapi::hasNul(path)) return winapi::nulTextError();
     std::lock_guard<std::mutex> hold(mu_);
     const auto k = norm(root, path);
+    if (k == norm(root, "")) return accessDenied();  // a root key cannot be deleted
     if (refused(k)) return accessDenied();
     if (keys_.find(k) == keys_.end()) return {};
     for (const auto& [other, _] : keys_)

@@ -1,3 +1,14 @@
+// An in-memory registry for the unit tests of everything that reads or writes values.
+//
+// It behaves as the real one does in the cases the program meets (the same behaviour table
+// runs against both, see registry_cases.hpp): key and value names compared without regard to
+// ASCII case (a value keeps the spelling it was first written with), typed raw values,
+// WOW6432Node an ordinary key (no redirection: the program always works in the 64-bit view),
+// regValues' buffer limits, texts with a NUL character refused, and chosen keys refusing
+// access ("refuse"), so callers' "access denied" paths can be tested.
+//
+// Values are enumerated in the order of their lower-case names, as Wine's registry does;
+// tests that depend on the order use names whose sorted and written orders agree.
 #pragma once
 
 #include <map>
@@ -9,10 +20,8 @@
 
 namespace raz::fakes {
 
-// An in-memory registry: key and value names compared without case, values typed, the
-// WOW6432Node path an ordinary key, and chosen keys refusing access.
 class FakeRegistry final : public winapi::Registry {
-public:
+  public:
     std::optional<winapi::RegValue> query(winapi::Root root, std::string_view path,
                                           std::string_view name) override;
     std::map<std::string, std::string> values(winapi::Root root, std::string_view path) override;
@@ -26,13 +35,18 @@ public:
                    std::string_view text);
     void setDword(winapi::Root root, std::string_view path, std::string_view name,
                   std::uint32_t value);
-    // Every operation on this key (and below it) fails with "Acesso negado".
+    // Every operation on this key (and below it) is refused: reads find nothing, writes and
+    // deletes fail with "Acesso negado".
     void refuse(winapi::Root root, std::string_view path);
     bool keyExists(winapi::Root root, std::string_view path) const;
 
-private:
+  private:
+    struct Value {
+        std::string name;  // as first written
+        winapi::RegValue value;
+    };
     struct Key {
-        std::map<std::string, std::pair<std::string, winapi::RegValue>> values;  // lower -> (name, value)
+        std::map<std::string, Value> values;  // by lower-case name
     };
     static std::string norm(winapi::Root root, std::string_view path);
     bool refused(const std::string& key) const;

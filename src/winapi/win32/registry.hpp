@@ -7,18 +7,28 @@ namespace raz::winapi::win32 {
 
 // An open registry key, closed on every path.
 class Key {
-public:
+  public:
     Key() = default;
     explicit Key(HKEY k) : k_(k) {}
     Key(const Key&) = delete;
     Key& operator=(const Key&) = delete;
     Key(Key&& o) noexcept : k_(o.k_) { o.k_ = nullptr; }
-    ~Key() {
-        if (k_) RegCloseKey(k_);
+    Key& operator=(Key&& o) noexcept {
+        if (this != &o) {
+            close();
+            k_ = o.k_;
+            o.k_ = nullptr;
+        }
+        return *this;
     }
+    ~Key() { close(); }
     HKEY get() const { return k_; }
 
-private:
+  private:
+    void close() {
+        if (k_) RegCloseKey(k_);
+        k_ = nullptr;
+    }
     HKEY k_ = nullptr;
 };
 
@@ -30,9 +40,8 @@ Result<Key> regOpen(Root root, std::string_view path, REGSAM access);
 Result<Key> regCreate(Root root, std::string_view path);
 
 class RealRegistry final : public Registry {
-public:
-    std::optional<RegValue> query(Root root, std::string_view path,
-                                  std::string_view name) override;
+  public:
+    std::optional<RegValue> query(Root root, std::string_view path, std::string_view name) override;
     std::map<std::string, std::string> values(Root root, std::string_view path) override;
     Status set(Root root, std::string_view path, std::string_view name, std::uint32_t type,
                std::string_view data) override;

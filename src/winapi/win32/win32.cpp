@@ -11,7 +11,8 @@ std::optional<std::wstring> u16(std::string_view utf8) {
 }
 
 std::string u8(std::wstring_view utf16) {
-    return toUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size()));
+    return toUtf8(
+        std::u16string_view(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size()));
 }
 
 std::string errorText(DWORD code) {
@@ -22,8 +23,8 @@ std::string errorText(DWORD code) {
     std::string text;
     if (n && buf) {
         text = u8(std::wstring_view(buf, n));
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                                 text.back() == '.'))
+        // The message as the system words it, without its line break.
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
             text.pop_back();
     }
     if (buf) LocalFree(buf);

@@ -1,0 +1,49 @@
+// The registry's behaviour table over the in-memory fake, plus the portable helpers.
+#include <gtest/gtest.h>
+
+#include "fakes/fake_registry.hpp"
+#include "fakes/registry_cases.hpp"
+
+namespace raz::winapi {
+namespace {
+
+class FakeRegistryBehaviour : public ::testing::TestWithParam<testing::RegistryCase> {};
+
+TEST_P(FakeRegistryBehaviour, Holds) {
+    fakes::FakeRegistry fake;
+    testing::RegistryUnderTest t{fake, std::string("Software\\RazTest\\") + GetParam().name,
+                                 [&](Root root, const std::string& path) {
+                                     fake.refuse(root, path);
+                                     return true;
+                                 }};
+    GetParam().run(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FakeRegistryBehaviour,
+                         ::testing::ValuesIn(testing::registryCases()), testing::registryCaseName);
+
+TEST(Registry, SplitKey) {
+    using P = std::pair<std::string, std::string>;
+    EXPECT_EQ(splitKey("SOFTWARE\\Microsoft\\Run"), (P{"SOFTWARE\\Microsoft", "Run"}));
+    EXPECT_EQ(splitKey("Leaf"), (P{"", "Leaf"}));
+    EXPECT_EQ(splitKey(""), (P{"", ""}));
+    EXPECT_EQ(splitKey("A\\"), (P{"A", ""}));
+}
+
+TEST(Registry, Utf16Bytes) {
+    EXPECT_EQ(utf16Bytes(""), "");
+    EXPECT_EQ(utf16Bytes("a"), "");
+    EXPECT_EQ(utf16Bytes(std::string("a\0b\0\0\0c\0", 8)), "ab");       // ends at the zero unit
+    EXPECT_EQ(utf16Bytes(std::string("\x3D\xD8\x00\xDE", 4)), "😀");     // surrogate pair
+    EXPECT_EQ(utf16Bytes(std::string("\x3D\xD8", 2)), "\xEF\xBF\xBD");  // lone surrogate
+}
+
+TEST(Registry, WowNodeIsAnOrdinaryKeyInTheFake) {
+    fakes::FakeRegistry fake;
+    regSetDword(fake, Root::LocalMachine, "SOFTWARE\\WOW6432Node\\App", "V", 32);
+    EXPECT_EQ(regDword(fake, Root::LocalMachine, "SOFTWARE\\WOW6432Node\\App", "V"), 32u);
+    EXPECT_EQ(regDword(fake, Root::LocalMachine, "SOFTWARE\\App", "V"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace raz::winapi
