@@ -1,0 +1,71 @@
+# Troca o DNS dos adaptadores de rede ligados pelo da Cloudflare (1.1.1.1 e 1.0.0.1, e os
+# equivalentes em IPv6). Antes guarda o DNS de cada adaptador em
+# %ProgramData%\DAZ\dns_backup.json, que o DESFAZER usa para voltar ao que era.
+$ipv4 = @('1.1.1.1', '1.0.0.1')
+$ipv6 = @('2606:4700:4700::1111', '2606:4700:4700::1001')
+if (-not $env:ProgramData) {
+    Write-Output 'A pasta ProgramData nao foi encontrada; o DNS nao foi mudado.'
+    exit 1
+}
+$pasta = Join-Path $env:ProgramData 'DAZ'
+$arquivo = Join-Path $pasta 'dns_backup.json'
+
+$adaptadores = @(Get-NetAdapter -Physical -ErrorAction SilentlyContinue | Where-Object { $_.Status -eq 'Up' })
+if ($adaptadores.Count -eq 0) {
+    Write-Output 'Nenhum adaptador de rede ligado encontrado; o DNS nao foi mudado.'
+    exit 1
+}
+
+# So os servidores digitados a mao ficam no registro da interface (NameServer); os que vem do
+# roteador (DHCP) nao, e voltam sozinhos quando a interface volta ao automatico.
+function Get-DnsFixo([string]$chave) {
+    $valor = (Get-ItemProperty -Path $chave -Name NameServer -ErrorAction SilentlyContinue).NameServer
+    if (-not $valor) { return }
+    $valor -split '[,\s]+' | Where-Object { $_ }
+}
+
+# Uma copia que ja existe e a do DNS original: regrava-la agora guardaria o da Cloudflare.
+if (Test-Path -LiteralPath $arquivo) {
+    Write-Output 'A copia do DNS anterior ja existia e foi mantida.'
+} else {
+    $copia = foreach ($a in $adaptadores) {
+        $guid = $a.InterfaceGuid
+        [pscustomobject]@{
+            nome = $a.Name
+            guid = $guid
+            ipv4 = @(Get-DnsFixo "HKLM:\SYSTEM\CurrentControlSet\Services\Tcpip\Parameters\Interfaces\$guid")
+            ipv6 = @(Get-DnsFixo "HKLM:\SYSTEM\CurrentControlSet\Services\Tcpip6\Parameters\Interfaces\$guid")
+        }
+    }
+    try {
+        New-Item -ItemType Directory -Path $pasta -Force -ErrorAction Stop | Out-Null
+        $json = ConvertTo-Json -InputObject ([pscustomobject]@{ adaptadores = @($copia) }) -Depth 5
+        Set-Content -LiteralPath $arquivo -Value $json -Encoding UTF8 -ErrorAction Stop
+        Write-Output "DNS anterior guardado em $arquivo."
+    } catch {
+        Write-Output "Nao foi possivel guardar o DNS anterior; nada foi mudado: $($_.Exception.Message)"
+        exit 1
+    }
+}
+
+$falhas = 0
+foreach ($a in $adaptadores) {
+    try {
+        Set-DnsClientServerAddress -InterfaceIndex $a.ifIndex -ServerAddresses $ipv4 -ErrorAction Stop
+        Write-Output "$($a.Name): DNS trocado para 1.1.1.1 e 1.0.0.1 (Cloudflare)."
+    } catch {
+        Write-Output "$($a.Name): falhou - $($_.Exception.Message)"
+        $falhas++
+        continue
+    }
+    # Um adaptador com o IPv6 desligado recusa servidores IPv6; o IPv4 ja basta.
+    try {
+        Set-DnsClientServerAddress -InterfaceIndex $a.ifIndex -ServerAddresses $ipv6 -ErrorAction Stop
+        Write-Output "$($a.Name): DNS IPv6 trocado para o da Cloudflare."
+    } catch {
+        Write-Output "$($a.Name): IPv6 sem mudanca ($($_.Exception.Message))."
+    }
+}
+Clear-DnsClientCache -ErrorAction SilentlyContinue
+if ($falhas -gt 0) { exit 1 }
+exit 0

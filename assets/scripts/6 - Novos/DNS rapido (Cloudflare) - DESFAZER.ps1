@@ -1,0 +1,57 @@
+# Devolve a cada adaptador o DNS guardado em %ProgramData%\DAZ\dns_backup.json pelo APLICAR
+# (os servidores fixos de antes, ou o automatico do roteador) e apaga a copia.
+if (-not $env:ProgramData) {
+    Write-Output 'A pasta ProgramData nao foi encontrada.'
+    exit 1
+}
+$pasta = Join-Path $env:ProgramData 'DAZ'
+$arquivo = Join-Path $pasta 'dns_backup.json'
+if (-not (Test-Path -LiteralPath $arquivo)) {
+    Write-Output 'Nenhuma copia do DNS anterior; nada para desfazer.'
+    exit 0
+}
+try {
+    $copia = Get-Content -LiteralPath $arquivo -Raw -ErrorAction Stop | ConvertFrom-Json -ErrorAction Stop
+} catch {
+    Write-Output "A copia do DNS anterior nao pode ser lida: $($_.Exception.Message)"
+    exit 1
+}
+
+$falhas = 0
+foreach ($c in @($copia.adaptadores)) {
+    if (-not $c) { continue }
+    $a = Get-NetAdapter -ErrorAction SilentlyContinue | Where-Object { $_.InterfaceGuid -eq $c.guid } | Select-Object -First 1
+    if (-not $a) {
+        Write-Output "$($c.nome): o adaptador nao existe mais; ignorado."
+        continue
+    }
+    $fixos = @(@($c.ipv4) + @($c.ipv6) | Where-Object { $_ })
+    try {
+        # Primeiro o automatico nas duas familias; depois, se havia, os servidores fixos de antes.
+        Set-DnsClientServerAddress -InterfaceIndex $a.ifIndex -ResetServerAddresses -ErrorAction Stop
+        if ($fixos.Count -gt 0) {
+            Set-DnsClientServerAddress -InterfaceIndex $a.ifIndex -ServerAddresses $fixos -ErrorAction Stop
+            Write-Output "$($a.Name): DNS de volta para $($fixos -join ', ')."
+        } else {
+            Write-Output "$($a.Name): DNS de volta para o automatico (roteador)."
+        }
+    } catch {
+        Write-Output "$($a.Name): falhou - $($_.Exception.Message)"
+        $falhas++
+    }
+}
+Clear-DnsClientCache -ErrorAction SilentlyContinue
+if ($falhas -gt 0) {
+    Write-Output 'A copia do DNS anterior foi mantida para tentar de novo.'
+    exit 1
+}
+try {
+    Remove-Item -LiteralPath $arquivo -Force -ErrorAction Stop
+} catch {
+    Write-Output "Nao foi possivel apagar a copia do DNS anterior: $($_.Exception.Message)"
+    exit 1
+}
+if (-not (Get-ChildItem -LiteralPath $pasta -Force -ErrorAction SilentlyContinue)) {
+    Remove-Item -LiteralPath $pasta -Force -ErrorAction SilentlyContinue
+}
+exit 0

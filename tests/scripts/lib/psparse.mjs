@@ -1,0 +1,92 @@
+// PowerShell checks without PowerShell: the tree-sitter PowerShell grammar parses a text, and
+// the result tells where it does not parse, where it uses operators that Windows PowerShell
+// 5.1 (the one every Windows 10/11 has) lacks, and which commands it calls with which named
+// parameters, so callers can hold them against the documented ones (see cmdlets.mjs).
+//
+//   import { syntaxProblems, commandProblems, powerShellProblems } from './lib/psparse.mjs';
+//   assert.deepEqual(powerShellProblems(text), []);
+import Parser from 'tree-sitter';
+import PowerShell from 'tree-sitter-powershell/bindings/node/index.js';
+
+import { cmdletParameters, commonParameters } from './cmdlets.mjs';
+
+const parser = new Parser();
+parser.setLanguage(PowerShell);
+
+const where = (node) => `${node.startPosition.row + 1}:${node.startPosition.column + 1}`;
+const snippet = (text) => text.split(/\r?\n/)[0].slice(0, 60);
+
+function* nodes(root) {
+  const stack = [root];
+  while (stack.length) {
+    const n = stack.pop();
+    yield n;
+    for (let i = n.childCount - 1; i >= 0; i--) stack.push(n.child(i));
+  }
+}
+
+// The syntax tree of a text and what the checks below need from it.
+export function parsePowerShell(text) {
+  const tree = parser.parse(text);
+  const errors = [];
+  const chains = [];
+  const commands = [];
+  const functions = new Set();
+  for (const n of nodes(tree.rootNode)) {
+    if (n.type === 'ERROR') errors.push({ at: where(n), text: snippet(n.text) });
+    else if (n.isMissing) errors.push({ at: where(n), text: `missing ${n.type}` });
+    else if (n.type === 'pipeline_chain_tail') chains.push({ at: where(n), text: snippet(n.text) });
+    else if (n.type === 'function_statement') {
+      const name = n.children.find((c) => c.type === 'function_name');
+      if (name) functions.add(name.text.toLowerCase());
+    } else if (n.type === 'command') {
+      const name = n.childForFieldName('command_name');
+      if (!name) continue;
+      const parameters = [];
+      const elements = n.childForFieldName('command_elements');
+      for (const e of elements ? elements.children : []) {
+        if (e.type === 'command_parameter') parameters.push(e.text.replace(/^-/, '').replace(/:$/, ''));
+      }
+      commands.push({ at: where(n), name: name.text, parameters });
+    }
+  }
+  return { tree, errors, chains, commands, functions };
+}
+
+// Where the text does not parse, and PowerShell 7 pipeline chains ("&&", "||"), which Windows
+// PowerShell rejects.
+export function syntaxProblems(text) {
+  const { errors, chains } = parsePowerShell(text);
+  return [
+    ...errors.map((e) => `${e.at}: does not parse: ${e.text}`),
+    ...chains.map((c) => `${c.at}: "&&"/"||" exist only in PowerShell 7: ${c.text}`),
+  ];
+}
+
+// Commands that are neither functions of the text nor in the reviewed cmdlet table, and named
+// parameters that a cmdlet does not document. Names must be written out in full (no
+// abbreviations), in any letter case.
+export function commandProblems(text) {
+  const { commands, functions } = parsePowerShell(text);
+  const problems = [];
+  for (const c of commands) {
+    const key = c.name.toLowerCase();
+    if (functions.has(key)) continue;
+    const documented = cmdletParameters.get(key);
+    if (!documented) {
+      problems.push(`${c.at}: ${c.name} is not in the reviewed cmdlet table`);
+      continue;
+    }
+    for (const p of c.parameters) {
+      const k = p.toLowerCase();
+      if (!documented.has(k) && !commonParameters.has(k)) {
+        problems.push(`${c.at}: ${c.name} has no parameter -${p}`);
+      }
+    }
+  }
+  return problems;
+}
+
+export function powerShellProblems(text) {
+  return [...syntaxProblems(text), ...commandProblems(text)];
+}
