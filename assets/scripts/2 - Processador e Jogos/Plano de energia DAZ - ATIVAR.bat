@@ -12,6 +12,8 @@ set "PLANO=4f52564f-0000-4000-8000-4f5256000001"
 set "ALTO=8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c"
 set "EQUILIBRADO=381b4222-f694-41f0-9685-ff5bb260df2e"
 
+powercfg /list >nul 2>&1
+if errorlevel 1 goto :erro_ler
 powercfg /list 2>nul | %FIND% "%PLANO%" >nul
 if errorlevel 1 goto :criar
 echo Plano DAZ ja existe.
@@ -36,6 +38,11 @@ powercfg -changename %PLANO% "DAZ Desempenho" "Alto desempenho para jogos - RAZ 
 powercfg /setactive %PLANO% >nul 2>&1
 if errorlevel 1 goto :erro_ativar
 echo Plano DAZ ativado.
+goto :fim
+
+:erro_ler
+echo Nao foi possivel ler os planos de energia (powercfg).
+set "FALHOU=1"
 goto :fim
 
 :erro_criar

@@ -11,6 +11,8 @@ set "FIND=%SystemRoot%\System32\find.exe"
 set "PLANO=4f52564f-0000-4000-8000-4f5256000001"
 set "EQUILIBRADO=381b4222-f694-41f0-9685-ff5bb260df2e"
 
+powercfg /list >nul 2>&1
+if errorlevel 1 goto :erro_ler
 powercfg /list 2>nul | %FIND% "%PLANO%" >nul
 if not errorlevel 1 goto :existe
 echo O plano DAZ nao existe, nada para remover.
@@ -27,6 +29,11 @@ echo Plano Equilibrado ativado.
 powercfg -delete %PLANO% >nul 2>&1
 if errorlevel 1 goto :erro_apagar
 echo Plano DAZ removido.
+goto :fim
+
+:erro_ler
+echo Nao foi possivel ler os planos de energia (powercfg).
+set "FALHOU=1"
 goto :fim
 
 :erro_equilibrado

@@ -1,0 +1,250 @@
+// Every shipped batch file run through cmd.exe in the test machine with the program's command
+// line and "/silent", standard input left open: none may wait for a key. Tweaks are judged by
+// the status rules, read through the stand-ins of powercfg and bcdedit and the registry.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { driveC, wine } from '../e2e/lib/machine.mjs';
+import { ofKind } from './lib/catalogue.mjs';
+import { dword, installScripts, regImport, runBatch, testRoot, testRootWin } from './lib/scriptmachine.mjs';
+import {
+  bcdeditFile, breakStandin, powercfgFile, powercfgState, resetStandins, schemes, usbGroup, usbSuspend,
+} from './lib/standins.mjs';
+
+const PLANO_ON = '2 - Processador e Jogos\\Plano de energia DAZ - ATIVAR.bat';
+const PLANO_OFF = '2 - Processador e Jogos\\Plano de energia DAZ - REMOVER.bat';
+const RAM_ON = '3 - Memoria RAM\\Otimizar RAM - AUTOMATICO.bat';
+const RAM_OFF = '3 - Memoria RAM\\Otimizar RAM - DESFAZER.reg';
+const LAT_ON = '4 - Windows\\Latencia BCD - APLICAR.bat';
+const LAT_OFF = '4 - Windows\\Latencia BCD - DESFAZER.bat';
+const USB_ON = '6 - Novos\\Suspensao seletiva USB OFF - APLICAR.bat';
+const USB_OFF = '6 - Novos\\Suspensao seletiva USB OFF - DESFAZER.bat';
+const HIBER_ON = '6 - Novos\\Hibernacao e Inicializacao Rapida OFF - APLICAR.bat';
+const HIBER_OFF = '6 - Novos\\Hibernacao e Inicializacao Rapida OFF - DESFAZER.bat';
+const TEMP = '1 - Limpeza\\Limpar temporarios.bat';
+const FIVEM = '1 - Limpeza\\Limpar cache do FiveM.bat';
+
+const ran = new Set();
+
+// Runs a batch file that must succeed (or fail, with code 1) without waiting for input.
+async function batch(rel, { code = 0, env } = {}) {
+  ran.add(rel);
+  const r = await runBatch(rel, { env });
+  assert.equal(r.timedOut, false, `${rel} waited for input:\n${r.out}`);
+  assert.equal(r.code, code, `${rel} ended with ${r.code}:\n${r.out}`);
+  assert.doesNotMatch(r.out, /press any key|pressione/i, rel);
+  return r.out;
+}
+
+const tool = (...args) => {
+  const r = wine(args);
+  return `${r.stdout}${r.stderr}`;
+};
+
+// The program's readings (activePlan, usbSuspendOff, bcdCurrent) of the same tool outputs.
+const activePlan = () => (tool('powercfg.exe', '/getactivescheme').match(/[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}/i) ?? [''])[0].toLowerCase();
+const usbValues = () => tool('powercfg.exe', '/query', 'SCHEME_CURRENT', usbGroup, usbSuspend).match(/0x[0-9a-f]{8}/gi) ?? [];
+const usbOff = () => {
+  const v = usbValues();
+  return v.length >= 2 && v[v.length - 2] === '0x00000000';
+};
+const latencia = () => /disabledynamictick\s+(yes|sim)/.test(tool('bcdedit.exe', '/enum', '{current}').toLowerCase());
+const power = 'HKLM\\SYSTEM\\CurrentControlSet\\Control\\Power';
+const hiberboot = 'HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Power';
+const hiber = () => dword(power, 'HibernateEnabled') === 0;
+
+// Installed memory in KiB as Windows reports it here (Wine takes it from the host).
+const memKiB = () => Number(fs.readFileSync('/proc/meminfo', 'utf8').match(/MemTotal:\s+(\d+)/)[1]);
+const ramOn = () => {
+  const v = dword('HKLM\\SYSTEM\\CurrentControlSet\\Control', 'SvcHostSplitThresholdInKB');
+  const m = memKiB();
+  return v !== null && v !== 3670016 && 0.97 * m <= v && v < 1.03 * m;
+};
+
+before(() => {
+  installScripts();
+  resetStandins();
+});
+after(resetStandins);
+
+describe('power plan', () => {
+  test('REMOVER on a fresh machine, then ATIVAR twice and REMOVER', async () => {
+    resetStandins();
+    assert.match(await batch(PLANO_OFF), /nada para remover/);
+    assert.equal(activePlan(), schemes.balanced);
+
+    assert.match(await batch(PLANO_ON), /criado a partir do Alto desempenho/);
+    assert.equal(activePlan(), schemes.ours);
+    const made = powercfgState().schemes.find((s) => s.guid === schemes.ours);
+    const high = powercfgState().schemes.find((s) => s.guid === schemes.high);
+    assert.equal(made.name, 'DAZ Desempenho');
+    assert.deepEqual(made.values, high.values);
+
+    assert.match(await batch(PLANO_ON), /ja existe/);
+    assert.equal(activePlan(), schemes.ours);
+    assert.equal(powercfgState().schemes.filter((s) => s.guid === schemes.ours).length, 1);
+
+    await batch(PLANO_OFF);
+    assert.equal(activePlan(), schemes.balanced);
+    assert.equal(powercfgState().schemes.some((s) => s.guid === schemes.ours), false);
+  });
+
+  test('without High performance the plan is made from Balanced', async () => {
+    resetStandins();
+    tool('powercfg.exe', '/delete', schemes.high);
+    assert.match(await batch(PLANO_ON), /a partir do Equilibrado/);
+    assert.equal(activePlan(), schemes.ours);
+    await batch(PLANO_OFF);
+    assert.equal(activePlan(), schemes.balanced);
+  });
+
+  test('REMOVER leaves a plan the user chose afterwards active', async () => {
+    resetStandins();
+    await batch(PLANO_ON);
+    tool('powercfg.exe', '/setactive', schemes.saver);
+    await batch(PLANO_OFF);
+    assert.equal(activePlan(), schemes.saver);
+    assert.equal(powercfgState().schemes.some((s) => s.guid === schemes.ours), false);
+  });
+});
+
+test('USB selective suspend: off in both columns, then back to enabled', async () => {
+  resetStandins();
+  await batch(USB_OFF);
+  assert.equal(usbOff(), false);
+  await batch(USB_ON);
+  assert.equal(usbOff(), true);
+  assert.deepEqual(usbValues().slice(-2), ['0x00000000', '0x00000000']);
+  await batch(USB_OFF);
+  assert.equal(usbOff(), false);
+  assert.deepEqual(usbValues().slice(-2), ['0x00000001', '0x00000001']);
+});
+
+test('dynamic tick: undo first is harmless, apply twice, undo', async () => {
+  resetStandins();
+  assert.match(await batch(LAT_OFF), /ja esta no padrao/);
+  assert.equal(latencia(), false);
+  await batch(LAT_ON);
+  await batch(LAT_ON);
+  assert.equal(latencia(), true);
+  await batch(LAT_OFF);
+  assert.equal(latencia(), false);
+});
+
+test('hibernation and fast start-up: off, then back on', async () => {
+  resetStandins();
+  await batch(HIBER_OFF);
+  assert.equal(hiber(), false);
+  await batch(HIBER_ON);
+  assert.equal(hiber(), true);
+  assert.equal(dword(hiberboot, 'HiberbootEnabled'), 0);
+  assert.equal(powercfgState().hibernate, false);
+  await batch(HIBER_OFF);
+  assert.equal(hiber(), false);
+  assert.equal(dword(hiberboot, 'HiberbootEnabled'), 1);
+  assert.equal(powercfgState().hibernate, true);
+});
+
+test('svchost threshold: the installed memory in KiB, back to 3.5 GB by the undo file', async () => {
+  await batch(RAM_ON);
+  assert.equal(ramOn(), true);
+  const r = regImport(RAM_OFF);
+  assert.equal(r.status, 0, r.output);
+  assert.equal(ramOn(), false);
+});
+
+test('a tool that fails makes the batch file end with code 1', async () => {
+  const cases = [
+    [powercfgFile, PLANO_ON], [powercfgFile, PLANO_OFF], [powercfgFile, USB_ON],
+    [powercfgFile, USB_OFF], [powercfgFile, HIBER_ON], [bcdeditFile, LAT_ON],
+    [bcdeditFile, LAT_OFF],
+  ];
+  for (const [state, rel] of cases) {
+    resetStandins();
+    if (rel === PLANO_OFF) await batch(PLANO_ON);
+    if (rel === LAT_OFF) await batch(LAT_ON);
+    breakStandin(state);
+    assert.match(await batch(rel, { code: 1 }), /Nao foi possivel/, rel);
+  }
+  resetStandins();
+});
+
+// %SystemRoot%\Temp on the host; the prefix spells it in lower case.
+const windowsTemp = () => {
+  const windows = path.join(driveC, fs.readdirSync(driveC).find((n) => n.toLowerCase() === 'windows'));
+  return path.join(windows, fs.readdirSync(windows).find((n) => n.toLowerCase() === 'temp'));
+};
+
+describe('cleanup', () => {
+  const fixture = (rel, files) => {
+    const dir = path.join(testRoot, rel);
+    fs.rmSync(dir, { recursive: true, force: true });
+    for (const f of files) {
+      fs.mkdirSync(path.dirname(path.join(dir, f)), { recursive: true });
+      fs.writeFileSync(path.join(dir, f), 'x');
+    }
+    return dir;
+  };
+  const left = (dir) => (fs.existsSync(dir) ? fs.readdirSync(dir, { recursive: true }).sort() : null);
+
+  test('temporary folders are emptied, hidden and read-only files too; the folders stay', async () => {
+    const temp = fixture('Temp', ['a.txt', 'sub/deep/b.txt', 'oculto.txt']);
+    tool('attrib.exe', '+h', '+r', `${testRootWin}\\Temp\\oculto.txt`);
+    const winTemp = windowsTemp();
+    fs.mkdirSync(path.join(winTemp, 'raz-test'), { recursive: true });
+    fs.writeFileSync(path.join(winTemp, 'raz-test', 'w.txt'), 'x');
+    const outside = fixture('perfil', ['documento.txt']);
+
+    const out = await batch(TEMP, { env: { TEMP: `${testRootWin}\\Temp` } });
+    assert.match(out, /Temporarios do usuario esvaziados/);
+    assert.deepEqual(left(temp), []);
+    assert.equal(fs.existsSync(path.join(winTemp, 'raz-test')), false);
+    assert.deepEqual(left(outside), ['documento.txt']);
+  });
+
+  test('a TEMP that is not a temporary folder is left alone', async () => {
+    const cases = [
+      ['perfil', `${testRootWin}\\perfil`, false],
+      ['Modelos', `${testRootWin}\\Modelos`, false],
+      ['Temp\\2', `${testRootWin}\\Temp\\2`, true], // a per-session folder of Windows
+      ['tmp', `${testRootWin}\\tmp`, true],
+    ];
+    for (const [rel, value, emptied] of cases) {
+      const dir = fixture(rel.replace('\\', '/'), ['arquivo.txt']);
+      const out = await batch(TEMP, { env: { TEMP: value } });
+      assert.deepEqual(left(dir), emptied ? [] : ['arquivo.txt'], `${value}: ${out}`);
+    }
+    const out = await batch(TEMP, { env: { TEMP: '' } });
+    assert.match(out, /nao parece temporaria/);
+  });
+
+  test('the FiveM caches are emptied; game files and the rest of FiveM stay', async () => {
+    const local = fixture('local', [
+      'FiveM/FiveM.app/data/cache/browser/x.bin',
+      'FiveM/FiveM.app/data/cache/game/gta.rpf',
+      'FiveM/FiveM.app/data/server-cache/y.bin',
+      'FiveM/FiveM.app/data/server-cache-priv/z.bin',
+      'FiveM/FiveM.app/data/game-storage/big.bin',
+      'FiveM/FiveM.app/plugins/meu.asi',
+    ]);
+    await batch(FIVEM, { env: { LOCALAPPDATA: `${testRootWin}\\local` } });
+    assert.deepEqual(left(path.join(local, 'FiveM/FiveM.app')), [
+      'data', 'data/cache', 'data/cache/game', 'data/cache/game/gta.rpf', 'data/game-storage',
+      'data/game-storage/big.bin', 'data/server-cache', 'data/server-cache-priv', 'plugins',
+      'plugins/meu.asi',
+    ]);
+    fs.rmSync(local, { recursive: true, force: true });
+    assert.match(await batch(FIVEM, { env: { LOCALAPPDATA: `${testRootWin}\\local` } }), /FiveM nao encontrado/);
+  });
+});
+
+test('every batch file of the catalogue ran here', () => {
+  assert.deepEqual([...ran].sort(), ofKind('bat').map((s) => s.path).sort());
+});
+
+test('without "/silent" a batch file waits for a key (what the runs above rule out)', async () => {
+  const r = await runBatch(LAT_OFF, { silent: false, timeout: 5000 });
+  assert.equal(r.timedOut, true, r.out);
+});
