@@ -122,3 +122,27 @@ describe('the page in the real program', () => {
     assert.ok(end, 'the program was still running 16 s after its page closed');
   });
 });
+
+describe('the page when the program goes away', () => {
+  let app;
+  let browser;
+
+  after(async () => {
+    await browser?.close();
+    await app?.stop();
+  });
+
+  test('says so in a banner instead of failing silently', async () => {
+    app = await startApp();
+    browser = await launch();
+    const { page } = await openPage(browser.context, app.url);
+    await page.locator('[data-tweak="jogos"]:not([data-state="unknown"])').waitFor();
+    assert.equal(await page.getByRole('alert').count(), 0);
+
+    await app.stop();
+    // The next heartbeat (every 5 s, given up after 4 s) finds nobody there.
+    const banner = page.getByRole('alert').filter({ hasText: 'não está respondendo' });
+    await banner.waitFor({ timeout: 20_000 });
+    await shot(page, 'sem-conexao');
+  });
+});

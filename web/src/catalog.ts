@@ -354,11 +354,12 @@ export interface Task {
   confirm?: Confirm;
 }
 
-export const bundles: (Task & { kind: 'primary' | 'plain' | 'undo'; confirm: Confirm })[] = [
+export const bundles: (Task & { kind: 'primary' | 'plain' | 'undo'; button: string; confirm: Confirm })[] = [
   {
     id: 'recomendado',
     kind: 'primary',
     title: 'Aplicar recomendado',
+    button: 'Aplicar',
     desc: 'Cria um ponto de restauração e aplica os 10 ajustes mais seguros de uma vez.',
     confirm: {
       title: 'Aplicar os ajustes recomendados?',
@@ -374,6 +375,7 @@ export const bundles: (Task & { kind: 'primary' | 'plain' | 'undo'; confirm: Con
     id: 'limpeza',
     kind: 'plain',
     title: 'Limpeza',
+    button: 'Limpar',
     desc: 'Apaga arquivos temporários, o cache do FiveM e o cache de shaders.',
     confirm: {
       title: 'Fazer a limpeza agora?',
@@ -387,6 +389,7 @@ export const bundles: (Task & { kind: 'primary' | 'plain' | 'undo'; confirm: Con
     id: 'desfazer',
     kind: 'undo',
     title: 'Desfazer tudo',
+    button: 'Desfazer tudo',
     desc: 'Volta todos os ajustes ao padrão do Windows, inclusive os feitos por jogo.',
     confirm: {
       title: 'Desfazer todos os ajustes?',

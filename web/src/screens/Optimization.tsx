@@ -127,9 +127,10 @@ export function Optimization({ info, infoError, runner }: { info: Info | null; i
                   type="button"
                   class={b.kind === 'primary' ? 'btn btn-primary' : b.kind === 'undo' ? 'btn btn-danger-outline' : 'btn'}
                   disabled={busy}
+                  aria-describedby={`bd-${b.id}`}
                   onClick={() => runner.run(b.id, labelOf(b.id), b.confirm)}
                 >
-                  {b.title}
+                  {b.button}
                 </button>
               </div>
             </article>
