@@ -34,5 +34,5 @@ foreach ($a in $adaptadores) {
     }
 }
 if ($falhas -gt 0) { exit 1 }
-Write-Output 'Pronto. O EEE vale depois de reiniciar o adaptador ou o PC.'
+Write-Output 'Pronto. Reinicie o PC para valer por completo.'
 exit 0
