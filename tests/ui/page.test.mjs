@@ -44,6 +44,17 @@ describe('the page in the real program', () => {
 
   test('loads without errors and offers every screen, the unbuilt ones marked as coming', async () => {
     await settled('jogos').waitFor();
+    // From the keyboard: the skip link first, then the screens, each with a visible focus ring.
+    const focused = () =>
+      page.evaluate(() => {
+        const e = document.activeElement;
+        return { text: e?.textContent?.trim(), outline: e ? getComputedStyle(e).outlineStyle : '' };
+      });
+    await page.keyboard.press('Tab');
+    assert.deepEqual(await focused(), { text: 'Pular para o conteúdo', outline: 'solid' });
+    await page.keyboard.press('Tab');
+    assert.deepEqual(await focused(), { text: 'Otimização', outline: 'solid' });
+
     const nav = page.getByRole('navigation', { name: 'Telas' });
     for (const [route, title] of screens) {
       const link = nav.locator(`a[data-route="${route}"]`);
@@ -116,6 +127,9 @@ describe('the page in the real program', () => {
     if (wait > 0) await sleep(wait);
     assert.equal(app.exited(), null, 'the program ended while its page was open');
 
+    // Close right after a heartbeat was answered, so that no ping is still on its way to the
+    // program behind the page's "bye" (it would count as a fresh sign of life).
+    await page.waitForResponse((r) => r.url().includes('/api/ping'), { timeout: 10_000 });
     await page.close({ runBeforeUnload: true });
     // "bye" leaves 8 s to the end; silence alone would take 25 s.
     const end = await app.waitExit(16_000);

@@ -76,8 +76,8 @@ function GameMode({ info, runner }: { info: Info | null; runner: Runner }) {
         {info && <span class={on ? 'pill pill-on' : 'pill pill-off'}>{on ? `Ligado desde ${sinceText(since)}` : 'Desligado'}</span>}
       </div>
       <p class="card-desc">
-        Fecha os programas pesados, libera a RAM em cache e ativa o plano de desempenho. Ao desligar, o plano de
-        energia anterior volta.
+        Fecha programas pesados, libera a RAM em cache e liga o plano de desempenho. Ao desligar, o plano anterior
+        volta.
       </p>
       <div class="card-actions">
         <button type="button" class="btn btn-primary" disabled={busy} aria-describedby="gm-title" onClick={() => runner.run('modo_jogo', labelOf('modo_jogo'))}>
