@@ -2,7 +2,9 @@
 // pipe, and its output is decoded (UTF-8 when valid, else code page 850).
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,11 +13,12 @@
 
 namespace raz::run {
 
-// A process description, built by one of the builders below and run by a Runner.
+// A process description, built by one of the builders below and run by a Runner. Every
+// command starts hidden: no window, no console.
 struct Command {
-    std::string program;              // looked up on the search path when it has no folder
-    std::vector<std::string> args;    // quoted by the Windows rules when the line is formed
-    std::string commandLine;          // when not empty, passed verbatim instead
+    std::string program;            // looked up on the search path when it has no folder
+    std::vector<std::string> args;  // quoted by the Windows rules when the line is formed
+    std::string commandLine;        // when not empty, passed verbatim instead
 };
 
 // Receives progress lines: kind "out", "ok", "err" or "info", and the line.
@@ -29,12 +32,12 @@ Command psCmd(std::string_view script);
 // powershell.exe -File <scriptDir>\<name>.
 Command psFile(std::string_view scriptDir, std::string_view name);
 
-// Starts processes. The real one lives in win32/; tests script a fake.
+// Starts processes. The real one lives in win32/; tests script a fake (tests/fakes).
 class Runner {
-public:
+  public:
     virtual ~Runner() = default;
-    // Emits the output line by line ("out") while the command runs; returns the start error,
-    // "terminou com código %d" for a non-zero exit code, or success.
+    // Emits the output line by line ("out") while the command runs, on the calling thread;
+    // returns the start error, "terminou com código %d" for a non-zero exit code, or success.
     virtual Status streamCmd(const Command& command, const Emitter& emit) = 0;
     // Standard output and error together, decoded; empty when the command cannot start.
     virtual std::string outputOf(const Command& command) = 0;
@@ -51,5 +54,32 @@ std::string decode(std::string_view bytes);
 bool isNoise(std::string_view line);
 // The last element of a path (backslash or slash; trailing separators ignored).
 std::string nomeArq(std::string_view path);
+
+// What every runner does with one raw output line of streamCmd: decoded, dropped when it is
+// noise, otherwise emitted as "out" without its surrounding white space.
+void emitOutputLine(std::string_view raw, const Emitter& emit);
+// streamCmd's error for a non-zero exit code (nullopt: the code could not be read).
+Error exitCodeError(std::optional<std::uint32_t> code);
+// sysRun's error for a non-zero exit code (nullopt: the code could not be read).
+Error exitStatusError(std::optional<std::uint32_t> code);
+
+// White space (Unicode's) removed at both ends.
+std::string_view trimSpace(std::string_view text);
+// Unicode's simple lower-case mapping of the letters of the Latin, Greek and Cyrillic
+// scripts (and the Kelvin and Ångström signs); other characters and invalid bytes unchanged.
+std::string lowerText(std::string_view text);
+
+// The UTF-16LE + Base64 form that PowerShell's -EncodedCommand takes, and back.
+std::string encodeScript(std::string_view script);
+std::optional<std::string> decodeScript(std::string_view encoded);
+
+// Where a program is found: a name with a folder (or drive) is used as given; a bare name is
+// looked up in the absolute folders of the search path (pathVar, ";"-separated, quotes
+// allowed), with the extensions of pathExt tried when it has none. The program's own folder
+// and the current folder are never searched: a planted "cmd.exe" beside the program must not
+// run elevated.
+std::optional<std::string> lookPath(std::string_view program, std::string_view pathVar,
+                                    std::string_view pathExt,
+                                    const std::function<bool(const std::string&)>& isFile);
 
 }  // namespace raz::run

@@ -52,14 +52,6 @@ bool fitsEnumeration(std::string_view name, std::size_t dataBytes) {
     return toUtf16(name).size() < kEnumNameUnits && dataBytes <= kEnumDataBytes;
 }
 
-bool hasNul(std::string_view text) {
-    return text.find('\0') != std::string_view::npos;
-}
-
-Error nulTextError() {
-    return Error{"texto com caractere nulo"};
-}
-
 std::pair<std::string, std::string> splitKey(std::string_view path) {
     const auto pos = path.rfind('\\');
     if (pos == std::string_view::npos) return {std::string(), std::string(path)};

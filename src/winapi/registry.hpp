@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/result.hpp"
+#include "winapi/text.hpp"
 
 namespace raz::winapi {
 
@@ -66,11 +67,6 @@ Status regSetDword(Registry& reg, Root root, std::string_view path, std::string_
 
 // True when a value of that name and data size fits regValues' buffers.
 bool fitsEnumeration(std::string_view name, std::size_t dataBytes);
-
-// Key paths, value names and string data with a NUL character are refused: Windows would
-// read them cut short, as the root key itself or as the default value.
-bool hasNul(std::string_view text);
-Error nulTextError();
 
 // The part before the last backslash and the part after it.
 std::pair<std::string, std::string> splitKey(std::string_view path);

@@ -1,0 +1,137 @@
+// The command runner's behaviour table, run against the scripted fake (tests/unit) and against
+// the real runner with cmd.exe and batch files under Wine (tests/win), so that the fake that
+// the other tests rely on behaves as the real one does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "run/command.hpp"
+
+namespace raz::testing {
+
+struct RunnerCase {
+    const char* name;
+    std::string output;     // the bytes the command writes
+    bool toStderr = false;  // ... on its standard error only
+    std::uint32_t exitCode = 0;
+    std::string batch;  // the real runner runs this batch text instead (cmd's own output)
+    std::vector<std::string> lines;  // what streamCmd emits, each as "out"
+};
+
+struct RunnerUnderTest {
+    run::Runner& runner;
+    // A command that writes the case's output and ends with its exit code.
+    std::function<run::Command(const RunnerCase&)> commandFor;
+    // The program and arguments that sysRun is given for the same command.
+    std::function<std::pair<std::string, std::vector<std::string>>(const RunnerCase&)> sysRunFor;
+    // A command that cannot start.
+    std::function<run::Command()> missing;
+};
+
+inline const std::vector<RunnerCase>& runnerCases() {
+    static const std::vector<RunnerCase> cases = {
+        {"PausePromptDropped",
+         "antes\r\nPressione qualquer tecla para continuar. . . \r\n",
+         false,
+         0,
+         "@echo antes\r\n@pause\r\n",
+         {"antes"}},
+        {"CrLfEndsLines", "um\r\ndois\r\n", false, 0, "", {"um", "dois"}},
+        {"LfAloneEndsLinesAndLastLineNeedsNone", "um\ndois", false, 0, "", {"um", "dois"}},
+        {"CarriageReturnInsideStays", "a\rb\r\n", false, 0, "", {"a\rb"}},
+        {"BlankLinesNeverEmitted", "\r\n   \r\n\t\r\n  fim  \r\n\r\n", false, 0, "", {"fim"}},
+        {"CodePage850Line", "Configura\x87\xC6o\r\n", false, 0, "", {"Configuração"}},
+        {"Utf8LinePassesUnchanged", "Configuração ✓\r\n", false, 0, "", {"Configuração ✓"}},
+        {"CodePageNoticesDropped",
+         "P\xA0gina de c\xA2"
+         "digo ativa: 850\r\nActive code page: 65001\r\nfeito\r\n",
+         false,
+         0,
+         "",
+         {"feito"}},
+        {"StandardErrorOnly", "só no erro\r\n", true, 0, "", {"só no erro"}},
+        {"ExitCodeAfterTwoLines", "um\r\ndois\r\n", false, 1, "", {"um", "dois"}},
+        {"ExceptionCodeIsUnsigned", "", false, 0xC0000005, "", {}},
+        {"LineLongerThanTheLimitIsCut",
+         std::string(3 << 20, 'x') + "\r\nfim\r\n",
+         false,
+         0,
+         "",
+         {std::string(1 << 20, 'x'), "fim"}},
+    };
+    return cases;
+}
+
+inline std::string runnerCaseName(const ::testing::TestParamInfo<RunnerCase>& info) {
+    return info.param.name;
+}
+
+// Compares without printing megabytes when a long line differs.
+inline void expectLines(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+    ASSERT_EQ(got.size(), want.size()) << (got.empty() ? "" : got.front().substr(0, 80));
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_TRUE(got[i] == want[i])
+            << "line " << i << ": size " << got[i].size() << " \"" << got[i].substr(0, 80)
+            << "\", want size " << want[i].size() << " \"" << want[i].substr(0, 80) << "\"";
+}
+
+inline void checkRunnerCase(RunnerUnderTest& t, const RunnerCase& c) {
+    const run::Command command = t.commandFor(c);
+    std::vector<std::string> lines;
+    bool otherThread = false, otherKind = false;
+    const auto caller = std::this_thread::get_id();
+    const Status st =
+        t.runner.streamCmd(command, [&](std::string_view kind, std::string_view line) {
+            otherThread |= std::this_thread::get_id() != caller;
+            otherKind |= kind != "out";
+            lines.emplace_back(line);
+        });
+    expectLines(lines, c.lines);
+    EXPECT_FALSE(otherThread) << "the emitter runs on the calling thread";
+    EXPECT_FALSE(otherKind) << "streamCmd emits only \"out\"";
+    if (c.exitCode == 0) {
+        EXPECT_FALSE(st) << st->message;
+    } else {
+        ASSERT_TRUE(st);
+        EXPECT_EQ(st->message, "terminou com código " + std::to_string(c.exitCode));
+    }
+
+    if (c.batch.empty()) {
+        const std::string all = t.runner.outputOf(command);
+        EXPECT_TRUE(all == run::decode(c.output))
+            << "outputOf gave " << all.size() << " bytes: \"" << all.substr(0, 80) << "\"";
+    }
+
+    auto [program, args] = t.sysRunFor(c);
+    const Status sys = t.runner.sysRun(program, args);
+    if (c.exitCode == 0) {
+        EXPECT_FALSE(sys) << sys->message;
+    } else {
+        ASSERT_TRUE(sys);
+        EXPECT_EQ(sys->message, "exit status " + std::to_string(c.exitCode));
+    }
+}
+
+// A command that cannot start: the start error, nothing emitted, empty output.
+inline void checkStartFailure(RunnerUnderTest& t) {
+    const run::Command command = t.missing();
+    int emitted = 0;
+    const Status st =
+        t.runner.streamCmd(command, [&](std::string_view, std::string_view) { ++emitted; });
+    ASSERT_TRUE(st);
+    EXPECT_FALSE(st->message.empty());
+    EXPECT_EQ(emitted, 0);
+    EXPECT_EQ(t.runner.outputOf(command), "");
+    const Status sys = t.runner.sysRun(command.program, command.args);
+    ASSERT_TRUE(sys);
+    EXPECT_EQ(sys->message, st->message);
+}
+
+}  // namespace raz::testing

@@ -1,0 +1,129 @@
+// powershell.exe stand-in of the test machine (Wine's own is a stub). It takes the script
+// the way PowerShell does ("-EncodedCommand" Base64 of UTF-16LE, "-Command" text, "-File"
+// path), appends one JSON line per start to C:\raz-machine\powershell.log
+// ({"args": [...], "script": "..."}), and acts on marker texts in the script:
+//
+//   RAZTEST-BOM        the output begins with a UTF-8 byte-order mark
+//   RAZTEST-ECHO       the script text itself is printed (UTF-8), so a test sees that it
+//                      arrived intact
+//   RAZTEST-TYPE=<path> the bytes of that file are printed as they are (no spaces in the path)
+//   RAZTEST-STDERR     the output goes to standard error instead
+//   RAZTEST-SLEEP=<ms> waits that long before printing
+//   RAZTEST-EXIT=<n>   ends with that exit code
+//
+// A script without markers prints nothing and ends with 0. Installed at Windows' own place
+// (System32\WindowsPowerShell\v1.0), which is on Wine's search path before anything else
+// named powershell.exe; a native program there runs instead of Wine's built-in stub without
+// any load-order setting.
+#include <windows.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "core/paths.hpp"
+#include "core/utf.hpp"
+#include "run/command.hpp"
+
+namespace {
+
+std::string utf8(const wchar_t* w) {
+    return raz::toUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(w), wcslen(w)));
+}
+
+std::string lower(std::string s) {
+    for (auto& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// A .ps1 file as PowerShell reads it: UTF-16LE with its mark, else UTF-8 (mark dropped).
+std::string readScript(const std::string& path) {
+    std::ifstream in(raz::fsPath(path), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.starts_with("\xFF\xFE")) {
+        std::u16string units;
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+            units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                           static_cast<unsigned char>(bytes[i + 1]) << 8);
+        return raz::toUtf8(units);
+    }
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+    return bytes;
+}
+
+void record(const std::vector<std::string>& args, const std::string& script) {
+    CreateDirectoryW(L"C:\\raz-machine", nullptr);
+    HANDLE lock = CreateMutexW(nullptr, FALSE, L"Local\\raz-machine-powershell");
+    if (lock) WaitForSingleObject(lock, 10000);
+    const std::string line = nlohmann::json{{"args", args}, {"script", script}}.dump(
+                                 -1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                             "\n";
+    HANDLE f = CreateFileW(L"C:\\raz-machine\\powershell.log", FILE_APPEND_DATA,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(f, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        CloseHandle(f);
+    }
+    if (lock) {
+        ReleaseMutex(lock);
+        CloseHandle(lock);
+    }
+}
+
+// The number after a marker such as "RAZTEST-EXIT=", or fallback.
+long markerValue(const std::string& script, const std::string& marker, long fallback) {
+    const auto pos = script.find(marker);
+    if (pos == std::string::npos) return fallback;
+    return std::strtol(script.c_str() + pos + marker.size(), nullptr, 10);
+}
+
+void writeAll(HANDLE out, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD n = 0;
+        if (!WriteFile(out, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n,
+                       nullptr) ||
+            n == 0)
+            return;
+        done += n;
+    }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(utf8(argv[i]));
+    std::string script;
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        const std::string flag = lower(args[i]);
+        if (flag == "-encodedcommand") {
+            script = raz::run::decodeScript(args[i + 1]).value_or("");
+        } else if (flag == "-command") {
+            script = args[i + 1];
+        } else if (flag == "-file") {
+            script = readScript(args[i + 1]);
+        }
+    }
+    record(args, script);
+
+    const long sleepMs = markerValue(script, "RAZTEST-SLEEP=", 0);
+    if (sleepMs > 0) Sleep(static_cast<DWORD>(sleepMs));
+    std::string out;
+    if (script.find("RAZTEST-BOM") != std::string::npos) out += "\xEF\xBB\xBF";
+    if (script.find("RAZTEST-ECHO") != std::string::npos) out += script + "\r\n";
+    if (const auto at = script.find("RAZTEST-TYPE="); at != std::string::npos) {
+        const auto from = at + std::string_view("RAZTEST-TYPE=").size();
+        const auto end = script.find_first_of(" \t\r\n", from);
+        std::ifstream in(raz::fsPath(script.substr(from, end - from)), std::ios::binary);
+        out.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const bool toStderr = script.find("RAZTEST-STDERR") != std::string::npos;
+    writeAll(GetStdHandle(toStderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE), out);
+    return static_cast<int>(markerValue(script, "RAZTEST-EXIT=", 0));
+}
