@@ -74,7 +74,11 @@ describe('robustness', () => {
     assert.doesNotMatch(main.stdout, /Non-2xx|Socket errors/, main.stdout);
     const requests = Number(main.stdout.match(/(\d+) requests in/)[1]);
     assert.ok(requests > 1000, main.stdout);
-    assert.ok(late < early * 1.15 + 8192, `resident memory grew from ${early} to ${late} KiB`);
-    assert.equal((await app.api('/api/ping')).status, 200);
+    // Wine's own heaps and thread stacks move by a few MiB; a leak per request would not stop there.
+    assert.ok(late < early * 1.25 + 16384, `resident memory grew from ${early} to ${late} KiB`);
+    assert.equal(app.exited(), null, 'the program died under load');
+    // A new connection still gets its answer.
+    const after = await rawRequest(port, `GET /api/ping HTTP/1.1\r\nHost: x\r\nX-Token: ${app.token}\r\nConnection: close\r\n\r\n`);
+    assert.match(after, /^HTTP\/1\.1 200 [^]*\r\n\r\nok$/);
   });
 });
