@@ -15,13 +15,13 @@ namespace {
 // Every connection gets a thread of its own, so a long action stream never waits for
 // (or holds up) the heartbeat calls.
 class ThreadPerConnection final : public httplib::TaskQueue {
-public:
+  public:
     void enqueue(std::function<void()> fn) override { std::thread(std::move(fn)).detach(); }
     void shutdown() override {}
 };
 
 class LibrarySink final : public Sink {
-public:
+  public:
     explicit LibrarySink(httplib::DataSink& sink) : sink_(sink) {}
     bool write(std::string_view data) override {
         if (failed_) return false;
@@ -30,7 +30,7 @@ public:
         return !failed_;
     }
 
-private:
+  private:
     httplib::DataSink& sink_;
     bool failed_ = false;
 };
@@ -47,18 +47,22 @@ void fromResponse(Response& in, httplib::Response& out) {
     out.status = in.status;
     std::string contentType;
     for (const auto& [k, v] : in.headers) {
-        if (k == "Content-Type") contentType = v;
+        if (k == "Content-Type") {
+            contentType = v;
+            // A streamed reply gets it from the content provider; twice would be two headers.
+            if (in.stream) continue;
+        }
         out.set_header(k, v);
     }
     if (in.stream) {
         auto stream = std::move(in.stream);
-        out.set_chunked_content_provider(
-            contentType, [stream](std::size_t, httplib::DataSink& sink) {
-                LibrarySink s(sink);
-                stream(s);
-                sink.done();
-                return true;
-            });
+        out.set_chunked_content_provider(contentType,
+                                         [stream](std::size_t, httplib::DataSink& sink) {
+                                             LibrarySink s(sink);
+                                             stream(s);
+                                             sink.done();
+                                             return true;
+                                         });
         return;
     }
     out.body = std::move(in.body);
