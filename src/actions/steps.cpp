@@ -1,25 +1,9 @@
 #include "actions/steps.hpp"
 
-#include <algorithm>
-
 #include "actions/markers.hpp"
 
 namespace raz::actions {
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return out;
-}
-
-std::string_view trim(std::string_view s) {
-    const auto ws = " \t\r\n\v\f";
-    const auto b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 
 // Every script step first makes sure the script folder is still there.
 template <class Run>
@@ -40,10 +24,10 @@ Step call(StepFn fn) {
 }
 
 Status judgeRegImport(std::string_view fileName, std::string_view output, const Status& ran) {
-    const std::string low = lower(output);
+    const std::string low = run::lowerText(output);
     const bool saysError = low.find("erro") != std::string::npos;  // also finds "error"
     if (!saysError && !ran) return {};
-    const std::string_view text = trim(output);
+    const std::string_view text = run::trimSpace(output);
     // A start failure or an exit code without output still names the file.
     return fail(std::string(fileName) + ": " +
                 std::string(text.empty() && ran ? ran->message : text));
@@ -67,8 +51,11 @@ Step regFile(const Env& env, std::string path) {
 Step batFile(const Env& env, std::string path) {
     return scriptStep(env, std::move(path),
                       [](const Env& e, const std::string& p, const Emitter& emit) -> Status {
-                          return e.runner.streamCmd(
-                              run::cmdLine("\"" + e.scripts.file(p) + "\" /silent"), emit);
+                          // The caller quotes the path; the batch file gets "/silent" alone.
+                          std::string line(1, '"');
+                          line += e.scripts.file(p);
+                          line += "\" /silent";
+                          return e.runner.streamCmd(run::cmdLine(line), emit);
                       });
 }
 

@@ -18,13 +18,6 @@ const std::regex kHexValue("0x[0-9a-fA-F]{8}");
 constexpr const char* kMemoryManagement =
     "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management";
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return out;
-}
-
 std::string powercfg(run::Runner& runner, std::vector<std::string> args) {
     return runner.outputOf(run::hidden("powercfg.exe", std::move(args)));
 }
@@ -58,11 +51,11 @@ std::string activePlan(run::Runner& runner) {
     const std::string out = powercfg(runner, {"/getactivescheme"});
     std::smatch m;
     if (!std::regex_search(out, m, kGuid)) return {};
-    return lower(m.str());
+    return run::lowerText(m.str());
 }
 
 bool planExists(run::Runner& runner, std::string_view guid) {
-    return lower(powercfg(runner, {"/list"})).find(guid) != std::string::npos;
+    return run::lowerText(powercfg(runner, {"/list"})).find(guid) != std::string::npos;
 }
 
 bool usbSuspendOff(run::Runner& runner) {
@@ -76,7 +69,7 @@ bool usbSuspendOff(run::Runner& runner) {
 }
 
 std::string gpuKind(std::string_view adapterName) {
-    const std::string n = lower(adapterName);
+    const std::string n = run::lowerText(adapterName);
     auto has = [&n](const char* w) { return n.find(w) != std::string::npos; };
     if (has("nvidia") || has("geforce")) return "nvidia";
     if (has("radeon") || has("amd")) return "amd";

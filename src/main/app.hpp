@@ -1,12 +1,16 @@
 // The start sequence and the life of the process.
 #pragma once
 
+#include <memory>
+
 #include "core/clock.hpp"
 #include "core/state.hpp"
 #include "main/window.hpp"
+#include "run/command.hpp"
 #include "run/scripts.hpp"
 #include "server/frame.hpp"
 #include "winapi/registry.hpp"
+#include "winapi/sysparams.hpp"
 #include "winapi/system.hpp"
 
 namespace raz::app {
@@ -18,14 +22,21 @@ struct Platform {
     winapi::System& sys;
     winapi::Registry& reg;
     Clock& clock;
+    run::Runner& runner;
+    winapi::SysParams& params;
     ExistsFn exists = pathExists;
 };
+
+// The subsystems' long-lived objects (subsystems.cpp).
+struct Subsystems;
 
 // What the subsystems are given when their routes are registered.
 struct Context {
     Platform& platform;
     ProcessState& state;
     run::ScriptFolder& scripts;
+    // Made by the first subsystemRoutes (or statusOf) call, before the server starts.
+    std::shared_ptr<Subsystems> parts = nullptr;
 };
 
 // The subsystems' routes and start hooks, in registration order.

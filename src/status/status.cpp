@@ -1,6 +1,5 @@
 #include "status/status.hpp"
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -21,12 +20,6 @@ constexpr std::uint32_t kSvcHostDefault = 3670016;  // 3.5 GiB in KiB, the Windo
 
 const std::regex kDynamicTickOff(R"(disabledynamictick\s+(yes|sim))");
 const std::regex kUtcTime(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})Z$)");
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return s;
-}
 
 // Starts a tool query on a thread of its own when one can be had, else runs it when its
 // result is asked for.
@@ -167,7 +160,8 @@ std::string TweakStatus::bcdCurrent() {
     std::lock_guard<std::mutex> hold(bcdLock_);
     const std::int64_t now = src_.clock.nowMs();
     if (!bcdAt_ || now - *bcdAt_ > kBcdMaxAgeMs) {
-        bcd_ = lower(src_.runner.outputOf(run::hidden("bcdedit.exe", {"/enum", "{current}"})));
+        bcd_ = run::lowerText(
+            src_.runner.outputOf(run::hidden("bcdedit.exe", {"/enum", "{current}"})));
         bcdAt_ = src_.clock.nowMs();
     }
     return bcd_;

@@ -130,7 +130,8 @@ TEST(RunnerEvents, EventsFromManyThreadsStayWhole) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
-            for (int i = 0; i < 50; ++i) events.emit("out", "t" + std::to_string(t));
+            const std::string line = "linha da thread " + std::to_string(t);
+            for (int i = 0; i < 50; ++i) events.emit("out", line);
         });
     for (auto& th : threads) th.join();
     const auto writes = sink.writes();

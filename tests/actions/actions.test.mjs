@@ -1,0 +1,138 @@
+// One-click actions in the test machine: "/api/run" streams the steps of an action and
+// "/api/info" shows the tweak status that the system itself now reports.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { regQuery, startApp } from '../e2e/lib/machine.mjs';
+
+const DONE = 'event: done\ndata: {}';
+
+// Runs an action and collects its events as they arrive: { k, t, at } and { done, at }.
+// With `stopAfter`, the connection is dropped once that many events came in.
+async function run(app, id, { stopAfter } = {}) {
+  const abort = new AbortController();
+  const res = await app.api('/api/run', id === undefined ? {} : { a: id }, { signal: abort.signal });
+  assert.equal(res.status, 200);
+  assert.equal(res.headers.get('content-type'), 'text/event-stream');
+  assert.equal(res.headers.get('cache-control'), 'no-store');
+  const events = [];
+  const decoder = new TextDecoder();
+  let buf = '';
+  try {
+    for await (const chunk of res.body) {
+      buf += decoder.decode(chunk, { stream: true });
+      for (let i = buf.indexOf('\n\n'); i >= 0; i = buf.indexOf('\n\n')) {
+        const block = buf.slice(0, i);
+        buf = buf.slice(i + 2);
+        const at = performance.now();
+        if (block === DONE) events.push({ done: true, at });
+        else {
+          assert.ok(block.startsWith('data: {"k":'), block);
+          events.push({ ...JSON.parse(block.slice(6)), at });
+        }
+      }
+      if (stopAfter && events.length >= stopAfter) {
+        abort.abort();
+        break;
+      }
+    }
+  } catch (e) {
+    if (!stopAfter) throw e;
+  }
+  if (!stopAfter) {
+    assert.equal(buf, '', 'nothing after the end event');
+    assert.equal(events.filter((e) => e.done).length, 1);
+    assert.ok(events.at(-1).done, 'the end event comes last');
+  }
+  return events;
+}
+
+const lines = (events) => events.filter((e) => !e.done).map(({ k, t }) => ({ k, t }));
+const errors = (events) => lines(events).filter((e) => e.k === 'err');
+const status = async (app) => (await (await app.api('/api/info')).json()).status;
+
+describe('actions', () => {
+  let app;
+  before(async () => {
+    app = await startApp();
+  });
+  after(() => app?.stop());
+
+  test('an id that is no action, and "/api/run" without one', async () => {
+    assert.deepEqual(lines(await run(app, 'nada')), [{ k: 'err', t: 'Ação desconhecida: nada' }]);
+    // The emitter drops the blank that nothing follows.
+    assert.deepEqual(lines(await run(app)), [{ k: 'err', t: 'Ação desconhecida:' }]);
+  });
+
+  test('tool shortcuts that do not exist', async () => {
+    for (const id of ['tool_', 'tool_nada']) {
+      assert.deepEqual(lines(await run(app, id)), [{ k: 'err', t: '[ERRO] atalho desconhecido' }]);
+    }
+  });
+
+  test('jogos_on imports its .reg file and the status shows it at once', async () => {
+    const events = await run(app, 'jogos_on');
+    assert.deepEqual(lines(events), [{ k: 'ok', t: '[OK] Otimizar jogos - APLICAR.reg' }]);
+    assert.equal((await status(app)).jogos, true);
+    assert.deepEqual(
+      regQuery('HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Multimedia\\SystemProfile\\Tasks\\Games',
+        'Priority'),
+      { type: 'REG_DWORD', data: '0x6' });
+    assert.deepEqual(lines(await run(app, 'jogos_off')),
+      [{ k: 'ok', t: '[OK] Otimizar jogos - DESFAZER.reg' }]);
+    assert.equal((await status(app)).jogos, false);
+  });
+
+  for (const [pair, key] of [['plano', 'plano'], ['latencia', 'latencia'], ['usb', 'usb'],
+    ['hiber', 'hiber']]) {
+    test(`${pair}_on and ${pair}_off flip "${key}"`, async () => {
+      const on = await run(app, `${pair}_on`);
+      assert.deepEqual(errors(on), []);
+      assert.equal(lines(on).filter((e) => e.k === 'ok').length, 1);
+      assert.equal((await status(app))[key], true, JSON.stringify(lines(on)));
+      const off = await run(app, `${pair}_off`);
+      assert.deepEqual(errors(off), []);
+      assert.equal((await status(app))[key], false, JSON.stringify(lines(off)));
+    });
+  }
+
+  test('mitig_off writes both values and mitig_on removes them', async () => {
+    const key = 'HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management';
+    assert.deepEqual(lines(await run(app, 'mitig_off')), [
+      { k: 'ok', t: '[OK] Mascara de mitigacoes ajustada' },
+      { k: 'out', t: 'Pronto. Reinicie o PC para valer. Lembre: isso reduz protecoes de seguranca da CPU.' },
+    ]);
+    assert.deepEqual(regQuery(key, 'FeatureSettingsOverride'), { type: 'REG_DWORD', data: '0x3' });
+    assert.deepEqual(regQuery(key, 'FeatureSettingsOverrideMask'), { type: 'REG_DWORD', data: '0x3' });
+    assert.equal((await status(app)).mitig, true);
+    await run(app, 'mitig_on');
+    assert.equal(regQuery(key, 'FeatureSettingsOverride'), null);
+    assert.equal(regQuery(key, 'FeatureSettingsOverrideMask'), null);
+    assert.equal((await status(app)).mitig, false);
+  });
+
+  test('two actions started together never interleave', async () => {
+    const [a, b] = await Promise.all([run(app, 'latencia_on'), run(app, 'jogos_on')]);
+    const [first, second] = a[0].at <= b[0].at ? [a, b] : [b, a];
+    // The second wrote nothing until the first had written its end event (a few ms allowed
+    // for the two connections being read in one turn of the event loop).
+    assert.ok(second[0].at >= first.at(-1).at - 5,
+      `second began ${first.at(-1).at - second[0].at} ms before the first ended`);
+    await run(app, 'latencia_off');
+    await run(app, 'jogos_off');
+  });
+
+  test('a page that goes away does not stop its action, and the next action runs after it', async () => {
+    await run(app, 'sticky_off');
+    // "recomendado": a restore point (none in this machine), then ten tweaks, "sticky" last.
+    const cut = await run(app, 'recomendado', { stopAfter: 1 });
+    assert.equal(cut[0].t, 'Criando ponto de restauração (pode levar 1 minuto)...');
+    const next = await run(app, 'jogos_off');
+    assert.deepEqual(lines(next), [{ k: 'ok', t: '[OK] Otimizar jogos - DESFAZER.reg' }]);
+    const s = await status(app);
+    assert.equal(s.sticky, true, 'recomendado ran to its last step');
+    assert.equal(s.jogos, false, 'jogos_off ran after recomendado');
+    await run(app, 'desfazer');
+    assert.equal((await status(app)).sticky, false);
+  });
+});

@@ -1,0 +1,616 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "actions/catalogue.hpp"
+#include "actions/markers.hpp"
+#include "actions/steps.hpp"
+#include "actions/tweaks.hpp"
+#include "core/paths.hpp"
+#include "fakes/fake_clock.hpp"
+#include "fakes/fake_registry.hpp"
+#include "fakes/fake_runner.hpp"
+#include "fakes/fake_sysparams.hpp"
+#include "fakes/fake_system.hpp"
+
+namespace raz::actions {
+namespace {
+
+namespace fs = std::filesystem;
+using fakes::FakeRunner;
+using winapi::Root;
+
+// A command as the tests look at it: the PowerShell script (or script file) for PowerShell,
+// the command line otherwise.
+std::string describe(const run::Command& c) {
+    const std::string script = FakeRunner::scriptOf(c);
+    return script.empty() ? FakeRunner::lineOf(c) : script;
+}
+std::vector<std::string> seen(const FakeRunner& r) {
+    std::vector<std::string> out;
+    for (const auto& c : r.commands()) out.push_back(describe(c));
+    return out;
+}
+
+struct Line {
+    std::string kind, text;
+    bool operator==(const Line&) const = default;
+};
+
+struct Lines {
+    std::vector<Line> all;
+    Emitter emitter() {
+        return [this](std::string_view k, std::string_view t) {
+            all.push_back({std::string(k), std::string(t)});
+        };
+    }
+    std::vector<std::string> texts(std::string_view kind = {}) const {
+        std::vector<std::string> out;
+        for (const auto& l : all)
+            if (kind.empty() || l.kind == kind) out.push_back(l.text);
+        return out;
+    }
+};
+
+// A script folder with its first folder present, so ensureScripts does not unpack again.
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        path = fs::temp_directory_path() /
+               ("raz_actions_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path);
+        fs::create_directories(path / "s" / "1 - Limpeza");
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string text() const { return pathText(path); }
+};
+
+class ActionsTest : public ::testing::Test {
+  protected:
+    TempDir dir;
+    FakeRunner tools;
+    fakes::FakeRegistry reg;
+    fakes::FakeSystem sys;
+    fakes::FakeSysParams params;
+    fakes::FakeClock clock;
+    run::ScriptFolder scripts{joinPath(dir.text(), "s"), [] { return std::string(); }};
+    Env env{tools, scripts, reg, sys, params, clock, dir.text()};
+    Lines lines;
+
+    // Runs the steps as the runner does: a failed step does not stop the others.
+    std::vector<std::string> runAll(const Steps& steps) {
+        std::vector<std::string> errors;
+        for (const auto& s : steps)
+            if (auto err = s.fn(lines.emitter())) errors.push_back(err->message);
+        return errors;
+    }
+    std::vector<std::string> runId(const Catalogue& c, std::string_view id) {
+        auto steps = c.stepsFor(id);
+        EXPECT_TRUE(steps) << id;
+        return steps ? runAll(*steps) : std::vector<std::string>{};
+    }
+    bool marked(const char* name) { return hasMarker(env.appDir, name); }
+    std::string script(std::string_view rel) { return scripts.file(rel); }
+};
+
+TEST_F(ActionsTest, CatalogueHasTheSixtyFiveIds) {
+    Catalogue c(env, {});
+    EXPECT_EQ(c.table().size(), 65u);
+    for (const char* id :
+         {"jogos_on", "vmem_auto", "mitig_off", "widgets_off", "limpar_temp", "graficos_leves",
+          "startup_off", "ponto", "reiniciar", "limpeza", "recomendado", "desfazer"})
+        EXPECT_TRUE(c.table().count(id)) << id;
+    EXPECT_EQ(c.stepsFor("limpeza")->size(), 3u);
+    EXPECT_EQ(c.stepsFor("recomendado")->size(), 12u);
+    EXPECT_EQ(c.stepsFor("desfazer")->size(), 28u);
+    for (const auto& [id, steps] : c.table())
+        for (const auto& s : steps) EXPECT_TRUE(s.title.empty() && s.fn) << id;
+}
+
+TEST_F(ActionsTest, JogosOnImportsItsRegFileAndNamesIt) {
+    Catalogue c(env, {});
+    ASSERT_EQ(c.stepsFor("jogos_on")->size(), 1u);
+    EXPECT_TRUE(runId(c, "jogos_on").empty());
+    EXPECT_EQ(seen(tools),
+              std::vector<std::string>{
+                  "reg.exe import \"" +
+                  script("2 - Processador e Jogos\\Otimizar jogos - APLICAR.reg") + "\""});
+    EXPECT_EQ(lines.all, (std::vector<Line>{{"ok", "[OK] Otimizar jogos - APLICAR.reg"}}));
+}
+
+TEST_F(ActionsTest, RecomendadoStartsWithARestorePointThenTheTenTweaks) {
+    Catalogue c(env, {});
+    tools.on(FakeRunner::scriptHas("Checkpoint-Computer"), {"OK"});
+    EXPECT_TRUE(runId(c, "recomendado").empty());
+    const auto cmds = seen(tools);
+    ASSERT_EQ(cmds.size(), 11u);
+    EXPECT_NE(cmds[0].find("Checkpoint-Computer"), std::string::npos);
+    const std::vector<std::string> scriptsInOrder = {"Otimizar jogos - APLICAR.reg",
+                                                     "Prioridade alta FiveM e GTA - APLICAR.reg",
+                                                     "Resposta do PC - APLICAR.reg",
+                                                     "Game DVR e Game Bar OFF - APLICAR.reg",
+                                                     "Plano de energia DAZ - ATIVAR.bat",
+                                                     "Otimizar RAM - AUTOMATICO.bat",
+                                                     "Efeitos visuais leves - APLICAR.reg",
+                                                     "Apps em segundo plano OFF - APLICAR.reg",
+                                                     "Zuzidozedo de Entrega OFF - APLICAR.reg",
+                                                     "Teclas de aderencia OFF - APLICAR.reg"};
+    for (std::size_t i = 0; i < scriptsInOrder.size(); ++i)
+        EXPECT_NE(cmds[i + 1].find(scriptsInOrder[i]), std::string::npos) << cmds[i + 1];
+    // Batch files go through cmd.exe with "/silent"; the visual tweak refreshes the desktop.
+    EXPECT_NE(cmds[5].find("Plano de energia DAZ - ATIVAR.bat\" /silent"), std::string::npos);
+    EXPECT_EQ(params.animation, std::vector<std::uint32_t>{1});
+    EXPECT_EQ(lines.texts("ok").front(), "[OK] Ponto de restauração criado");
+}
+
+TEST_F(ActionsTest, DesfazerUndoesEverythingButOnlyMarkedScripts) {
+    std::vector<std::string> called;
+    Hooks hooks;
+    hooks.desfazerJogos = [&](const Emitter&) -> Status {
+        called.push_back("desfazerJogos");
+        return {};
+    };
+    Catalogue c(env, hooks);
+    setMarker(env.appDir, "dns", true, clock.nowUnix());
+    std::ofstream(fsPath(joinPath(env.appDir, "modojogo.json"))) << "{}";
+    reg.setDword(Root::LocalMachine,
+                 "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management",
+                 "FeatureSettingsOverride", 3);
+
+    EXPECT_TRUE(runId(c, "desfazer").empty());
+
+    const auto cmds = seen(tools);
+    // 18 undo ids: 16 of them run one tool, mitig_on only the registry; plus the DNS script.
+    ASSERT_EQ(cmds.size(), 18u);
+    EXPECT_NE(cmds.front().find("Otimizar jogos - DESFAZER.reg"), std::string::npos);
+    EXPECT_NE(cmds[13].find("Enable-MMAgent -MemoryCompression"), std::string::npos);
+    EXPECT_NE(cmds[16].find("Suspensao seletiva USB OFF - DESFAZER.bat"), std::string::npos);
+    EXPECT_EQ(cmds[17], script("6 - Novos\\DNS rapido (Cloudflare) - DESFAZER.ps1"));
+    EXPECT_FALSE(marked("dns"));
+    EXPECT_FALSE(reg.query(Root::LocalMachine,
+                           "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management",
+                           "FeatureSettingsOverride"));
+    EXPECT_EQ(params.mouse, (std::vector<std::array<std::int32_t, 3>>{{6, 10, 1}}));
+    EXPECT_EQ(called, std::vector<std::string>{"desfazerJogos"});
+    EXPECT_FALSE(fs::exists(fsPath(joinPath(env.appDir, "modojogo.json"))));
+    // No widget was touched: its marker was not set.
+    for (const auto& t : lines.texts()) EXPECT_EQ(t.find("Widgets"), std::string::npos) << t;
+}
+
+TEST_F(ActionsTest, DesfazerWithWidgetsMarkedRestoresThemAndClearsTheMarker) {
+    Catalogue c(env, {});
+    setMarker(env.appDir, "widgets", true, clock.nowUnix());
+    const auto errors = runId(c, "desfazer");
+    EXPECT_EQ(errors, std::vector<std::string>{std::string(kNotYet)});  // desfazerJogos
+    EXPECT_FALSE(marked("widgets"));
+    const auto ok = lines.texts("ok");
+    EXPECT_NE(std::find(ok.begin(), ok.end(),
+                        "[OK] Widgets, Bing e Copilot voltaram ao padrão do Windows."),
+              ok.end());
+}
+
+TEST_F(ActionsTest, SeMarcadoStopsAtTheFirstFailureAndKeepsTheMarker) {
+    int ran = 0;
+    auto ok = call([&](const Emitter&) -> Status {
+        ++ran;
+        return {};
+    });
+    auto bad = call([&](const Emitter&) -> Status {
+        ++ran;
+        return fail("falhou");
+    });
+
+    EXPECT_FALSE(seMarcado(env, "wu", {ok}).fn(lines.emitter()));  // no marker: nothing runs
+    EXPECT_EQ(ran, 0);
+
+    setMarker(env.appDir, "wu", true, clock.nowUnix());
+    auto err = seMarcado(env, "wu", {ok, bad, ok}).fn(lines.emitter());
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->message, "falhou");
+    EXPECT_EQ(ran, 2);
+    EXPECT_TRUE(marked("wu"));
+
+    EXPECT_FALSE(seMarcado(env, "wu", {ok, ok}).fn(lines.emitter()));
+    EXPECT_FALSE(marked("wu"));
+    EXPECT_TRUE(lines.all.empty());
+}
+
+TEST_F(ActionsTest, NicOnSetsTheMarkerEvenWhenItsScriptFails) {
+    Catalogue c(env, {});
+    tools.on(FakeRunner::scriptHas("adaptador sem economia"), {"Falha no adaptador\r\n", 1});
+    EXPECT_EQ(runId(c, "nic_on"), std::vector<std::string>{"terminou com código 1"});
+    EXPECT_TRUE(marked("nic"));
+    EXPECT_EQ(lines.all, (std::vector<Line>{{"out", "Falha no adaptador"}}));  // no [OK]
+    EXPECT_EQ(runId(c, "nic_off").size(), 1u);  // the same failing script: cleared all the same
+    EXPECT_FALSE(marked("nic"));
+}
+
+TEST_F(ActionsTest, WidgetsPairSetsItsMarkerFirst) {
+    Catalogue c(env, {});
+    reg.refuse(Root::CurrentUser, "Software");
+    reg.refuse(Root::LocalMachine, "SOFTWARE");
+    EXPECT_TRUE(runId(c, "widgets_on").empty());  // widgets never fails
+    EXPECT_TRUE(marked("widgets"));
+}
+
+TEST_F(ActionsTest, RegImportVerdict) {
+    struct Case {
+        const char* output;
+        Status ran;
+        const char* error;  // nullptr: success
+    } cases[] = {
+        {"A operação foi concluída com êxito.", {}, nullptr},
+        {"The operation completed successfully.", {}, nullptr},
+        {"", {}, nullptr},
+        {"ERROR: Error accessing the registry.", {}, "x.reg: ERROR: Error accessing the registry."},
+        {"  ERRO: Erro ao acessar o Registro.\n", fail("terminou com código 1"),
+         "x.reg: ERRO: Erro ao acessar o Registro."},
+        // Another language: no known word, but reg.exe's exit code tells.
+        {"FEHLER: Fehler beim Zugriff auf die Registrierung.", fail("terminou com código 1"),
+         "x.reg: FEHLER: Fehler beim Zugriff auf die Registrierung."},
+        {"", fail("terminou com código 1"), "x.reg: terminou com código 1"},
+        {"", fail("O sistema não pode encontrar o arquivo especificado."),
+         "x.reg: O sistema não pode encontrar o arquivo especificado."},
+    };
+    for (const auto& c : cases) {
+        auto st = judgeRegImport("x.reg", c.output, c.ran);
+        if (!c.error) {
+            EXPECT_FALSE(st) << c.output;
+        } else {
+            ASSERT_TRUE(st) << c.output;
+            EXPECT_EQ(st->message, c.error);
+        }
+    }
+}
+
+TEST_F(ActionsTest, RegFileThatCannotStartRegExeIsAFailure) {
+    tools.on("reg.exe",
+             FakeRunner::cannotStart("O sistema não pode encontrar o arquivo especificado."));
+    auto err = regFile(env, "4 - Windows\\Resposta do PC - APLICAR.reg").fn(lines.emitter());
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->message,
+              "Resposta do PC - APLICAR.reg: O sistema não pode encontrar o arquivo especificado.");
+    EXPECT_TRUE(lines.all.empty());
+}
+
+TEST_F(ActionsTest, ScriptStepsNeedTheScriptFolder) {
+    fs::remove_all(fsPath(scripts.path()));  // damaged, and the archive cannot fill it
+    for (auto step : {regFile(env, "a\\b.reg"), batFile(env, "a\\b.bat"), ps1File(env, "a\\b.ps1")})
+        EXPECT_TRUE(step.fn(lines.emitter()));
+    EXPECT_TRUE(seen(tools).empty());
+}
+
+TEST_F(ActionsTest, PsStepAndBatFileStreamTheirLinesThenOk) {
+    tools.on(FakeRunner::scriptHas("Disable-MMAgent"),
+             {"linha 1\r\n\r\nPressione qualquer tecla para continuar. . .\r\nlinha 2"});
+    Catalogue c(env, {});
+    EXPECT_TRUE(runId(c, "compress_on").empty());
+    EXPECT_EQ(lines.all,
+              (std::vector<Line>{
+                  {"out", "linha 1"},
+                  {"out", "linha 2"},
+                  {"ok", "[OK] Compressão de memória desativada. Reinicie o PC para valer."}}));
+    lines.all.clear();
+    tools.on(FakeRunner::lineHas("Limpar temporarios.bat"), {"", 2});
+    EXPECT_EQ(runId(c, "limpar_temp"), std::vector<std::string>{"terminou com código 2"});
+    EXPECT_TRUE(lines.all.empty());
+    EXPECT_EQ(seen(tools).back(), "cmd.exe /d /s /c \"chcp 65001 >nul & \"" +
+                                      script("1 - Limpeza\\Limpar temporarios.bat") +
+                                      "\" /silent\"");
+}
+
+TEST_F(ActionsTest, PatternsAddressGameHooksWholeIdAndCaseSensitive) {
+    std::vector<std::string> calls;
+    Hooks hooks;
+    hooks.gameToggle = [&](const std::string& g, const std::string& k, bool on, const Emitter&) {
+        calls.push_back("toggle " + g + " " + k + (on ? " on" : " off"));
+        return Status{};
+    };
+    hooks.gfxApply = [&](const std::string& g, const Emitter&) {
+        calls.push_back("apply " + g);
+        return Status{};
+    };
+    hooks.gfxRestore = [&](const std::string& g, const Emitter&) {
+        calls.push_back("restore " + g);
+        return fail("sem backup");
+    };
+    Catalogue c(env, hooks);
+    struct Case {
+        const char* id;
+        const char* call;  // nullptr: not found
+    } cases[] = {
+        {"g_cs2_prio_on", "toggle cs2 prio on"},
+        {"g_cs2_fso_off", "toggle cs2 fso off"},
+        {"g_valorant2_gpu_on", "toggle valorant2 gpu on"},
+        {"gfx_gtav_apply", "apply gtav"},
+        {"gfx_gtav_restore", "restore gtav"},
+        {"graficos_leves", "apply gtav"},
+        {"g_CS2_prio_on", nullptr},
+        {"g_cs2_prio_maybe", nullptr},
+        {"g_cs2_prio_on ", nullptr},
+        {"xg_cs2_prio_on", nullptr},
+        {"g__prio_on", nullptr},
+        {"gfx_gtav_undo", nullptr},
+        {"gfx_gta-v_apply", nullptr},
+        {"", nullptr},
+        {"JOGOS_ON", nullptr},
+    };
+    for (const auto& cs : cases) {
+        calls.clear();
+        auto steps = c.stepsFor(cs.id);
+        if (!cs.call) {
+            EXPECT_FALSE(steps) << cs.id;
+            continue;
+        }
+        ASSERT_TRUE(steps) << cs.id;
+        ASSERT_EQ(steps->size(), 1u);
+        auto err = steps->front().fn(lines.emitter());
+        EXPECT_EQ(calls, std::vector<std::string>{cs.call});
+        EXPECT_EQ(bool(err), std::string(cs.id) == "gfx_gtav_restore") << cs.id;
+    }
+}
+
+TEST_F(ActionsTest, UnconnectedOperationsFailClearly) {
+    Catalogue c(env, {});
+    for (const char* id :
+         {"shader_cache", "cs2_shader", "graficos_leves", "fechar_bg", "liberar_ram", "modo_jogo",
+          "modo_jogo_off", "startup_off", "g_cs2_gpu_on", "gfx_cs2_restore"}) {
+        EXPECT_EQ(runId(c, id), std::vector<std::string>{std::string(kNotYet)}) << id;
+    }
+}
+
+TEST_F(ActionsTest, MarkerHoldsTheLocalTimeInRfc3339) {
+    setMarker(env.appDir, "hiber", true, 1'740'835'230);
+    std::string text;
+    {
+        std::ifstream in(fsPath(markerPath(env.appDir, "hiber")), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_TRUE(
+        std::regex_match(text, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d))")))
+        << text;
+    setMarker(env.appDir, "hiber", false, 0);
+    EXPECT_FALSE(marked("hiber"));
+    setMarker(env.appDir, "hiber", false, 0);                     // already gone: ignored
+    setMarker(joinPath(env.appDir, "nao existe"), "x", true, 0);  // cannot write: ignored
+}
+
+#ifndef _WIN32
+TEST(Markers, OffsetFollowsTheLocalZone) {
+    const char* old = getenv("TZ");
+    const std::string saved = old ? old : "";
+    setenv("TZ", "<-03>3", 1);
+    tzset();
+    EXPECT_EQ(rfc3339Local(1'740'835'230), "2025-03-01T10:20:30-03:00");
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    EXPECT_EQ(rfc3339Local(1'740'835'230), "2025-03-01T13:20:30Z");
+    setenv("TZ", "<+0530>-5:30", 1);
+    tzset();
+    EXPECT_EQ(rfc3339Local(1'740'835'230), "2025-03-01T18:50:30+05:30");
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+#endif
+
+// Built-in tweaks.
+
+TEST(Tweaks, PageFileSizeFollowsInstalledMemory) {
+    const std::uint64_t GiB = 1ull << 30, MiB = 1ull << 20;
+    struct Case {
+        std::optional<std::uint64_t> total;
+        std::uint32_t size;
+    } cases[] = {{8 * GiB, 12288},     {4 * GiB, 8192},
+                 {16 * GiB, 24576},    {32 * GiB, 32768},
+                 {16281 * MiB, 24421}, {16281 * MiB + MiB - 1, 24421},
+                 {std::nullopt, 8192}, {0, 8192},
+                 {1ull << 62, 32768}};
+    for (const auto& c : cases) EXPECT_EQ(pageFileMiB(c.total), c.size) << c.total.value_or(0);
+}
+
+TEST_F(ActionsTest, VmemFixSetsThePageFileOfTheSystemDrive) {
+    sys.memory = winapi::MemStatus{};
+    sys.memory->TotalPhys = 16281ull << 20;
+    sys.environment["SystemDrive"] = "D:";
+    EXPECT_FALSE(vmemFix(env, lines.emitter()));
+    const std::string ps = seen(tools).at(0);
+    EXPECT_NE(ps.find("Where-Object { $_.Name -like 'D:*' };\nif(-not $pf){ $pf=New-CimInstance "
+                      "-ClassName Win32_PageFileSetting -Property @{Name='D:\\pagefile.sys'} };"),
+              std::string::npos);
+    EXPECT_NE(ps.find("@{InitialSize=[uint32]24421; MaximumSize=[uint32]24421}"),
+              std::string::npos);
+    EXPECT_EQ(lines.all,
+              (std::vector<Line>{
+                  {"ok", "[OK] Memoria virtual fixada pela sua RAM (24421 MB). Reinicie o PC."}}));
+
+    lines.all.clear();
+    tools.on(FakeRunner::scriptHas("Win32_PageFileSetting"),
+             {"Set-CimInstance : Acesso negado\r\n", 1});
+    auto err = vmemFix(env, lines.emitter());
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->message, "terminou com código 1");
+    EXPECT_EQ(lines.texts(), std::vector<std::string>{"Set-CimInstance : Acesso negado"});
+}
+
+TEST(Tweaks, ScriptTextsHaveTheirLines) {
+    EXPECT_EQ(std::count(pontoScript().begin(), pontoScript().end(), '\n'), 5);
+    const std::string v = vmemScript("C:", 12288);
+    EXPECT_EQ(std::count(v.begin(), v.end(), '\n'), 3);
+    EXPECT_TRUE(
+        v.starts_with("$cs=Get-CimInstance Win32_ComputerSystem; Set-CimInstance "
+                      "-InputObject $cs -Property @{AutomaticManagedPagefile=$false};\n"));
+}
+
+TEST(Tweaks, UsbSuspendReadsThePluggedInValue) {
+    struct Case {
+        const char* output;
+        bool off;
+    } cases[] = {
+        {"  Índice da Configuração de Corrente Alternada Atual: 0x00000000\n"
+         "  Índice da Configuração de Corrente Contínua Atual: 0x00000001",
+         true},
+        {"AC: 0x00000001\nDC: 0x00000000", false},
+        {"Minimum 0x00000000 Maximum 0x00000001 AC 0x00000000 DC 0x00000001", true},
+        {"AC 0x00000000", false},  // a single value is not enough
+        {"AC 0X00000000 DC 0x00000001", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        FakeRunner tools;
+        tools.on(FakeRunner::lineHas("powercfg.exe /query SCHEME_CURRENT "
+                                     "2a737441-1930-4402-8d77-b2bebba308a3 "
+                                     "48e6b7a6-50f5-4782-a5d4-53bb8f07e226"),
+                 {c.output});
+        EXPECT_EQ(usbSuspendOff(tools), c.off) << c.output;
+    }
+}
+
+TEST(Tweaks, ActivePlanAndPlanExists) {
+    FakeRunner tools;
+    tools.on("powercfg.exe",
+             FakeRunner::cannotStart("O sistema não pode encontrar o arquivo especificado."));
+    EXPECT_EQ(activePlan(tools), "");  // powercfg cannot run: empty output
+    EXPECT_FALSE(planExists(tools, kPlanoDaz));
+    tools.on(FakeRunner::lineHas("/getactivescheme"),
+             {"GUID do Esquema de Energia: 4F52564F-0000-4000-8000-4F5256000001  (Plano DAZ)"});
+    tools.on(FakeRunner::lineHas("/list"),
+             {"GUID do Esquema de Energia: 381b4222-f694-41f0-9685-ff5bb260df2e  (Equilibrado)\n"
+              "GUID do Esquema de Energia: 8C5E7FDA-E8BF-4A96-9A85-A6E23A8C635C  (Alto "
+              "desempenho)"});
+    EXPECT_EQ(activePlan(tools), kPlanoDaz);
+    EXPECT_TRUE(planExists(tools, kPlanoAltoDesempenho));
+    EXPECT_FALSE(planExists(tools, kPlanoDaz));
+}
+
+TEST(Tweaks, GpuKind) {
+    struct Case {
+        const char* name;
+        const char* kind;
+    } cases[] = {{"NVIDIA GeForce RTX 3060", "nvidia"},  {"GeForce GTX 1050", "nvidia"},
+                 {"AMD Radeon RX 6600", "amd"},          {"Radeon(TM) Graphics", "amd"},
+                 {"Intel(R) UHD Graphics 630", "intel"}, {"Microsoft Basic Display Adapter", ""},
+                 {"AMD + Intel hybrid", "amd"},          {"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(gpuKind(c.name), c.kind) << c.name;
+}
+
+TEST(Tweaks, RunToolOpensTheTargetOrRefusesUnknownIds) {
+    fakes::FakeSystem sys;
+    EXPECT_FALSE(runTool(sys, "tool_defrag"));
+    ASSERT_EQ(sys.shellCalls.size(), 1u);
+    EXPECT_EQ(sys.shellCalls[0].verb, "open");
+    EXPECT_EQ(sys.shellCalls[0].file, "dfrgui.exe");
+    EXPECT_EQ(sys.shellCalls[0].params + sys.shellCalls[0].dir, "");
+    for (const char* id : {"tool_", "tool_xyz", "TOOL_DEFRAG"}) {
+        auto err = runTool(sys, id);
+        ASSERT_TRUE(err);
+        EXPECT_EQ(err->message, "atalho desconhecido");
+    }
+    EXPECT_EQ(sys.shellCalls.size(), 1u);
+    sys.shellExecOk = false;
+    EXPECT_EQ(runTool(sys, "tool_display")->message, "ShellExecute falhou");
+    EXPECT_EQ(toolShortcuts().size(), 12u);
+    for (const char* id : {"tool_nvidia", "tool_amd", "tool_intel", "tool_discord"})
+        EXPECT_TRUE(toolShortcuts().at(id).starts_with("https://")) << id;
+}
+
+TEST_F(ActionsTest, MitigationsWriteBothValuesOrStopAtTheFirstRefusal) {
+    const char* key = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management";
+    EXPECT_FALSE(mitigOff(reg, lines.emitter()));
+    EXPECT_EQ(winapi::regDword(reg, Root::LocalMachine, key, "FeatureSettingsOverride"), 3u);
+    EXPECT_EQ(winapi::regDword(reg, Root::LocalMachine, key, "FeatureSettingsOverrideMask"), 3u);
+    EXPECT_EQ(lines.texts(),
+              (std::vector<std::string>{"[OK] Mascara de mitigacoes ajustada",
+                                        "Pronto. Reinicie o PC para valer. Lembre: isso reduz "
+                                        "protecoes de seguranca da CPU."}));
+    lines.all.clear();
+    EXPECT_FALSE(mitigOn(reg, lines.emitter()));
+    EXPECT_FALSE(reg.query(Root::LocalMachine, key, "FeatureSettingsOverrideMask"));
+    EXPECT_FALSE(mitigOn(reg, lines.emitter()));  // nothing left to delete: still fine
+
+    lines.all.clear();
+    reg.refuse(Root::LocalMachine, key);
+    auto err = mitigOff(reg, lines.emitter());
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->message, "Acesso negado");
+    EXPECT_TRUE(lines.all.empty());
+}
+
+TEST_F(ActionsTest, WidgetsReportRefusedPolicyKeys) {
+    reg.refuse(Root::LocalMachine, "SOFTWARE\\Policies\\Microsoft");
+    EXPECT_FALSE(widgets(reg, true, lines.emitter()));
+    EXPECT_EQ(lines.texts(),
+              (std::vector<std::string>{
+                  "Desligado: Busca do Bing no Iniciar", "Desligado: Sugestões da web na busca",
+                  "Desligado: Copilot", "Desligado: Botão de Widgets na barra",
+                  "O Windows protege estes itens nesta versão e não deixou mudar: Notícias e "
+                  "interesses (Windows 10), Painel de Widgets. O resto foi aplicado.",
+                  "[OK] Widgets, Bing e Copilot: 4 de 6 itens desligados. Reinicie o PC para "
+                  "valer."}));
+    EXPECT_EQ(
+        winapi::regDword(reg, Root::CurrentUser, "Software\\Policies\\Microsoft\\Windows\\Explorer",
+                         "DisableSearchBoxSuggestions"),
+        1u);
+}
+
+TEST_F(ActionsTest, WidgetsRestoreWhenNothingExists) {
+    EXPECT_FALSE(widgets(reg, false, lines.emitter()));
+    EXPECT_EQ(
+        lines.all,
+        (std::vector<Line>{{"ok", "[OK] Widgets, Bing e Copilot voltaram ao padrão do Windows."}}));
+}
+
+TEST_F(ActionsTest, RestorePointGoesOnEitherWay) {
+    tools.on(FakeRunner::scriptHas("Checkpoint-Computer"), {"\xEF\xBB\xBFOK\r\n"});
+    EXPECT_FALSE(pontoRestauracao(tools, lines.emitter()));
+    EXPECT_EQ(lines.texts(),
+              (std::vector<std::string>{"Criando ponto de restauração (pode levar 1 minuto)...",
+                                        "[OK] Ponto de restauração criado"}));
+    for (const char* out : {"ERRO: A Proteção do Sistema está desligada. OK", ""}) {
+        FakeRunner other;
+        other.on(FakeRunner::scriptHas("Checkpoint-Computer"), {out});
+        lines.all.clear();
+        EXPECT_FALSE(pontoRestauracao(other, lines.emitter()));
+        ASSERT_EQ(lines.all.size(), 2u);
+        EXPECT_EQ(lines.all[1].kind, "out");
+        EXPECT_TRUE(
+            lines.all[1].text.starts_with("Não foi possível criar o ponto de restauração agora"));
+    }
+}
+
+TEST_F(ActionsTest, DesktopAndMouseTakeEffectAtOnce) {
+    EXPECT_FALSE(refreshDesktop(params, lines.emitter()));
+    EXPECT_FALSE(applyMouse(params, false, lines.emitter()));
+    EXPECT_FALSE(applyMouse(params, true, lines.emitter()));
+    params.result = false;
+    EXPECT_FALSE(applyMouse(params, true, lines.emitter()));  // refused: silent success
+    EXPECT_EQ(params.animation, std::vector<std::uint32_t>{1});
+    EXPECT_EQ(params.mouse,
+              (std::vector<std::array<std::int32_t, 3>>{{0, 0, 0}, {6, 10, 1}, {6, 10, 1}}));
+    EXPECT_EQ(lines.texts(),
+              (std::vector<std::string>{
+                  "Alguns efeitos só somem por completo depois de reiniciar o PC.",
+                  "[OK] Mouse atualizado na hora.", "[OK] Mouse atualizado na hora."}));
+}
+
+TEST_F(ActionsTest, ReiniciarAnnouncesThenRunsShutdown) {
+    tools.on("shutdown.exe", {"", 1190});
+    auto err = reiniciar(tools, lines.emitter());
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->message, "exit status 1190");
+    EXPECT_EQ(seen(tools), std::vector<std::string>{
+                               "shutdown.exe /r /t 15 /c \"RAZ Edevuradov: reiniciando o PC em 15 "
+                               "segundos.\""});
+    EXPECT_EQ(lines.texts(), std::vector<std::string>{"Reiniciando o PC em 15 segundos..."});
+}
+
+}  // namespace
+}  // namespace raz::actions
