@@ -103,6 +103,25 @@ char32_t lowerRune(char32_t c) {
     return c;
 }
 
+void appendLower(std::string& out, std::string_view text) {
+    out.reserve(out.size() + text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
+            ++i;
+            continue;
+        }
+        auto [cp, len] = codePointAt(text, i);
+        if (len == 0) {
+            out += text[i++];
+            continue;
+        }
+        appendUtf8(out, lowerRune(cp));
+        i += len;
+    }
+}
+
 }  // namespace
 
 Command hidden(std::string program, std::vector<std::string> args) {
@@ -155,8 +174,12 @@ std::string decode(std::string_view bytes) {
 }
 
 bool isNoise(std::string_view line) {
-    const std::string text = lowerText(trimSpace(line));
-    if (text.empty()) return true;
+    const std::string_view trimmed = trimSpace(line);
+    if (trimmed.empty()) return true;
+    // Every output line passes here: one buffer per thread spares an allocation per line.
+    thread_local std::string text;
+    text.clear();
+    appendLower(text, trimmed);
     for (auto phrase : kNoise)
         if (text.find(phrase) != std::string::npos) return true;
     return false;
@@ -169,7 +192,10 @@ std::string nomeArq(std::string_view path) {
 }
 
 void emitOutputLine(std::string_view raw, const Emitter& emit) {
-    const std::string text = decode(raw);
+    // Most lines are already valid UTF-8: they are filtered without a copy.
+    std::string decoded;
+    std::string_view text = raw;
+    if (!isValidUtf8(raw)) text = decoded = decode(raw);
     if (isNoise(text)) return;
     emit("out", trimSpace(text));
 }
@@ -211,16 +237,7 @@ std::string_view trimSpace(std::string_view text) {
 
 std::string lowerText(std::string_view text) {
     std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        auto [cp, len] = codePointAt(text, i);
-        if (len == 0) {
-            out += text[i++];
-            continue;
-        }
-        appendUtf8(out, lowerRune(cp));
-        i += len;
-    }
+    appendLower(out, text);
     return out;
 }
 
