@@ -74,15 +74,26 @@ export function App() {
   const [logCollapsed, setLogCollapsed] = useState(true);
   const main = useRef<HTMLElement>(null);
   const loading = useRef(false);
+  const again = useRef(false);
 
+  // One read at a time; a request that comes in meanwhile (an action just ended) gets a read of
+  // its own afterwards, since the one in flight may predate the change.
   const refresh = useCallback(async () => {
-    if (loading.current) return;
+    if (loading.current) {
+      again.current = true;
+      return;
+    }
     loading.current = true;
     try {
-      setInfo(await getInfo());
-      setInfoError(null);
-    } catch (e) {
-      setInfoError(e instanceof Error ? e.message : String(e));
+      do {
+        again.current = false;
+        try {
+          setInfo(await getInfo());
+          setInfoError(null);
+        } catch (e) {
+          setInfoError(e instanceof Error ? e.message : String(e));
+        }
+      } while (again.current);
     } finally {
       loading.current = false;
     }
