@@ -18,9 +18,13 @@ struct Subsystems {
 
 namespace {
 
-// Operations of other subsystems that actions run; each is connected here in one line.
+// Operations of other subsystems that actions run, each connected here in one line as its
+// subsystem lands (limparShaders, limparShaderCS2, fecharProgramas, liberarRAM, modoJogoOn,
+// modoJogoOff, desligarStartupSeguros, desfazerJogos, gameToggle, gfxApply, gfxRestore).
+// Until then their actions answer that they are not available yet.
 actions::Hooks actionHooks(Context&) {
-    return {};
+    actions::Hooks hooks;
+    return hooks;
 }
 
 // The Unix time at which Game Mode was switched on in this boot (0: off).

@@ -47,10 +47,9 @@ class TweakStatus {
     // The lower-cased output of "bcdedit /enum {current}", at most 60 seconds old.
     std::string bcdCurrent();
 
-    // One computation, without the caches (the benchmarks measure it).
+  private:
     Dict compute();
 
-  private:
     Sources src_;
     std::mutex statusLock_;  // taken before bcdLock_, never the other way
     std::shared_ptr<const Dict> cached_;
