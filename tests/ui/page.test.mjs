@@ -61,6 +61,15 @@ describe('the page in the real program', () => {
       assert.match(await link.innerText(), new RegExp(title));
       assert.equal(await link.getByText('Em breve').count(), route === 'otimizacao' ? 0 : 1, route);
     }
+    // Every pair of the catalogue, Game Mode and the twelve shortcuts; the two pairs that the
+    // program does not report show no state rather than a made-up one.
+    assert.equal(await page.locator('.tweak[data-tweak]').count(), 25);
+    assert.equal(await page.locator('[data-tweak="modojogo"]').count(), 1);
+    assert.equal(await page.locator('button[data-action^="tool_"]').count(), 12);
+    for (const key of ['compress', 'vmem']) {
+      assert.equal(await card(key).getAttribute('data-state'), 'none');
+      assert.equal(await card(key).locator('.pill').count(), 0);
+    }
     await shot(page, 'otimizacao');
     await shot(page, 'otimizacao-inteira', true);
 
