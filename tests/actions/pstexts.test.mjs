@@ -13,7 +13,7 @@ test('every built-in PowerShell text parses and uses documented parameters', () 
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'raz-pstexts-'));
   try {
     const r = spawnSync(process.env.RAZ_PSTEXTS, [dir], { encoding: 'utf8' });
-    assert.equal(r.status, 0, r.stderr);
+    assert.equal(r.status, 0, `${r.stderr} ${r.error ?? ''} ${r.signal ?? ''}`);
     const files = fs.readdirSync(dir).sort();
     assert.deepEqual(files, ['compress_off.ps1', 'compress_on.ps1', 'ponto.ps1',
       'vmem_auto.ps1', 'vmem_fix.ps1']);
