@@ -17,9 +17,7 @@ int main(int argc, char** argv) {
     });
     const int port = http.bind_to_any_port("127.0.0.1");
     if (port <= 0) return 1;
-    {
-        std::ofstream(argv[1]) << "127.0.0.1:" << port;
-    }
+    { std::ofstream(argv[1]) << "127.0.0.1:" << port; }
     http.listen_after_bind();
     return 0;
 }

@@ -6,7 +6,7 @@ namespace raz {
 namespace {
 
 class SystemClock final : public Clock {
-public:
+  public:
     std::int64_t nowUnixMs() override {
         using namespace std::chrono;
         return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();

@@ -7,7 +7,7 @@
 namespace raz {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Unix time in milliseconds.
     virtual std::int64_t nowUnixMs() = 0;

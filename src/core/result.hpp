@@ -16,11 +16,13 @@ struct Error {
 // Empty on success.
 using Status = std::optional<Error>;
 
-inline Status fail(std::string message) { return Error{std::move(message)}; }
+inline Status fail(std::string message) {
+    return Error{std::move(message)};
+}
 
 template <class T>
 class Result {
-public:
+  public:
     Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
     Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}
 
@@ -35,7 +37,7 @@ public:
     const Error& error() const { return std::get<1>(v_); }
     Status status() const { return ok() ? Status{} : Status{error()}; }
 
-private:
+  private:
     std::variant<T, Error> v_;
 };
 

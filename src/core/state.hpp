@@ -16,7 +16,7 @@ struct ProcessState {
     std::string page;       // the unscrambled page
     std::string_view icon;  // the 256 px PNG
 
-    std::atomic<std::int64_t> lastPing{0};    // Unix seconds of the last sign of life
+    std::atomic<std::int64_t> lastPing{0};  // Unix seconds of the last sign of life
     std::atomic<std::int32_t> updateApplied{0};
 };
 

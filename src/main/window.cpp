@@ -40,12 +40,9 @@ std::string findBrowser(winapi::System& sys, winapi::Registry& reg, const Exists
 }
 
 std::vector<std::string> windowArgs(const std::string& address, const std::string& profileDir) {
-    return {"--app=" + address,
-            "--user-data-dir=" + profileDir,
-            "--no-first-run",
-            "--no-default-browser-check",
-            "--window-size=1220,800",
-            "--disable-features=Translate,msEdgeSidebarV2",
+    return {"--app=" + address,       "--user-data-dir=" + profileDir,
+            "--no-first-run",         "--no-default-browser-check",
+            "--window-size=1220,800", "--disable-features=Translate,msEdgeSidebarV2",
             "--disable-extensions"};
 }
 

@@ -27,7 +27,11 @@ std::string scramble(std::string_view plain, const std::array<std::uint8_t, 16>&
     return out;
 }
 
-std::string page() { return unscramble(storedPage(), kPageKey, kPageSeed); }
-std::string scriptsArchive() { return unscramble(storedScripts(), kScriptsKey, kScriptsSeed); }
+std::string page() {
+    return unscramble(storedPage(), kPageKey, kPageSeed);
+}
+std::string scriptsArchive() {
+    return unscramble(storedScripts(), kScriptsKey, kScriptsSeed);
+}
 
 }  // namespace raz::obf

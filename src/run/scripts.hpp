@@ -26,7 +26,7 @@ Status extractTar(const std::string& folder, std::string_view tar);
 void limparPastasAntigas(const std::string& appDir);
 
 class ScriptFolder {
-public:
+  public:
     // archive returns the gzip stream of the scripts (unscrambled on every call).
     ScriptFolder(std::string folder, std::function<std::string()> archive)
         : folder_(std::move(folder)), archive_(std::move(archive)) {}
@@ -39,7 +39,7 @@ public:
     // The full path of a shipped script.
     std::string file(std::string_view relative) const;
 
-private:
+  private:
     std::string folder_;
     std::function<std::string()> archive_;
     std::mutex lock_;  // the script-extraction lock

@@ -10,7 +10,9 @@ namespace {
 
 constexpr std::size_t kBlock = 512;
 
-Error damaged() { return Error{"arquivo de scripts danificado"}; }
+Error damaged() {
+    return Error{"arquivo de scripts danificado"};
+}
 
 // A NUL-terminated field of at most n bytes.
 std::string_view field(std::string_view block, std::size_t at, std::size_t n) {

@@ -17,12 +17,12 @@ struct TarEntry {
 };
 
 class TarReader {
-public:
+  public:
     explicit TarReader(std::string_view archive) : rest_(archive) {}
     // The next entry, nullopt at the end of the archive, or an error for a damaged one.
     Result<std::optional<TarEntry>> next();
 
-private:
+  private:
     std::string_view rest_;
     bool done_ = false;
 };

@@ -53,9 +53,13 @@ void Response::plain(int code, std::string_view text) {
     body += '\n';
 }
 
-void Router::add(std::string path, Handler handler) { routes_[std::move(path)] = std::move(handler); }
+void Router::add(std::string path, Handler handler) {
+    routes_[std::move(path)] = std::move(handler);
+}
 
-bool Router::has(std::string_view path) const { return routes_.find(path) != routes_.end(); }
+bool Router::has(std::string_view path) const {
+    return routes_.find(path) != routes_.end();
+}
 
 void Router::dispatch(const Request& req, Response& res) const {
     auto it = routes_.find(req.path);

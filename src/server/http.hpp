@@ -25,7 +25,7 @@ struct Request {
 
 // Receives the bytes of a streamed reply; write returns false once the client has gone.
 class Sink {
-public:
+  public:
     virtual ~Sink() = default;
     virtual bool write(std::string_view data) = 0;
 };
@@ -47,12 +47,12 @@ using Handler = std::function<void(const Request&, Response&)>;
 // Exact paths; "/" receives every path that no other route claims. The method is never
 // looked at and no body is read.
 class Router {
-public:
+  public:
     void add(std::string path, Handler handler);
     void dispatch(const Request& req, Response& res) const;
     bool has(std::string_view path) const;
 
-private:
+  private:
     std::map<std::string, Handler, std::less<>> routes_;
 };
 

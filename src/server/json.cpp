@@ -43,9 +43,17 @@ void write(Response& res, const J& value) {
 
 }  // namespace
 
-std::string jsonText(const json& value) { return encode(value); }
-std::string jsonText(const ordered_json& value) { return encode(value); }
-void writeJSON(Response& res, const json& value) { write(res, value); }
-void writeJSON(Response& res, const ordered_json& value) { write(res, value); }
+std::string jsonText(const json& value) {
+    return encode(value);
+}
+std::string jsonText(const ordered_json& value) {
+    return encode(value);
+}
+void writeJSON(Response& res, const json& value) {
+    write(res, value);
+}
+void writeJSON(Response& res, const ordered_json& value) {
+    write(res, value);
+}
 
 }  // namespace raz::server

@@ -10,7 +10,7 @@
 namespace raz::server {
 
 class Listener {
-public:
+  public:
     Listener();
     ~Listener();
     Listener(const Listener&) = delete;
@@ -21,7 +21,7 @@ public:
     // Serves every request on a thread of its own until the process ends. Blocks.
     void serve(const Router& router);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -13,6 +13,8 @@ std::string hexOf(std::string_view bytes) {
     return out;
 }
 
-std::string randHex(System& sys, std::size_t n) { return hexOf(sys.randomBytes(n)); }
+std::string randHex(System& sys, std::size_t n) {
+    return hexOf(sys.randomBytes(n));
+}
 
 }  // namespace raz::winapi

@@ -25,7 +25,7 @@ struct MemStatus {
 };
 
 class System {
-public:
+  public:
     virtual ~System() = default;
 
     virtual bool isUserAnAdmin() = 0;

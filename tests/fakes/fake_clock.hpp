@@ -8,14 +8,14 @@ namespace raz::fakes {
 
 // A clock that moves only when told to (sleeping advances it).
 class FakeClock final : public Clock {
-public:
+  public:
     explicit FakeClock(std::int64_t unixMs = 1'700'000'000'000) : unixMs_(unixMs) {}
     std::int64_t nowUnixMs() override { return unixMs_.load(); }
     std::int64_t nowMs() override { return unixMs_.load(); }
     void sleepMs(std::int64_t ms) override { advance(ms); }
     void advance(std::int64_t ms) { unixMs_ += ms; }
 
-private:
+  private:
     std::atomic<std::int64_t> unixMs_;
 };
 

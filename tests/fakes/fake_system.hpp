@@ -10,7 +10,7 @@ namespace raz::fakes {
 
 // Records what the program asked of Windows and answers from plain fields.
 class FakeSystem final : public winapi::System {
-public:
+  public:
     bool admin = true;
     bool otherInstance = false;
     std::string exe = "C:\\Program Files\\RAZ\\RAZ Edevuradov.exe";

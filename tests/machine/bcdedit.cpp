@@ -14,15 +14,16 @@
 #include <string_view>
 #include <vector>
 
-#include "core/utf.hpp"
+#include "standin.hpp"
 
 namespace {
 
-using json = nlohmann::ordered_json;
+using standin::json;
+using standin::lower;
+using standin::say;
 
-constexpr const wchar_t* kDir = L"C:\\raz-machine";
-constexpr const wchar_t* kState = L"C:\\raz-machine\\bcdedit.json";
-constexpr const wchar_t* kStateNew = L"C:\\raz-machine\\bcdedit.json.new";
+const standin::StateFile kStateFile(L"bcdedit");
+
 constexpr const char* kDone = "The operation completed successfully.";
 constexpr const char* kBadArgs =
     "The parameter is incorrect.\r\nRun \"bcdedit /?\" for command line assistance.";
@@ -31,38 +32,6 @@ constexpr const char* kBadArgs =
 constexpr std::array<std::string_view, 8> kSwitches = {
     "disabledynamictick", "useplatformclock", "useplatformtick", "bootlog", "quietboot", "sos",
     "recoveryenabled",    "isolatedcontext"};
-
-struct HandleCloser {
-    void operator()(HANDLE h) const { CloseHandle(h); }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
-
-class StateLock {
-  public:
-    StateLock() : m_(CreateMutexW(nullptr, FALSE, L"Local\\raz-machine-bcdedit")) {
-        if (m_) WaitForSingleObject(m_.get(), 10000);
-    }
-    ~StateLock() {
-        if (m_) ReleaseMutex(m_.get());
-    }
-    StateLock(const StateLock&) = delete;
-    StateLock& operator=(const StateLock&) = delete;
-
-  private:
-    Handle m_;
-};
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
-    return s;
-}
-
-int say(const std::string& text, int code = 0) {
-    std::fputs(text.c_str(), stdout);
-    std::fputs("\r\n", stdout);
-    return code;
-}
 
 json freshEntry() {
     return {{"identifier", "{current}"},
@@ -78,29 +47,6 @@ json freshEntry() {
             {"systemroot", "\\WINDOWS"},
             {"nx", "OptIn"},
             {"bootmenupolicy", "Standard"}};
-}
-
-bool load(json& entry) {
-    std::ifstream in(kState, std::ios::binary);
-    if (!in) {
-        entry = freshEntry();
-        return true;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    entry = json::parse(text.str(), nullptr, false);
-    return !entry.is_discarded() && entry.is_object();
-}
-
-bool save(const json& entry) {
-    CreateDirectoryW(kDir, nullptr);
-    {
-        std::ofstream out(kStateNew, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << entry.dump(2) << "\n";
-        if (!out) return false;
-    }
-    return MoveFileExW(kStateNew, kState, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 // Only the running system's entry exists here; "{default}" names it too.
@@ -150,7 +96,8 @@ int set(json& entry, std::vector<std::string> args) {
         }
     }
     entry[name] = value;
-    if (!save(entry)) return say("The boot configuration data store could not be opened.", 1);
+    if (!kStateFile.save(entry))
+        return say("The boot configuration data store could not be opened.", 1);
     return say(kDone);
 }
 
@@ -168,25 +115,23 @@ int deleteValue(json& entry, std::vector<std::string> args) {
             1);
     }
     entry.erase(name);
-    if (!save(entry)) return say("The boot configuration data store could not be opened.", 1);
+    if (!kStateFile.save(entry))
+        return say("The boot configuration data store could not be opened.", 1);
     return say(kDone);
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) {
-        args.push_back(raz::toUtf8(
-            std::u16string_view(reinterpret_cast<const char16_t*>(argv[i]), wcslen(argv[i]))));
-    }
+    std::vector<std::string> args = standin::utf8Args(argc, argv);
     if (args.empty()) args.push_back("/enum");
     std::string option = lower(args[0]);
     args.erase(args.begin());
 
-    StateLock lock;
+    standin::StateLock lock(L"Local\\raz-machine-bcdedit");
     json entry;
-    if (!load(entry)) return say("The boot configuration data store could not be opened.", 1);
+    if (!kStateFile.load(entry, freshEntry()))
+        return say("The boot configuration data store could not be opened.", 1);
 
     if (option == "/enum" || option == "-enum") return enumerate(entry, args);
     if (option == "/set" || option == "-set") return set(entry, args);

@@ -15,62 +15,29 @@
 #include <string>
 #include <vector>
 
-#include "core/utf.hpp"
+#include "standin.hpp"
 
 namespace {
 
-using json = nlohmann::ordered_json;
+using standin::json;
+using standin::lower;
+using standin::say;
+
+const standin::StateFile kStateFile(L"powercfg");
 
 constexpr const char* kBalanced = "381b4222-f694-41f0-9685-ff5bb260df2e";
 constexpr const char* kHigh = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c";
 constexpr const char* kSaver = "a1841308-3541-4fab-bc81-f71556f20b4a";
 constexpr const char* kUsbGroup = "2a737441-1930-4402-8d77-b2bebba308a3";
 constexpr const char* kUsbSuspend = "48e6b7a6-50f5-4782-a5d4-53bb8f07e226";
-constexpr const wchar_t* kDir = L"C:\\raz-machine";
-constexpr const wchar_t* kState = L"C:\\raz-machine\\powercfg.json";
-constexpr const wchar_t* kStateNew = L"C:\\raz-machine\\powercfg.json.new";
 
 constexpr const char* kNoScheme = "The power scheme, subgroup or setting specified does not exist.";
 constexpr const char* kBadArgs = "Invalid Parameters -- try \"/?\" for help";
-
-struct HandleCloser {
-    void operator()(HANDLE h) const { CloseHandle(h); }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
 
 struct KeyCloser {
     void operator()(HKEY k) const { RegCloseKey(k); }
 };
 using Key = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
-
-// One read-modify-write at a time across concurrent runs (the program queries while a
-// script changes settings).
-class StateLock {
-  public:
-    StateLock() : m_(CreateMutexW(nullptr, FALSE, L"Local\\raz-machine-powercfg")) {
-        if (m_) WaitForSingleObject(m_.get(), 10000);
-    }
-    ~StateLock() {
-        if (m_) ReleaseMutex(m_.get());
-    }
-    StateLock(const StateLock&) = delete;
-    StateLock& operator=(const StateLock&) = delete;
-
-  private:
-    Handle m_;
-};
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
-    return s;
-}
-
-int say(const std::string& text, int code = 0) {
-    std::fputs(text.c_str(), stdout);
-    std::fputs("\r\n", stdout);
-    return code;
-}
 
 json scheme(const char* guid, const char* name, const char* description) {
     json values = json::object();
@@ -90,30 +57,6 @@ json freshMachine() {
                                      scheme(kSaver, "Power saver",
                                             "Saves energy by reducing your computer's "
                                             "performance where possible.")})}};
-}
-
-bool load(json& state) {
-    std::ifstream in(kState, std::ios::binary);
-    if (!in) {
-        state = freshMachine();
-        return true;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    state = json::parse(text.str(), nullptr, false);
-    return !state.is_discarded() && state.is_object();
-}
-
-bool save(const json& state) {
-    CreateDirectoryW(kDir, nullptr);
-    {
-        std::ofstream out(kStateNew, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << state.dump(2) << "\n";
-        if (!out) return false;
-    }
-    // Readers see either the old or the new state, never half of one.
-    return MoveFileExW(kStateNew, kState, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 std::string resolveScheme(const json& state, const std::string& arg) {
@@ -229,7 +172,7 @@ int setValue(json& state, const std::vector<std::string>& args, const char* whic
     json* s = findScheme(state, resolveScheme(state, args[0]));
     if (!s) return say(kNoScheme, 1);
     (*s)["values"][lower(args[1]) + "/" + lower(args[2])][which] = value;
-    return save(state) ? 0 : say("Unable to save the power settings.", 1);
+    return kStateFile.save(state) ? 0 : say("Unable to save the power settings.", 1);
 }
 
 int duplicate(json& state, const std::vector<std::string>& args) {
@@ -245,7 +188,7 @@ int duplicate(json& state, const std::vector<std::string>& args) {
             1);
     }
     state["schemes"].push_back(copy);
-    if (!save(state)) return say("Unable to save the power settings.", 1);
+    if (!kStateFile.save(state)) return say("Unable to save the power settings.", 1);
     return say(schemeLine(copy));
 }
 
@@ -255,7 +198,7 @@ int changeName(json& state, const std::vector<std::string>& args) {
     if (!s) return say(kNoScheme, 1);
     (*s)["name"] = args[1];
     if (args.size() == 3) (*s)["description"] = args[2];
-    return save(state) ? 0 : say("Unable to save the power settings.", 1);
+    return kStateFile.save(state) ? 0 : say("Unable to save the power settings.", 1);
 }
 
 int remove(json& state, const std::vector<std::string>& args) {
@@ -275,7 +218,7 @@ int remove(json& state, const std::vector<std::string>& args) {
             break;
         }
     }
-    return save(state) ? 0 : say("Unable to save the power settings.", 1);
+    return kStateFile.save(state) ? 0 : say("Unable to save the power settings.", 1);
 }
 
 int setActive(json& state, const std::vector<std::string>& args) {
@@ -283,14 +226,14 @@ int setActive(json& state, const std::vector<std::string>& args) {
     const std::string guid = resolveScheme(state, args[0]);
     if (!findScheme(state, guid)) return say(kNoScheme, 1);
     state["active"] = guid;
-    return save(state) ? 0 : say("Unable to save the power settings.", 1);
+    return kStateFile.save(state) ? 0 : say("Unable to save the power settings.", 1);
 }
 
 int hibernate(json& state, const std::vector<std::string>& args) {
     const std::string a = args.empty() ? "on" : lower(args[0]);
     if (args.size() > 1 || (a != "on" && a != "off")) return say(kBadArgs, 1);
     state["hibernate"] = a == "on";
-    if (!writeHibernateEnabled(a == "on" ? 1 : 0) || !save(state)) {
+    if (!writeHibernateEnabled(a == "on" ? 1 : 0) || !kStateFile.save(state)) {
         return say("Hibernation failed with the following error: Access is denied.", 1);
     }
     return 0;
@@ -299,20 +242,17 @@ int hibernate(json& state, const std::vector<std::string>& args) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) {
-        args.push_back(raz::toUtf8(
-            std::u16string_view(reinterpret_cast<const char16_t*>(argv[i]), wcslen(argv[i]))));
-    }
+    std::vector<std::string> args = standin::utf8Args(argc, argv);
     if (args.empty()) return say(kBadArgs, 1);
     std::string option = lower(args[0]);
     if (option[0] != '/' && option[0] != '-') return say(kBadArgs, 1);
     option.erase(0, 1);
     args.erase(args.begin());
 
-    StateLock lock;
+    standin::StateLock lock(L"Local\\raz-machine-powercfg");
     json state;
-    if (!load(state)) return say("The power settings store is damaged.", 1);
+    if (!kStateFile.load(state, freshMachine()))
+        return say("The power settings store is damaged.", 1);
 
     if (option == "list" || option == "l") return list(state);
     if (option == "getactivescheme") return getActive(state);

@@ -12,7 +12,7 @@ namespace {
 
 TEST(Heartbeat, StrictGraceSilenceAndUpdateRules) {
     const std::int64_t opened = 1'000'000'000;  // ms
-    const std::int64_t ping = opened / 1000;     // set just before the window opened
+    const std::int64_t ping = opened / 1000;    // set just before the window opened
     struct Case {
         std::int64_t afterOpenMs;
         std::int64_t pingSec;
@@ -23,12 +23,13 @@ TEST(Heartbeat, StrictGraceSilenceAndUpdateRules) {
         {40'001, ping, false, true},        // past the grace, silent for 40 s
         {60'000, ping + 35, false, false},  // 25 s of silence exactly
         {60'001, ping + 35, false, true},
-        {10'000, ping, true, true},         // an applied update ends after 8 s
+        {10'000, ping, true, true},  // an applied update ends after 8 s
         {8'000, ping, true, false},
         {5'000, ping, false, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(app::heartbeatExpired(opened + c.afterOpenMs, opened, c.pingSec, c.update), c.ends)
+        EXPECT_EQ(app::heartbeatExpired(opened + c.afterOpenMs, opened, c.pingSec, c.update),
+                  c.ends)
             << c.afterOpenMs << " " << c.pingSec;
     }
 }
@@ -71,7 +72,7 @@ TEST(CommandLine, WindowsQuotingRules) {
 }
 
 class BrowserTest : public ::testing::Test {
-protected:
+  protected:
     fakes::FakeSystem sys;
     fakes::FakeRegistry reg;
     std::set<std::string> files;
@@ -85,13 +86,12 @@ protected:
 };
 
 TEST_F(BrowserTest, CandidatesInOrderWithAppPathsOnlyWhenSet) {
-    const std::vector<std::string> base = {
-        "C:\\PF86\\Microsoft\\Edge\\Application\\msedge.exe",
-        "C:\\PF\\Microsoft\\Edge\\Application\\msedge.exe",
-        "C:\\U\\Local\\Microsoft\\Edge\\Application\\msedge.exe",
-        "C:\\PF\\Google\\Chrome\\Application\\chrome.exe",
-        "C:\\PF86\\Google\\Chrome\\Application\\chrome.exe",
-        "C:\\U\\Local\\Google\\Chrome\\Application\\chrome.exe"};
+    const std::vector<std::string> base = {"C:\\PF86\\Microsoft\\Edge\\Application\\msedge.exe",
+                                           "C:\\PF\\Microsoft\\Edge\\Application\\msedge.exe",
+                                           "C:\\U\\Local\\Microsoft\\Edge\\Application\\msedge.exe",
+                                           "C:\\PF\\Google\\Chrome\\Application\\chrome.exe",
+                                           "C:\\PF86\\Google\\Chrome\\Application\\chrome.exe",
+                                           "C:\\U\\Local\\Google\\Chrome\\Application\\chrome.exe"};
     EXPECT_EQ(app::browserCandidates(sys, reg), base);
     reg.setString(winapi::Root::LocalMachine,
                   "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\msedge.exe", "", "");

@@ -50,9 +50,12 @@ TEST(Authed, HeaderFirstThenQueryParameter) {
         const char* param;
         bool ok;
     } cases[] = {
-        {nullptr, tok.c_str(), true},    {tok.c_str(), nullptr, true},
-        {"wrong", tok.c_str(), false},   {"", tok.c_str(), true},
-        {nullptr, nullptr, false},       {nullptr, "", false},
+        {nullptr, tok.c_str(), true},
+        {tok.c_str(), nullptr, true},
+        {"wrong", tok.c_str(), false},
+        {"", tok.c_str(), true},
+        {nullptr, nullptr, false},
+        {nullptr, "", false},
         {nullptr, "0123456789abcdef0123456789abcdeF", false},
         {nullptr, "0123456789abcdef0123456789abcde", false},
     };
@@ -60,14 +63,14 @@ TEST(Authed, HeaderFirstThenQueryParameter) {
         Request r = get("/api/ping");
         if (c.header) r.headers.emplace_back("x-token", c.header);
         if (c.param) r.params.emplace("t", c.param);
-        EXPECT_EQ(authed(r, tok), c.ok) << (c.header ? c.header : "-") << " / "
-                                        << (c.param ? c.param : "-");
+        EXPECT_EQ(authed(r, tok), c.ok)
+            << (c.header ? c.header : "-") << " / " << (c.param ? c.param : "-");
     }
     EXPECT_FALSE(authed(get("/", {{"t", ""}}), ""));  // an empty token never matches
 }
 
 class FrameTest : public ::testing::Test {
-protected:
+  protected:
     ProcessState state;
     fakes::FakeClock clock;
     fakes::FakeSystem sys;
@@ -79,9 +82,8 @@ protected:
         state.page = "<html>page</html>";
         state.icon = "PNGDATA";
         router = routes(frame, {[](Router& r, const Protect& protect) {
-                            r.add("/api/sub", protect([](const Request&, Response& res) {
-                                      res.body = "sub";
-                                  }));
+                            r.add("/api/sub",
+                                  protect([](const Request&, Response& res) { res.body = "sub"; }));
                         }});
     }
     Response call(const Request& req) {

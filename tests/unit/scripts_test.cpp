@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <zlib.h>
 #include <filesystem>
 #include <fstream>
-#include <zlib.h>
 
 #include "core/paths.hpp"
 #include "obf/keys.hpp"
@@ -61,7 +61,7 @@ std::string gzipOf(const std::string& data) {
 }
 
 class TempDir : public ::testing::Test {
-protected:
+  protected:
     fs::path root;
     void SetUp() override {
         root = fs::temp_directory_path() /
@@ -156,7 +156,8 @@ TEST_F(TempDir, EnsureRepairsOnlyWhenLimpezaIsMissing) {
 
 TEST_F(TempDir, OldScriptFoldersAreRemoved) {
     const std::string app = dir("app");
-    for (const char* d : {"s_aaaaaaaaaaaa", "s_x", "janela", "m_jogos"}) fs::create_directories(fsPath(app) / d);
+    for (const char* d : {"s_aaaaaaaaaaaa", "s_x", "janela", "m_jogos"})
+        fs::create_directories(fsPath(app) / d);
     limparPastasAntigas(app);
     EXPECT_FALSE(fs::exists(fsPath(app) / "s_aaaaaaaaaaaa"));
     EXPECT_FALSE(fs::exists(fsPath(app) / "s_x"));

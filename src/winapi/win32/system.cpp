@@ -9,7 +9,9 @@
 
 namespace raz::winapi::win32 {
 
-bool RealSystem::isUserAnAdmin() { return IsUserAnAdmin() != 0; }
+bool RealSystem::isUserAnAdmin() {
+    return IsUserAnAdmin() != 0;
+}
 
 std::string RealSystem::exePath() {
     std::wstring buf(MAX_PATH, L'\0');
@@ -32,7 +34,9 @@ bool RealSystem::singleInstance() {
     return true;
 }
 
-void RealSystem::releaseSingleInstance() { mutex_.reset(); }
+void RealSystem::releaseSingleInstance() {
+    mutex_.reset();
+}
 
 void RealSystem::msgBox(const std::string& caption, const std::string& text) {
     auto c = u16(caption);
@@ -45,7 +49,9 @@ Status RealSystem::shellExec(const std::string& verb, const std::string& file,
                              const std::string& params, const std::string& dir) {
     auto v = u16(verb), f = u16(file), p = u16(params), d = u16(dir);
     if (!v || !f || !p || !d) return fail("ShellExecute falhou");
-    auto ptr = [](const std::optional<std::wstring>& s) { return s->empty() ? nullptr : s->c_str(); };
+    auto ptr = [](const std::optional<std::wstring>& s) {
+        return s->empty() ? nullptr : s->c_str();
+    };
     HINSTANCE r = ShellExecuteW(nullptr, ptr(v), ptr(f), ptr(p), ptr(d), SW_SHOWNORMAL);
     if (reinterpret_cast<INT_PTR>(r) > 32) return {};
     return fail("ShellExecute falhou");
@@ -79,8 +85,8 @@ std::optional<MemStatus> RealSystem::memStatus() {
     m.dwLength = sizeof(m);
     static_assert(sizeof(MEMORYSTATUSEX) == 64);
     if (!GlobalMemoryStatusEx(&m)) return std::nullopt;
-    return MemStatus{m.dwMemoryLoad,    m.ullTotalPhys,     m.ullAvailPhys,
-                     m.ullTotalPageFile, m.ullAvailPageFile, m.ullTotalVirtual,
+    return MemStatus{m.dwMemoryLoad,     m.ullTotalPhys,           m.ullAvailPhys,
+                     m.ullTotalPageFile, m.ullAvailPageFile,       m.ullTotalVirtual,
                      m.ullAvailVirtual,  m.ullAvailExtendedVirtual};
 }
 

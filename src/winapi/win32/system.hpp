@@ -6,7 +6,7 @@
 namespace raz::winapi::win32 {
 
 class RealSystem final : public System {
-public:
+  public:
     bool isUserAnAdmin() override;
     std::string exePath() override;
     bool singleInstance() override;
@@ -19,7 +19,7 @@ public:
     std::optional<MemStatus> memStatus() override;
     Status startDetached(const std::string& exe, const std::string& commandLine) override;
 
-private:
+  private:
     Handle mutex_;  // held for the life of the process
 };
 

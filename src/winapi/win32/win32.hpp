@@ -25,12 +25,16 @@ std::string u8(std::wstring_view utf16);
 
 // The system's message for a Windows error code.
 std::string errorText(DWORD code);
-inline Error winError(DWORD code) { return Error{errorText(code)}; }
-inline Error lastError() { return winError(GetLastError()); }
+inline Error winError(DWORD code) {
+    return Error{errorText(code)};
+}
+inline Error lastError() {
+    return winError(GetLastError());
+}
 
 // A kernel handle closed on every path.
 class Handle {
-public:
+  public:
     Handle() = default;
     explicit Handle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
     Handle(const Handle&) = delete;
@@ -54,7 +58,7 @@ public:
         h_ = h;
     }
 
-private:
+  private:
     HANDLE h_ = nullptr;
 };
 

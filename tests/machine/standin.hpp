@@ -1,0 +1,103 @@
+// What the stateful stand-ins of the test machine share: their state file under
+// C:\raz-machine, one read-modify-write at a time, and console output as Windows tools print.
+#pragma once
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/utf.hpp"
+
+namespace standin {
+
+using json = nlohmann::ordered_json;
+
+struct HandleCloser {
+    void operator()(HANDLE h) const { CloseHandle(h); }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+// One read-modify-write at a time across concurrent runs (the program queries while a
+// script changes settings).
+class StateLock {
+  public:
+    explicit StateLock(const wchar_t* name) : m_(CreateMutexW(nullptr, FALSE, name)) {
+        if (m_) WaitForSingleObject(m_.get(), 10000);
+    }
+    ~StateLock() {
+        if (m_) ReleaseMutex(m_.get());
+    }
+    StateLock(const StateLock&) = delete;
+    StateLock& operator=(const StateLock&) = delete;
+
+  private:
+    Handle m_;
+};
+
+// C:\raz-machine\<name>.json
+class StateFile {
+  public:
+    explicit StateFile(const std::wstring& name)
+        : path_(kDir + std::wstring(L"\\") + name + L".json"), fresh_(path_ + L".new") {}
+
+    // A missing file gives the fresh state; a damaged one fails.
+    bool load(json& state, const json& fresh) const {
+        std::ifstream in(path_.c_str(), std::ios::binary);
+        if (!in) {
+            state = fresh;
+            return true;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        state = json::parse(text.str(), nullptr, false);
+        return !state.is_discarded() && state.is_object();
+    }
+
+    bool save(const json& state) const {
+        CreateDirectoryW(kDir, nullptr);
+        {
+            std::ofstream out(fresh_.c_str(), std::ios::binary | std::ios::trunc);
+            if (!out) return false;
+            out << state.dump(2) << "\n";
+            if (!out) return false;
+        }
+        // Readers see either the old or the new state, never half of one.
+        return MoveFileExW(fresh_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    }
+
+  private:
+    static constexpr const wchar_t* kDir = L"C:\\raz-machine";
+    std::wstring path_;
+    std::wstring fresh_;
+};
+
+inline std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
+    return s;
+}
+
+inline int say(const std::string& text, int code = 0) {
+    std::fputs(text.c_str(), stdout);
+    std::fputs("\r\n", stdout);
+    return code;
+}
+
+// The arguments after the program name, as UTF-8.
+inline std::vector<std::string> utf8Args(int argc, wchar_t** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        args.push_back(raz::toUtf8(
+            std::u16string_view(reinterpret_cast<const char16_t*>(argv[i]), wcslen(argv[i]))));
+    }
+    return args;
+}
+
+}  // namespace standin
