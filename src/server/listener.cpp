@@ -81,6 +81,9 @@ Listener::Listener() : impl_(std::make_unique<Impl>()) {
     // The window keeps one connection for many calls; a new connection (and thread) every
     // few requests would only cost time.
     impl_->http.set_keep_alive_max_count(100000);
+    // A connection whose thread was kept waiting by a busy machine must not be closed while
+    // its next request is already on the way.
+    impl_->http.set_keep_alive_timeout(30);
     // Replies go out in two writes (head, body); without this the second waits for the
     // peer's delayed acknowledgement.
     impl_->http.set_tcp_nodelay(true);
