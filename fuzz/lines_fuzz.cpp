@@ -6,25 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "fakes/reference_lines.hpp"
 #include "run/lines.hpp"
-
-namespace {
-
-std::vector<std::string> model(std::string_view in, std::size_t max) {
-    std::vector<std::string> out;
-    while (!in.empty()) {
-        const auto nl = in.find('\n');
-        std::string_view line = in.substr(0, nl);
-        if (nl != std::string_view::npos && !line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        out.emplace_back(line.substr(0, max));
-        if (nl == std::string_view::npos) break;
-        in.remove_prefix(nl + 1);
-    }
-    return out;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
@@ -45,6 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at += piece;
     }
     splitter.finish(sink);
-    if (got != model(in, max)) std::abort();
+    if (got != raz::fakes::referenceLines(in, max)) std::abort();
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "core/utf.hpp"
 #include "fakes/fake_runner.hpp"
+#include "fakes/reference_lines.hpp"
 #include "fakes/runner_cases.hpp"
 #include "run/command.hpp"
 #include "run/lines.hpp"
@@ -165,21 +166,6 @@ TEST(Command, LookPathSearchesOnlyTheAbsoluteFoldersOfThePath) {
     EXPECT_EQ(lookPath("", path, "", isFile), std::nullopt);
 }
 
-// A reference splitter: every line of the whole input, cut to the limit.
-std::vector<std::string> referenceLines(std::string_view in, std::size_t max) {
-    std::vector<std::string> out;
-    while (!in.empty()) {
-        auto nl = in.find('\n');
-        std::string_view line = in.substr(0, nl);
-        if (nl != std::string_view::npos && !line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        out.emplace_back(line.substr(0, max));
-        if (nl == std::string_view::npos) break;
-        in.remove_prefix(nl + 1);
-    }
-    return out;
-}
-
 TEST(LineSplitter, SameLinesWhateverThePiecesTheOutputArrivesIn) {
     const std::size_t max = 8;
     const std::string inputs[] = {"um\r\ndois\r\n",   "a\rb\r\n\r\n\nfim",
@@ -188,7 +174,7 @@ TEST(LineSplitter, SameLinesWhateverThePiecesTheOutputArrivesIn) {
                                   "0123456789abcdef", "\r\n",
                                   "12345678\r"};
     for (const auto& in : inputs) {
-        const auto want = referenceLines(in, max);
+        const auto want = fakes::referenceLines(in, max);
         for (std::size_t piece = 1; piece <= in.size(); ++piece) {
             LineSplitter s(max);
             std::vector<std::string> got;
