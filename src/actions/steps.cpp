@@ -10,8 +10,8 @@ template <class Run>
 Step scriptStep(const Env& env, std::string path, Run run) {
     return call([env, path = std::move(path), run](const Emitter& emit) -> Status {
         run::ScriptFolder& scripts = env.scripts;
-        if (auto err = scripts.ensure()) return err;
-        if (auto err = run(env, path, emit)) return err;
+        if (auto r = scripts.ensure(); !r) return r;
+        if (auto r = run(env, path, emit); !r) return r;
         emit("ok", "[OK] " + run::nomeArq(path));
         return {};
     });
@@ -26,11 +26,11 @@ Step call(StepFn fn) {
 Status judgeRegImport(std::string_view fileName, std::string_view output, const Status& ran) {
     const std::string low = run::lowerText(output);
     const bool saysError = low.find("erro") != std::string::npos;  // also finds "error"
-    if (!saysError && !ran) return {};
+    if (!saysError && ran) return {};
     const std::string_view text = run::trimSpace(output);
     // A start failure or an exit code without output still names the file.
     return fail(std::string(fileName) + ": " +
-                std::string(text.empty() && ran ? ran->message : text));
+                std::string(text.empty() && !ran ? ran.error().message : text));
 }
 
 Step regFile(const Env& env, std::string path) {
@@ -69,7 +69,7 @@ Step ps1File(const Env& env, std::string path) {
 Step psStep(const Env& env, std::string script, std::string message) {
     return call([env, script = std::move(script),
                  message = std::move(message)](const Emitter& emit) -> Status {
-        if (auto err = env.runner.streamCmd(run::psCmd(script), emit)) return err;
+        if (auto r = env.runner.streamCmd(run::psCmd(script), emit); !r) return r;
         if (!message.empty()) emit("ok", "[OK] " + message);
         return {};
     });
@@ -88,7 +88,7 @@ Step seMarcado(const Env& env, std::string name, Steps steps) {
             if (!hasMarker(env.appDir, name)) return {};
             for (const auto& s : steps) {
                 // The marker stays, so the next "desfazer" tries again.
-                if (auto err = s.fn(emit)) return err;
+                if (auto r = s.fn(emit); !r) return r;
             }
             setMarker(env.appDir, name, false, env.clock.nowUnix());
             return {};

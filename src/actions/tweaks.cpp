@@ -103,12 +103,14 @@ Status runTool(winapi::System& sys, std::string_view id) {
 }
 
 Status mitigOff(winapi::Registry& reg, const Emitter& emit) {
-    if (auto err = winapi::regSetDword(reg, Root::LocalMachine, kMemoryManagement,
-                                       "FeatureSettingsOverride", 3))
-        return err;
-    if (auto err = winapi::regSetDword(reg, Root::LocalMachine, kMemoryManagement,
-                                       "FeatureSettingsOverrideMask", 3))
-        return err;
+    if (auto r = winapi::regSetDword(reg, Root::LocalMachine, kMemoryManagement,
+                                     "FeatureSettingsOverride", 3);
+        !r)
+        return r;
+    if (auto r = winapi::regSetDword(reg, Root::LocalMachine, kMemoryManagement,
+                                     "FeatureSettingsOverrideMask", 3);
+        !r)
+        return r;
     emit("ok", "[OK] Mascara de mitigacoes ajustada");
     emit("out",
          "Pronto. Reinicie o PC para valer. Lembre: isso reduz protecoes de seguranca da CPU.");
@@ -116,8 +118,10 @@ Status mitigOff(winapi::Registry& reg, const Emitter& emit) {
 }
 
 Status mitigOn(winapi::Registry& reg, const Emitter& emit) {
-    reg.delValue(Root::LocalMachine, kMemoryManagement, "FeatureSettingsOverride");
-    reg.delValue(Root::LocalMachine, kMemoryManagement, "FeatureSettingsOverrideMask");
+    // A value already gone counts as deleted; any refusal means the protections are still
+    // off, and the user must not be told otherwise.
+    for (const char* name : {"FeatureSettingsOverride", "FeatureSettingsOverrideMask"})
+        if (auto r = reg.delValue(Root::LocalMachine, kMemoryManagement, name); !r) return r;
     emit("ok", "[OK] Mitigacoes restauradas. Reinicie o PC.");
     return {};
 }
@@ -147,7 +151,7 @@ Status vmemFix(const Env& env, const Emitter& emit) {
     if (auto m = env.sys.memStatus()) total = m->TotalPhys;
     const std::uint32_t size = pageFileMiB(total);
     const std::string script = vmemScript(env.sys.env("SystemDrive"), size);
-    if (auto err = env.runner.streamCmd(run::psCmd(script), emit)) return err;
+    if (auto r = env.runner.streamCmd(run::psCmd(script), emit); !r) return r;
     emit("ok", "[OK] Memoria virtual fixada pela sua RAM (" + std::to_string(size) +
                    " MB). Reinicie o PC.");
     return {};
@@ -208,7 +212,7 @@ Status widgets(winapi::Registry& reg, bool off, const Emitter& emit) {
     for (const auto& item : kWidgetItems) {
         const Status st = off ? winapi::regSetDword(reg, item.root, item.key, item.value, item.off)
                               : reg.delValue(item.root, item.key, item.value);
-        if (st) {
+        if (!st) {
             if (!refused.empty()) refused += ", ";
             refused += item.label;
         } else if (off) {

@@ -21,7 +21,7 @@ void removeTree(const std::string& path) {
 int runApp(Platform& p) {
     auto& sys = p.sys;
     if (!sys.isUserAnAdmin()) {
-        if (sys.shellExec("runas", sys.exePath(), "", "")) {
+        if (!sys.shellExec("runas", sys.exePath(), "", "")) {
             sys.msgBox(kAppName,
                        "O RAZ Edevuradov precisa de permissao de administrador para funcionar.");
         }
@@ -44,8 +44,8 @@ int runApp(Platform& p) {
     state.scriptDir = joinPath(state.appDir, "s_" + winapi::randHex(sys, 6));
 
     static run::ScriptFolder scripts(state.scriptDir, [] { return obf::scriptsArchive(); });
-    if (auto err = scripts.extract()) {
-        sys.msgBox(kAppName, "Nao foi possivel preparar os arquivos:\n" + err->message);
+    if (auto r = scripts.extract(); !r) {
+        sys.msgBox(kAppName, "Nao foi possivel preparar os arquivos:\n" + r.error().message);
         return 0;
     }
     // From here on every way out removes the script folder.
@@ -70,8 +70,8 @@ int runApp(Platform& p) {
 
     const std::string pageAddress = "http://" + *address + "/?t=" + state.token;
     state.lastPing.store(p.clock.nowUnix());
-    if (auto err = openWindow(sys, p.reg, p.exists, state.appDir, pageAddress)) {
-        sys.msgBox(kAppName, "Nao foi possivel abrir a janela: " + err->message);
+    if (auto r = openWindow(sys, p.reg, p.exists, state.appDir, pageAddress); !r) {
+        sys.msgBox(kAppName, "Nao foi possivel abrir a janela: " + r.error().message);
         exitAction();
         return 0;
     }

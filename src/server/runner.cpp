@@ -58,7 +58,7 @@ void ActionRunner::run(const std::string& id, Sink& sink) {
     const actions::Emitter emit = events.emitter();
 
     if (id.size() >= 5 && id.starts_with("tool_")) {
-        if (auto err = d_.runTool(id)) emit("err", "[ERRO] " + err->message);
+        if (auto r = d_.runTool(id); !r) emit("err", "[ERRO] " + r.error().message);
         events.done();
         return;
     }
@@ -73,7 +73,7 @@ void ActionRunner::run(const std::string& id, Sink& sink) {
     d_.invalidateStatus();
     for (const auto& step : *steps) {
         if (!step.title.empty()) emit("info", step.title);
-        if (auto err = runStep(step, emit)) emit("err", "[ERRO] " + err->message);
+        if (auto r = runStep(step, emit); !r) emit("err", "[ERRO] " + r.error().message);
     }
     d_.invalidateStatus();
     events.done();

@@ -60,18 +60,18 @@ inline void unofferedRateIsRefusedAndChangesNothing(winapi::Desktop& d) {
 
 inline void purgeStandbyFailsOnlyWithItsMessage(winapi::Desktop& d) {
     const Status st = winapi::purgeStandby(d);
-    if (st) {
-        EXPECT_EQ(st->message, "o Windows recusou a limpeza da memória em cache");
+    if (!st) {
+        EXPECT_EQ(st.error().message, "o Windows recusou a limpeza da memória em cache");
     }
 }
 
 inline void enablePrivilegeReportsUnknownNames(winapi::Desktop& d) {
     const Status known = d.enablePrivilege("SeIncreaseQuotaPrivilege");
-    EXPECT_FALSE(known) << known->message;
+    EXPECT_TRUE(known) << known.error().message;
     const Status unknown = d.enablePrivilege("RazPrivilegioInexistente");
-    ASSERT_TRUE(unknown);
-    EXPECT_FALSE(unknown->message.empty());
-    EXPECT_TRUE(d.enablePrivilege(std::string("SeIncrease\0QuotaPrivilege", 25)));
+    ASSERT_FALSE(unknown);
+    EXPECT_FALSE(unknown.error().message.empty());
+    EXPECT_FALSE(d.enablePrivilege(std::string("SeIncrease\0QuotaPrivilege", 25)));
 }
 
 }  // namespace desktop_cases

@@ -49,14 +49,14 @@ inline std::string units(std::string_view ascii) {
 inline void typedReads(RegistryUnderTest& t) {
     auto& r = t.reg;
     const auto& k = t.base;
-    ASSERT_FALSE(regSetDword(r, kCU, k, "Dword", 0xA1B2C3D4));
-    ASSERT_FALSE(regSetString(r, kCU, k, "Sz", "Configuração ✓ 𝄞"));
-    ASSERT_FALSE(regSetString(r, kCU, k, "Empty", ""));
-    ASSERT_FALSE(
+    ASSERT_TRUE(regSetDword(r, kCU, k, "Dword", 0xA1B2C3D4));
+    ASSERT_TRUE(regSetString(r, kCU, k, "Sz", "Configuração ✓ 𝄞"));
+    ASSERT_TRUE(regSetString(r, kCU, k, "Empty", ""));
+    ASSERT_TRUE(
         r.set(kCU, k, "Expand", winapi::kRegExpandSz, units("%SystemRoot%\\x") + '\0' + '\0'));
-    ASSERT_FALSE(r.set(kCU, k, "Bin", winapi::kRegBinary, std::string("\x00\xFF\x10", 3)));
-    ASSERT_FALSE(r.set(kCU, k, "Multi", winapi::kRegMultiSz, units("a") + std::string(4, '\0')));
-    ASSERT_FALSE(r.set(kCU, k, "Short", winapi::kRegDword, std::string("\x01\x02", 2)));
+    ASSERT_TRUE(r.set(kCU, k, "Bin", winapi::kRegBinary, std::string("\x00\xFF\x10", 3)));
+    ASSERT_TRUE(r.set(kCU, k, "Multi", winapi::kRegMultiSz, units("a") + std::string(4, '\0')));
+    ASSERT_TRUE(r.set(kCU, k, "Short", winapi::kRegDword, std::string("\x01\x02", 2)));
 
     EXPECT_EQ(regDword(r, kCU, k, "Dword"), 0xA1B2C3D4u);
     EXPECT_EQ(regString(r, kCU, k, "Sz"), "Configuração ✓ 𝄞");
@@ -79,56 +79,56 @@ inline void typedReads(RegistryUnderTest& t) {
 }
 
 inline void stringWithoutTerminator(RegistryUnderTest& t) {
-    ASSERT_FALSE(t.reg.set(kCU, t.base, "Raw", winapi::kRegSz, units("abc")));
+    ASSERT_TRUE(t.reg.set(kCU, t.base, "Raw", winapi::kRegSz, units("abc")));
     EXPECT_EQ(regString(t.reg, kCU, t.base, "Raw"), "abc");
     // An odd last byte is ignored.
-    ASSERT_FALSE(t.reg.set(kCU, t.base, "Odd", winapi::kRegSz, units("ab") + 'c'));
+    ASSERT_TRUE(t.reg.set(kCU, t.base, "Odd", winapi::kRegSz, units("ab") + 'c'));
     EXPECT_EQ(regString(t.reg, kCU, t.base, "Odd"), "ab");
 }
 
 inline void namesIgnoreCase(RegistryUnderTest& t) {
     std::string upper = t.base;
     for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    ASSERT_FALSE(regSetString(t.reg, kCU, t.base + "\\Sub", "Nome", "um"));
+    ASSERT_TRUE(regSetString(t.reg, kCU, t.base + "\\Sub", "Nome", "um"));
     EXPECT_EQ(regString(t.reg, kCU, upper + "\\SUB", "nOME"), "um");
     // Writing again under another spelling replaces the data, not the name.
-    ASSERT_FALSE(regSetString(t.reg, kCU, upper + "\\sub", "NOME", "dois"));
+    ASSERT_TRUE(regSetString(t.reg, kCU, upper + "\\sub", "NOME", "dois"));
     EXPECT_EQ(t.reg.values(kCU, t.base + "\\Sub"),
               (std::map<std::string, std::string>{{"Nome", "dois"}}));
 }
 
 inline void setCreatesEveryLevelAndDeletesWalkBack(RegistryUnderTest& t) {
     const auto deep = t.base + "\\A\\B\\C";
-    ASSERT_FALSE(regSetDword(t.reg, kCU, deep, "V", 1));
+    ASSERT_TRUE(regSetDword(t.reg, kCU, deep, "V", 1));
     EXPECT_EQ(regDword(t.reg, kCU, deep, "V"), 1u);
     // A key with subkeys is not deleted; the refusal is reported.
     auto refused = t.reg.delKey(kCU, t.base + "\\A");
-    ASSERT_TRUE(refused);
-    EXPECT_FALSE(refused->message.empty());
+    ASSERT_FALSE(refused);
+    EXPECT_FALSE(refused.error().message.empty());
     EXPECT_EQ(regDword(t.reg, kCU, deep, "V"), 1u);
-    EXPECT_FALSE(t.reg.delKey(kCU, deep));
-    EXPECT_FALSE(t.reg.delKey(kCU, t.base + "\\A\\B"));
-    EXPECT_FALSE(t.reg.delKey(kCU, t.base + "\\A"));
+    EXPECT_TRUE(t.reg.delKey(kCU, deep));
+    EXPECT_TRUE(t.reg.delKey(kCU, t.base + "\\A\\B"));
+    EXPECT_TRUE(t.reg.delKey(kCU, t.base + "\\A"));
     EXPECT_EQ(regDword(t.reg, kCU, deep, "V"), std::nullopt);
 }
 
 inline void deletingWhatIsAbsentSucceeds(RegistryUnderTest& t) {
-    ASSERT_FALSE(regSetDword(t.reg, kCU, t.base, "V", 1));
-    EXPECT_FALSE(t.reg.delValue(kCU, t.base, "Absent"));
-    EXPECT_FALSE(t.reg.delValue(kCU, t.base + "\\NoKey", "V"));
-    EXPECT_FALSE(t.reg.delKey(kCU, t.base + "\\NoKey"));
-    EXPECT_FALSE(t.reg.delKey(kCU, t.base + "\\NoParent\\NoKey"));
-    EXPECT_FALSE(t.reg.delValue(kCU, t.base, "v"));  // any spelling
+    ASSERT_TRUE(regSetDword(t.reg, kCU, t.base, "V", 1));
+    EXPECT_TRUE(t.reg.delValue(kCU, t.base, "Absent"));
+    EXPECT_TRUE(t.reg.delValue(kCU, t.base + "\\NoKey", "V"));
+    EXPECT_TRUE(t.reg.delKey(kCU, t.base + "\\NoKey"));
+    EXPECT_TRUE(t.reg.delKey(kCU, t.base + "\\NoParent\\NoKey"));
+    EXPECT_TRUE(t.reg.delValue(kCU, t.base, "v"));  // any spelling
     EXPECT_EQ(regDword(t.reg, kCU, t.base, "V"), std::nullopt);
 }
 
 inline void valuesListsTextsOnly(RegistryUnderTest& t) {
     auto& r = t.reg;
-    ASSERT_FALSE(regSetString(r, kCU, t.base, "", "padrão"));
-    ASSERT_FALSE(regSetString(r, kCU, t.base, "a", "x"));
-    ASSERT_FALSE(regSetDword(r, kCU, t.base, "b", 2));
-    ASSERT_FALSE(r.set(kCU, t.base, "c", winapi::kRegExpandSz, units("%TEMP%")));
-    ASSERT_FALSE(r.set(kCU, t.base, "d", winapi::kRegMultiSz, units("m") + std::string(4, '\0')));
+    ASSERT_TRUE(regSetString(r, kCU, t.base, "", "padrão"));
+    ASSERT_TRUE(regSetString(r, kCU, t.base, "a", "x"));
+    ASSERT_TRUE(regSetDword(r, kCU, t.base, "b", 2));
+    ASSERT_TRUE(r.set(kCU, t.base, "c", winapi::kRegExpandSz, units("%TEMP%")));
+    ASSERT_TRUE(r.set(kCU, t.base, "d", winapi::kRegMultiSz, units("m") + std::string(4, '\0')));
     EXPECT_EQ(r.values(kCU, t.base),
               (std::map<std::string, std::string>{{"", "padrão"}, {"a", "x"}, {"c", "%TEMP%"}}));
     EXPECT_TRUE(r.values(kCU, t.base + "\\Absent").empty());
@@ -139,19 +139,19 @@ inline void valuesListsTextsOnly(RegistryUnderTest& t) {
 inline void valuesStopAtTheFirstValueThatDoesNotFit(RegistryUnderTest& t) {
     auto& r = t.reg;
     const auto big = t.base + "\\BigData";
-    ASSERT_FALSE(r.set(kCU, big, "v1", winapi::kRegBinary, std::string(8192, 'x')));  // fits
-    ASSERT_FALSE(regSetString(r, kCU, big, "v2", "dois"));
-    ASSERT_FALSE(r.set(kCU, big, "v3", winapi::kRegBinary, std::string(8193, 'x')));
-    ASSERT_FALSE(regSetString(r, kCU, big, "v4", "quatro"));
+    ASSERT_TRUE(r.set(kCU, big, "v1", winapi::kRegBinary, std::string(8192, 'x')));  // fits
+    ASSERT_TRUE(regSetString(r, kCU, big, "v2", "dois"));
+    ASSERT_TRUE(r.set(kCU, big, "v3", winapi::kRegBinary, std::string(8193, 'x')));
+    ASSERT_TRUE(regSetString(r, kCU, big, "v4", "quatro"));
     EXPECT_EQ(r.values(kCU, big), (std::map<std::string, std::string>{{"v2", "dois"}}));
 
     const auto longName = t.base + "\\LongName";
     const std::string fits = "n1" + std::string(509, 'x');  // 511 characters
     const std::string tooLong = "n3" + std::string(510, 'x');
-    ASSERT_FALSE(regSetString(r, kCU, longName, fits, "um"));
-    ASSERT_FALSE(regSetString(r, kCU, longName, "n2", "dois"));
-    ASSERT_FALSE(regSetString(r, kCU, longName, tooLong, "três"));
-    ASSERT_FALSE(regSetString(r, kCU, longName, "n4", "quatro"));
+    ASSERT_TRUE(regSetString(r, kCU, longName, fits, "um"));
+    ASSERT_TRUE(regSetString(r, kCU, longName, "n2", "dois"));
+    ASSERT_TRUE(regSetString(r, kCU, longName, tooLong, "três"));
+    ASSERT_TRUE(regSetString(r, kCU, longName, "n4", "quatro"));
     EXPECT_EQ(r.values(kCU, longName),
               (std::map<std::string, std::string>{{fits, "um"}, {"n2", "dois"}}));
 }
@@ -161,7 +161,7 @@ inline void valuesStopAfterAThousandIndices(RegistryUnderTest& t) {
     for (int i = 0; i <= 1000; ++i) {
         char name[8];
         std::snprintf(name, sizeof name, "v%04d", i);
-        ASSERT_FALSE(regSetString(t.reg, kCU, k, name, "x"));
+        ASSERT_TRUE(regSetString(t.reg, kCU, k, name, "x"));
     }
     auto got = t.reg.values(kCU, k);
     EXPECT_EQ(got.size(), 1000u);
@@ -172,15 +172,15 @@ inline void valuesStopAfterAThousandIndices(RegistryUnderTest& t) {
 inline void textsWithNulAreRefused(RegistryUnderTest& t) {
     auto& r = t.reg;
     const std::string nul("\0", 1);
-    ASSERT_FALSE(regSetString(r, kCU, t.base, "", "padrão"));
-    ASSERT_FALSE(regSetString(r, kCU, t.base + "\\Sub", "x", "1"));
+    ASSERT_TRUE(regSetString(r, kCU, t.base, "", "padrão"));
+    ASSERT_TRUE(regSetString(r, kCU, t.base + "\\Sub", "x", "1"));
     auto e = regSetString(r, kCU, t.base, "v", "a" + nul + "b");
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->message, "texto com caractere nulo");
-    EXPECT_TRUE(regSetString(r, kCU, t.base, nul, "outro"));
-    EXPECT_TRUE(regSetString(r, kCU, t.base + nul + "\\x", "v", "1"));
-    EXPECT_TRUE(r.delValue(kCU, t.base, nul));
-    EXPECT_TRUE(r.delKey(kCU, t.base + "\\Sub" + nul));
+    ASSERT_FALSE(e);
+    EXPECT_EQ(e.error().message, "texto com caractere nulo");
+    EXPECT_FALSE(regSetString(r, kCU, t.base, nul, "outro"));
+    EXPECT_FALSE(regSetString(r, kCU, t.base + nul + "\\x", "v", "1"));
+    EXPECT_FALSE(r.delValue(kCU, t.base, nul));
+    EXPECT_FALSE(r.delKey(kCU, t.base + "\\Sub" + nul));
     EXPECT_EQ(regString(r, kCU, t.base, nul), std::nullopt);
     EXPECT_TRUE(r.values(kCU, t.base + nul).empty());
     // Nothing was touched.
@@ -191,7 +191,7 @@ inline void textsWithNulAreRefused(RegistryUnderTest& t) {
 // Writes under HKEY_LOCAL_MACHINE\SOFTWARE land in the 64-bit view, never under WOW6432Node.
 inline void machineWritesUseThe64BitView(RegistryUnderTest& t) {
     const auto rest = t.base.substr(t.base.find('\\') + 1);
-    ASSERT_FALSE(regSetDword(t.reg, Root::LocalMachine, "SOFTWARE\\" + rest, "V", 64));
+    ASSERT_TRUE(regSetDword(t.reg, Root::LocalMachine, "SOFTWARE\\" + rest, "V", 64));
     EXPECT_EQ(regDword(t.reg, Root::LocalMachine, "Software\\" + rest, "V"), 64u);
     EXPECT_EQ(regDword(t.reg, Root::LocalMachine, "SOFTWARE\\WOW6432Node\\" + rest, "V"),
               std::nullopt);
@@ -200,8 +200,8 @@ inline void machineWritesUseThe64BitView(RegistryUnderTest& t) {
 inline void refusedKeyReadsNothingAndWritesFail(RegistryUnderTest& t) {
     auto& r = t.reg;
     const auto locked = t.base + "\\Locked";
-    ASSERT_FALSE(regSetString(r, kCU, locked, "v", "x"));
-    ASSERT_FALSE(regSetString(r, kCU, locked + "\\Child", "v", "x"));
+    ASSERT_TRUE(regSetString(r, kCU, locked, "v", "x"));
+    ASSERT_TRUE(regSetString(r, kCU, locked + "\\Child", "v", "x"));
     if (!t.refuse(kCU, locked)) GTEST_SKIP() << "this registry cannot refuse access";
     EXPECT_EQ(regString(r, kCU, locked, "v"), std::nullopt);
     EXPECT_TRUE(r.values(kCU, locked).empty());
@@ -211,8 +211,8 @@ inline void refusedKeyReadsNothingAndWritesFail(RegistryUnderTest& t) {
         {"delKey", r.delKey(kCU, locked + "\\Child")},  // its parent cannot be opened
     };
     for (const auto& [what, s] : writes) {
-        ASSERT_TRUE(s) << what;
-        EXPECT_FALSE(s->message.empty()) << what;
+        ASSERT_FALSE(s) << what;
+        EXPECT_FALSE(s.error().message.empty()) << what;
     }
 }
 

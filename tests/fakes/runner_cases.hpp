@@ -97,10 +97,10 @@ inline void checkRunnerCase(RunnerUnderTest& t, const RunnerCase& c) {
     EXPECT_FALSE(otherThread) << "the emitter runs on the calling thread";
     EXPECT_FALSE(otherKind) << "streamCmd emits only \"out\"";
     if (c.exitCode == 0) {
-        EXPECT_FALSE(st) << st->message;
+        EXPECT_TRUE(st) << st.error().message;
     } else {
-        ASSERT_TRUE(st);
-        EXPECT_EQ(st->message, "terminou com código " + std::to_string(c.exitCode));
+        ASSERT_FALSE(st);
+        EXPECT_EQ(st.error().message, "terminou com código " + std::to_string(c.exitCode));
     }
 
     if (c.batch.empty()) {
@@ -112,10 +112,10 @@ inline void checkRunnerCase(RunnerUnderTest& t, const RunnerCase& c) {
     auto [program, args] = t.sysRunFor(c);
     const Status sys = t.runner.sysRun(program, args);
     if (c.exitCode == 0) {
-        EXPECT_FALSE(sys) << sys->message;
+        EXPECT_TRUE(sys) << sys.error().message;
     } else {
-        ASSERT_TRUE(sys);
-        EXPECT_EQ(sys->message, "exit status " + std::to_string(c.exitCode));
+        ASSERT_FALSE(sys);
+        EXPECT_EQ(sys.error().message, "exit status " + std::to_string(c.exitCode));
     }
 }
 
@@ -125,13 +125,13 @@ inline void checkStartFailure(RunnerUnderTest& t) {
     int emitted = 0;
     const Status st =
         t.runner.streamCmd(command, [&](std::string_view, std::string_view) { ++emitted; });
-    ASSERT_TRUE(st);
-    EXPECT_FALSE(st->message.empty());
+    ASSERT_FALSE(st);
+    EXPECT_FALSE(st.error().message.empty());
     EXPECT_EQ(emitted, 0);
     EXPECT_EQ(t.runner.outputOf(command), "");
     const Status sys = t.runner.sysRun(command.program, command.args);
-    ASSERT_TRUE(sys);
-    EXPECT_EQ(sys->message, st->message);
+    ASSERT_FALSE(sys);
+    EXPECT_EQ(sys.error().message, st.error().message);
 }
 
 }  // namespace raz::testing

@@ -87,7 +87,7 @@ class ActionsTest : public ::testing::Test {
     std::vector<std::string> runAll(const Steps& steps) {
         std::vector<std::string> errors;
         for (const auto& s : steps)
-            if (auto err = s.fn(lines.emitter())) errors.push_back(err->message);
+            if (auto r = s.fn(lines.emitter()); !r) errors.push_back(r.error().message);
         return errors;
     }
     std::vector<std::string> runId(const Catalogue& c, std::string_view id) {
@@ -206,17 +206,17 @@ TEST_F(ActionsTest, SeMarcadoStopsAtTheFirstFailureAndKeepsTheMarker) {
         return fail("falhou");
     });
 
-    EXPECT_FALSE(seMarcado(env, "wu", {ok}).fn(lines.emitter()));  // no marker: nothing runs
+    EXPECT_TRUE(seMarcado(env, "wu", {ok}).fn(lines.emitter()));  // no marker: nothing runs
     EXPECT_EQ(ran, 0);
 
     setMarker(env.appDir, "wu", true, clock.nowUnix());
     auto err = seMarcado(env, "wu", {ok, bad, ok}).fn(lines.emitter());
-    ASSERT_TRUE(err);
-    EXPECT_EQ(err->message, "falhou");
+    ASSERT_FALSE(err);
+    EXPECT_EQ(err.error().message, "falhou");
     EXPECT_EQ(ran, 2);
     EXPECT_TRUE(marked("wu"));
 
-    EXPECT_FALSE(seMarcado(env, "wu", {ok, ok}).fn(lines.emitter()));
+    EXPECT_TRUE(seMarcado(env, "wu", {ok, ok}).fn(lines.emitter()));
     EXPECT_FALSE(marked("wu"));
     EXPECT_TRUE(lines.all.empty());
 }
@@ -261,10 +261,10 @@ TEST_F(ActionsTest, RegImportVerdict) {
     for (const auto& c : cases) {
         auto st = judgeRegImport("x.reg", c.output, c.ran);
         if (!c.error) {
-            EXPECT_FALSE(st) << c.output;
+            EXPECT_TRUE(st) << c.output;
         } else {
-            ASSERT_TRUE(st) << c.output;
-            EXPECT_EQ(st->message, c.error);
+            ASSERT_FALSE(st) << c.output;
+            EXPECT_EQ(st.error().message, c.error);
         }
     }
 }
@@ -273,8 +273,8 @@ TEST_F(ActionsTest, RegFileThatCannotStartRegExeIsAFailure) {
     tools.on("reg.exe",
              FakeRunner::cannotStart("O sistema não pode encontrar o arquivo especificado."));
     auto err = regFile(env, "4 - Windows\\Resposta do PC - APLICAR.reg").fn(lines.emitter());
-    ASSERT_TRUE(err);
-    EXPECT_EQ(err->message,
+    ASSERT_FALSE(err);
+    EXPECT_EQ(err.error().message,
               "Resposta do PC - APLICAR.reg: O sistema não pode encontrar o arquivo especificado.");
     EXPECT_TRUE(lines.all.empty());
 }
@@ -282,7 +282,7 @@ TEST_F(ActionsTest, RegFileThatCannotStartRegExeIsAFailure) {
 TEST_F(ActionsTest, ScriptStepsNeedTheScriptFolder) {
     fs::remove_all(fsPath(scripts.path()));  // damaged, and the archive cannot fill it
     for (auto step : {regFile(env, "a\\b.reg"), batFile(env, "a\\b.bat"), ps1File(env, "a\\b.ps1")})
-        EXPECT_TRUE(step.fn(lines.emitter()));
+        EXPECT_FALSE(step.fn(lines.emitter()));
     EXPECT_TRUE(seen(tools).empty());
 }
 
@@ -352,7 +352,7 @@ TEST_F(ActionsTest, PatternsAddressGameHooksWholeIdAndCaseSensitive) {
         ASSERT_EQ(steps->size(), 1u);
         auto err = steps->front().fn(lines.emitter());
         EXPECT_EQ(calls, std::vector<std::string>{cs.call});
-        EXPECT_EQ(bool(err), std::string(cs.id) == "gfx_gtav_restore") << cs.id;
+        EXPECT_EQ(!err, std::string(cs.id) == "gfx_gtav_restore") << cs.id;
     }
 }
 
@@ -421,7 +421,7 @@ TEST_F(ActionsTest, VmemFixSetsThePageFileOfTheSystemDrive) {
     sys.memory = winapi::MemStatus{};
     sys.memory->TotalPhys = 16281ull << 20;
     sys.environment["SystemDrive"] = "D:";
-    EXPECT_FALSE(vmemFix(env, lines.emitter()));
+    EXPECT_TRUE(vmemFix(env, lines.emitter()));
     const std::string ps = seen(tools).at(0);
     EXPECT_NE(ps.find("Where-Object { $_.Name -like 'D:*' };\nif(-not $pf){ $pf=New-CimInstance "
                       "-ClassName Win32_PageFileSetting -Property @{Name='D:\\pagefile.sys'} };"),
@@ -436,8 +436,8 @@ TEST_F(ActionsTest, VmemFixSetsThePageFileOfTheSystemDrive) {
     tools.on(FakeRunner::scriptHas("Win32_PageFileSetting"),
              {"Set-CimInstance : Acesso negado\r\n", 1});
     auto err = vmemFix(env, lines.emitter());
-    ASSERT_TRUE(err);
-    EXPECT_EQ(err->message, "terminou com código 1");
+    ASSERT_FALSE(err);
+    EXPECT_EQ(err.error().message, "terminou com código 1");
     EXPECT_EQ(lines.texts(), std::vector<std::string>{"Set-CimInstance : Acesso negado"});
 }
 
@@ -504,19 +504,19 @@ TEST(Tweaks, GpuKind) {
 
 TEST(Tweaks, RunToolOpensTheTargetOrRefusesUnknownIds) {
     fakes::FakeSystem sys;
-    EXPECT_FALSE(runTool(sys, "tool_defrag"));
+    EXPECT_TRUE(runTool(sys, "tool_defrag"));
     ASSERT_EQ(sys.shellCalls.size(), 1u);
     EXPECT_EQ(sys.shellCalls[0].verb, "open");
     EXPECT_EQ(sys.shellCalls[0].file, "dfrgui.exe");
     EXPECT_EQ(sys.shellCalls[0].params + sys.shellCalls[0].dir, "");
     for (const char* id : {"tool_", "tool_xyz", "TOOL_DEFRAG"}) {
         auto err = runTool(sys, id);
-        ASSERT_TRUE(err);
-        EXPECT_EQ(err->message, "atalho desconhecido");
+        ASSERT_FALSE(err);
+        EXPECT_EQ(err.error().message, "atalho desconhecido");
     }
     EXPECT_EQ(sys.shellCalls.size(), 1u);
     sys.shellExecOk = false;
-    EXPECT_EQ(runTool(sys, "tool_display")->message, "ShellExecute falhou");
+    EXPECT_EQ(runTool(sys, "tool_display").error().message, "ShellExecute falhou");
     EXPECT_EQ(toolShortcuts().size(), 12u);
     for (const char* id : {"tool_nvidia", "tool_amd", "tool_intel", "tool_discord"})
         EXPECT_TRUE(toolShortcuts().at(id).starts_with("https://")) << id;
@@ -524,7 +524,7 @@ TEST(Tweaks, RunToolOpensTheTargetOrRefusesUnknownIds) {
 
 TEST_F(ActionsTest, MitigationsWriteBothValuesOrStopAtTheFirstRefusal) {
     const char* key = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management";
-    EXPECT_FALSE(mitigOff(reg, lines.emitter()));
+    EXPECT_TRUE(mitigOff(reg, lines.emitter()));
     EXPECT_EQ(winapi::regDword(reg, Root::LocalMachine, key, "FeatureSettingsOverride"), 3u);
     EXPECT_EQ(winapi::regDword(reg, Root::LocalMachine, key, "FeatureSettingsOverrideMask"), 3u);
     EXPECT_EQ(lines.texts(),
@@ -532,21 +532,27 @@ TEST_F(ActionsTest, MitigationsWriteBothValuesOrStopAtTheFirstRefusal) {
                                         "Pronto. Reinicie o PC para valer. Lembre: isso reduz "
                                         "protecoes de seguranca da CPU."}));
     lines.all.clear();
-    EXPECT_FALSE(mitigOn(reg, lines.emitter()));
+    EXPECT_TRUE(mitigOn(reg, lines.emitter()));
     EXPECT_FALSE(reg.query(Root::LocalMachine, key, "FeatureSettingsOverrideMask"));
-    EXPECT_FALSE(mitigOn(reg, lines.emitter()));  // nothing left to delete: still fine
+    EXPECT_TRUE(mitigOn(reg, lines.emitter()));  // nothing left to delete: still fine
 
     lines.all.clear();
     reg.refuse(Root::LocalMachine, key);
     auto err = mitigOff(reg, lines.emitter());
-    ASSERT_TRUE(err);
-    EXPECT_EQ(err->message, "Acesso negado");
+    ASSERT_FALSE(err);
+    EXPECT_EQ(err.error().message, "Acesso negado");
+    EXPECT_TRUE(lines.all.empty());
+
+    // Undoing while the key refuses: an error, and no word that the protections are back.
+    auto undo = mitigOn(reg, lines.emitter());
+    ASSERT_FALSE(undo);
+    EXPECT_EQ(undo.error().message, "Acesso negado");
     EXPECT_TRUE(lines.all.empty());
 }
 
 TEST_F(ActionsTest, WidgetsReportRefusedPolicyKeys) {
     reg.refuse(Root::LocalMachine, "SOFTWARE\\Policies\\Microsoft");
-    EXPECT_FALSE(widgets(reg, true, lines.emitter()));
+    EXPECT_TRUE(widgets(reg, true, lines.emitter()));
     EXPECT_EQ(lines.texts(),
               (std::vector<std::string>{
                   "Desligado: Busca do Bing no Iniciar", "Desligado: Sugestões da web na busca",
@@ -562,7 +568,7 @@ TEST_F(ActionsTest, WidgetsReportRefusedPolicyKeys) {
 }
 
 TEST_F(ActionsTest, WidgetsRestoreWhenNothingExists) {
-    EXPECT_FALSE(widgets(reg, false, lines.emitter()));
+    EXPECT_TRUE(widgets(reg, false, lines.emitter()));
     EXPECT_EQ(
         lines.all,
         (std::vector<Line>{{"ok", "[OK] Widgets, Bing e Copilot voltaram ao padrão do Windows."}}));
@@ -570,7 +576,7 @@ TEST_F(ActionsTest, WidgetsRestoreWhenNothingExists) {
 
 TEST_F(ActionsTest, RestorePointGoesOnEitherWay) {
     tools.on(FakeRunner::scriptHas("Checkpoint-Computer"), {"\xEF\xBB\xBFOK\r\n"});
-    EXPECT_FALSE(pontoRestauracao(tools, lines.emitter()));
+    EXPECT_TRUE(pontoRestauracao(tools, lines.emitter()));
     EXPECT_EQ(lines.texts(),
               (std::vector<std::string>{"Criando ponto de restauração (pode levar 1 minuto)...",
                                         "[OK] Ponto de restauração criado"}));
@@ -578,7 +584,7 @@ TEST_F(ActionsTest, RestorePointGoesOnEitherWay) {
         FakeRunner other;
         other.on(FakeRunner::scriptHas("Checkpoint-Computer"), {out});
         lines.all.clear();
-        EXPECT_FALSE(pontoRestauracao(other, lines.emitter()));
+        EXPECT_TRUE(pontoRestauracao(other, lines.emitter()));
         ASSERT_EQ(lines.all.size(), 2u);
         EXPECT_EQ(lines.all[1].kind, "out");
         EXPECT_TRUE(
@@ -587,11 +593,11 @@ TEST_F(ActionsTest, RestorePointGoesOnEitherWay) {
 }
 
 TEST_F(ActionsTest, DesktopAndMouseTakeEffectAtOnce) {
-    EXPECT_FALSE(refreshDesktop(params, lines.emitter()));
-    EXPECT_FALSE(applyMouse(params, false, lines.emitter()));
-    EXPECT_FALSE(applyMouse(params, true, lines.emitter()));
+    EXPECT_TRUE(refreshDesktop(params, lines.emitter()));
+    EXPECT_TRUE(applyMouse(params, false, lines.emitter()));
+    EXPECT_TRUE(applyMouse(params, true, lines.emitter()));
     params.result = false;
-    EXPECT_FALSE(applyMouse(params, true, lines.emitter()));  // refused: silent success
+    EXPECT_TRUE(applyMouse(params, true, lines.emitter()));  // refused: silent success
     EXPECT_EQ(params.animation, std::vector<std::uint32_t>{1});
     EXPECT_EQ(params.mouse,
               (std::vector<std::array<std::int32_t, 3>>{{0, 0, 0}, {6, 10, 1}, {6, 10, 1}}));
@@ -604,8 +610,8 @@ TEST_F(ActionsTest, DesktopAndMouseTakeEffectAtOnce) {
 TEST_F(ActionsTest, ReiniciarAnnouncesThenRunsShutdown) {
     tools.on("shutdown.exe", {"", 1190});
     auto err = reiniciar(tools, lines.emitter());
-    ASSERT_TRUE(err);
-    EXPECT_EQ(err->message, "exit status 1190");
+    ASSERT_FALSE(err);
+    EXPECT_EQ(err.error().message, "exit status 1190");
     EXPECT_EQ(seen(tools), std::vector<std::string>{
                                "shutdown.exe /r /t 15 /c \"RAZ Edevuradov: reiniciando o PC em 15 "
                                "segundos.\""});

@@ -113,8 +113,8 @@ TEST_F(BrowserTest, PerUserEdgeBeatsSystemChrome) {
 
 TEST_F(BrowserTest, OpenWindowStartsTheBrowserWithSevenArguments) {
     files = {"C:\\PF86\\Microsoft\\Edge\\Application\\msedge.exe"};
-    ASSERT_FALSE(app::openWindow(sys, reg, exists, "C:\\U\\Local\\RAZ Edevuradov",
-                                 "http://127.0.0.1:5000/?t=ab"));
+    ASSERT_TRUE(app::openWindow(sys, reg, exists, "C:\\U\\Local\\RAZ Edevuradov",
+                                "http://127.0.0.1:5000/?t=ab"));
     ASSERT_EQ(sys.started.size(), 1u);
     EXPECT_EQ(sys.started[0].second,
               "C:\\PF86\\Microsoft\\Edge\\Application\\msedge.exe "
@@ -125,14 +125,14 @@ TEST_F(BrowserTest, OpenWindowStartsTheBrowserWithSevenArguments) {
 }
 
 TEST_F(BrowserTest, NoBrowserFallsBackToTheShell) {
-    EXPECT_FALSE(app::openWindow(sys, reg, exists, "C:\\x", "http://127.0.0.1:1/?t=z"));
+    EXPECT_TRUE(app::openWindow(sys, reg, exists, "C:\\x", "http://127.0.0.1:1/?t=z"));
     ASSERT_EQ(sys.shellCalls.size(), 1u);
     EXPECT_EQ(sys.shellCalls[0].verb, "open");
     EXPECT_EQ(sys.shellCalls[0].file, "http://127.0.0.1:1/?t=z");
     sys.shellExecOk = false;
     auto err = app::openWindow(sys, reg, exists, "C:\\x", "http://127.0.0.1:1/?t=z");
-    ASSERT_TRUE(err);
-    EXPECT_EQ(err->message, "ShellExecute falhou");
+    ASSERT_FALSE(err);
+    EXPECT_EQ(err.error().message, "ShellExecute falhou");
 }
 
 TEST(RandHex, TwoLowerCaseDigitsPerByteHighNibbleFirst) {

@@ -90,14 +90,14 @@ TEST(Desktop, SetHzChangesOnlyTheRateOfTheCurrentResolution) {
 
 TEST(Desktop, PurgeStandbyEnablesBothPrivilegesThenPurges) {
     FakeDesktop desk;
-    EXPECT_FALSE(purgeStandby(desk));
+    EXPECT_TRUE(purgeStandby(desk));
     EXPECT_EQ(desk.privileges, (std::vector<std::string>{"SeProfileSingleProcessPrivilege",
                                                          "SeIncreaseQuotaPrivilege"}));
     EXPECT_EQ(desk.purges, 1);
     desk.purgeStatus = static_cast<std::int32_t>(0xC0000061);  // STATUS_PRIVILEGE_NOT_HELD
     const Status st = purgeStandby(desk);
-    ASSERT_TRUE(st);
-    EXPECT_EQ(st->message, "o Windows recusou a limpeza da memória em cache");
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().message, "o Windows recusou a limpeza da memória em cache");
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST(Registry, Utf16Bytes) {
 
 TEST(Registry, WowNodeIsAnOrdinaryKeyInTheFake) {
     fakes::FakeRegistry fake;
-    regSetDword(fake, Root::LocalMachine, "SOFTWARE\\WOW6432Node\\App", "V", 32);
+    ASSERT_TRUE(regSetDword(fake, Root::LocalMachine, "SOFTWARE\\WOW6432Node\\App", "V", 32));
     EXPECT_EQ(regDword(fake, Root::LocalMachine, "SOFTWARE\\WOW6432Node\\App", "V"), 32u);
     EXPECT_EQ(regDword(fake, Root::LocalMachine, "SOFTWARE\\App", "V"), std::nullopt);
 }

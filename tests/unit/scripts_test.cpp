@@ -113,7 +113,7 @@ TEST_F(TempDir, ExtractWritesFilesAndFoldersAndSkipsEscapes) {
                             {"deep/er/b.reg", '0', std::string(1500, 'x')},
                             {"../outside.txt", '0', "no"},
                             {"empty/", '5', ""}}));
-    ASSERT_FALSE(extractArchive(folder, gz));
+    ASSERT_TRUE(extractArchive(folder, gz));
     const fs::path f = fsPath(folder);
     EXPECT_FALSE(fs::exists(f / "stale"));
     EXPECT_EQ(read(f / "1 - Limpeza" / "a.bat"), "echo a\r\n");
@@ -125,13 +125,13 @@ TEST_F(TempDir, ExtractWritesFilesAndFoldersAndSkipsEscapes) {
 TEST_F(TempDir, DamagedArchivesAreErrors) {
     const std::string folder = dir("s_bad");
     auto tar = tarOf({{"a.txt", '0', std::string(2000, 'y')}});
-    EXPECT_TRUE(extractArchive(folder, "not gzip"));
-    EXPECT_TRUE(extractArchive(folder, gzipOf(tar.substr(0, 1000))));  // data cut short
+    EXPECT_FALSE(extractArchive(folder, "not gzip"));
+    EXPECT_FALSE(extractArchive(folder, gzipOf(tar.substr(0, 1000))));  // data cut short
     auto badSum = tar;
     badSum[0] = 'b';
-    EXPECT_TRUE(extractArchive(folder, gzipOf(badSum)));
+    EXPECT_FALSE(extractArchive(folder, gzipOf(badSum)));
     auto gz = gzipOf(tar);
-    EXPECT_TRUE(extractArchive(folder, gz.substr(0, gz.size() / 2)));
+    EXPECT_FALSE(extractArchive(folder, gz.substr(0, gz.size() / 2)));
 }
 
 TEST_F(TempDir, EnsureRepairsOnlyWhenLimpezaIsMissing) {
@@ -142,13 +142,13 @@ TEST_F(TempDir, EnsureRepairsOnlyWhenLimpezaIsMissing) {
         ++unpacked;
         return gz;
     });
-    ASSERT_FALSE(scripts.extract());
+    ASSERT_TRUE(scripts.extract());
     fs::remove(fsPath(scripts.file("2 - Outra\\y.bat")));
-    ASSERT_FALSE(scripts.ensure());
+    ASSERT_TRUE(scripts.ensure());
     EXPECT_EQ(unpacked, 1);
     EXPECT_FALSE(fs::exists(fsPath(scripts.file("2 - Outra\\y.bat"))));
     fs::remove_all(fsPath(scripts.file("1 - Limpeza")));
-    ASSERT_FALSE(scripts.ensure());
+    ASSERT_TRUE(scripts.ensure());
     EXPECT_EQ(unpacked, 2);
     EXPECT_TRUE(fs::exists(fsPath(scripts.file("1 - Limpeza\\x.bat"))));
     EXPECT_TRUE(fs::exists(fsPath(scripts.file("2 - Outra\\y.bat"))));

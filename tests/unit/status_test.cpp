@@ -160,7 +160,7 @@ TEST_F(StatusTest, RamThresholdBounds) {
     };
     for (const auto& c : cases) {
         sys.memory->TotalPhys = c.totalKiB << 10;
-        reg.delValue(HKLM, ctl, "SvcHostSplitThresholdInKB");
+        ASSERT_TRUE(reg.delValue(HKLM, ctl, "SvcHostSplitThresholdInKB"));
         if (c.value) reg.setDword(HKLM, ctl, "SvcHostSplitThresholdInKB", *c.value);
         EXPECT_EQ(key("ram"), c.on) << c.totalKiB << " " << c.value.value_or(0);
     }
@@ -177,11 +177,11 @@ TEST_F(StatusTest, StickyOnlyAsTheText506) {
     EXPECT_FALSE(key("sticky"));
     reg.setString(HKCU, k, "Flags", "506");
     EXPECT_TRUE(key("sticky"));
-    reg.set(HKCU, k, "Flags", winapi::kRegExpandSz,
-            std::string("5\0"
-                        "0\0"
-                        "6\0\0\0",
-                        8));
+    ASSERT_TRUE(reg.set(HKCU, k, "Flags", winapi::kRegExpandSz,
+                        std::string("5\0"
+                                    "0\0"
+                                    "6\0\0\0",
+                                    8)));
     EXPECT_TRUE(key("sticky"));
 }
 
@@ -232,8 +232,8 @@ TEST_F(StatusTest, VbsNeedsHvciOffAndNoVirtualizationSecurity) {
         {std::nullopt, 0, false, false},
     };
     for (const auto& c : cases) {
-        reg.delValue(HKLM, hvci, "Enabled");
-        reg.delValue(HKLM, dg, "EnableVirtualizationBasedSecurity");
+        ASSERT_TRUE(reg.delValue(HKLM, hvci, "Enabled"));
+        ASSERT_TRUE(reg.delValue(HKLM, dg, "EnableVirtualizationBasedSecurity"));
         if (c.enabled) reg.setDword(HKLM, hvci, "Enabled", *c.enabled);
         if (c.vbs && c.vbsIsText)
             reg.setString(HKLM, dg, "EnableVirtualizationBasedSecurity", "1");
@@ -294,7 +294,7 @@ TEST_F(StatusTest, StatusIsCachedForThreeSeconds) {
     auto second = st.status();
     EXPECT_NE(second, first);
     EXPECT_EQ(second->at("mpo"), true);
-    reg.delValue(HKLM, k, "OverlayTestMode");
+    ASSERT_TRUE(reg.delValue(HKLM, k, "OverlayTestMode"));
     st.invalidate();
     EXPECT_EQ(st.status()->at("mpo"), false);
     EXPECT_EQ(first->at("mpo"), false);  // a dictionary handed out never changes

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RealRunnerBehaviour, ::testing::ValuesIn(testing
 
 TEST_F(RealRunnerBehaviour, StartFailureIsTheSystemMessage) {
     testing::checkStartFailure(t);
-    EXPECT_EQ(runner.sysRun("raz-nao-existe.exe", {})->message,
+    EXPECT_EQ(runner.sysRun("raz-nao-existe.exe", {}).error().message,
               winapi::win32::errorText(ERROR_FILE_NOT_FOUND));
 }
 
@@ -109,7 +109,7 @@ TEST_F(RealRunnerTest, CmdLineRunsAQuotedBatchInUtf8) {
     const Status st =
         runner.streamCmd(cmdLine("\"" + bat + "\" Configuração ✓"),
                          [&](std::string_view, std::string_view l) { lines.emplace_back(l); });
-    EXPECT_FALSE(st) << st->message;
+    EXPECT_TRUE(st) << st.error().message;
     EXPECT_EQ(lines, std::vector<std::string>{"Configuração ✓"});
 }
 
@@ -127,8 +127,8 @@ TEST_F(RealRunnerTest, RunPSEndToEnd) {
     const Status st =
         runner.streamCmd(psFile(dir_, "eco.ps1"),
                          [&](std::string_view, std::string_view l) { lines.emplace_back(l); });
-    ASSERT_TRUE(st);
-    EXPECT_EQ(st->message, "terminou com código 3");
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().message, "terminou com código 3");
     EXPECT_EQ(lines, std::vector<std::string>{"RAZTEST-ECHO RAZTEST-EXIT=3 arquivo"});
     (void)ps1;
 }

@@ -61,14 +61,14 @@ INSTANTIATE_TEST_SUITE_P(Table, RealRegistryBehaviour,
 // Writes report the system's own message for the error code, as the system words it.
 TEST_F(RealRegistryBehaviour, WritesReportTheSystemMessage) {
     RealRegistry reg;
-    ASSERT_FALSE(regSetString(reg, Root::CurrentUser, "Software\\RazTest\\Locked", "v", "x"));
+    ASSERT_TRUE(regSetString(reg, Root::CurrentUser, "Software\\RazTest\\Locked", "v", "x"));
     locked_.push_back(L"Software\\RazTest\\Locked");
     ASSERT_TRUE(setDacl(HKEY_CURRENT_USER, locked_.back(), true));
     auto e = regSetString(reg, Root::CurrentUser, "Software\\RazTest\\Locked", "v", "y");
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->message, errorText(ERROR_ACCESS_DENIED));
-    EXPECT_EQ(e->message.find("erro do Windows"), std::string::npos) << e->message;
-    EXPECT_EQ(e->message.find_first_of("\r\n"), std::string::npos) << e->message;
+    ASSERT_FALSE(e);
+    EXPECT_EQ(e.error().message, errorText(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(e.error().message.find("erro do Windows"), std::string::npos) << e.error().message;
+    EXPECT_EQ(e.error().message.find_first_of("\r\n"), std::string::npos) << e.error().message;
 }
 
 }  // namespace

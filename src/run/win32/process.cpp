@@ -96,7 +96,7 @@ Result<Handle> start(const Command& command, HANDLE out) {
 
     HANDLE inherit[2] = {in->get(), out};
     AttributeList attrs;
-    if (auto e = attrs.inheritOnly(inherit, 2)) return *e;
+    if (auto r = attrs.inheritOnly(inherit, 2); !r) return r.error();
 
     STARTUPINFOEXW si{};
     si.StartupInfo.cb = sizeof(si);
@@ -171,7 +171,7 @@ Status RealRunner::streamCmd(const Command& command, const Emitter& emit) {
     auto waited = runPiped(command, [&](std::string_view bytes) { lines.feed(bytes, sink); });
     if (!waited) return waited.error();
     lines.finish(sink);
-    if (waited->failure) return waited->failure;
+    if (!waited->failure) return waited->failure;
     if (waited->code == 0u) return {};
     return exitCodeError(waited->code);
 }
@@ -188,7 +188,7 @@ Status RealRunner::sysRun(const std::string& program, const std::vector<std::str
     auto process = start(hidden(program, args), nul->get());
     if (!process) return process.error();
     const WaitResult waited = waitFor(process->get());
-    if (waited.failure) return waited.failure;
+    if (!waited.failure) return waited.failure;
     if (waited.code == 0u) return {};
     return exitStatusError(waited.code);
 }
