@@ -6,7 +6,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { ofKind } from './lib/catalogue.mjs';
-import { commandProblems, powerShellProblems, syntaxProblems } from './lib/psparse.mjs';
+import { commandProblems, parsePowerShell, powerShellProblems, syntaxProblems } from './lib/psparse.mjs';
 import { assetsDir } from './lib/scriptmachine.mjs';
 
 test('every shipped .ps1 parses and calls cmdlets only with documented parameters', () => {
@@ -44,5 +44,76 @@ test('cmdlet checks: misspelt or PowerShell 7-only parameters and unknown cmdlet
   ];
   for (const [text, problem] of cases) {
     assert.ok(commandProblems(text).some((p) => problem.test(p)), text);
+  }
+});
+
+const scriptText = (rel) => fs.readFileSync(path.join(assetsDir, ...rel.split('\\')), 'utf8');
+const within = (node, outer) => node.startIndex >= outer.startIndex && node.endIndex <= outer.endIndex;
+function* ancestors(node) {
+  for (let n = node.parent; n; n = n.parent) yield n;
+}
+const ifCondition = (ifNode) => ifNode.children.find((c) => c.type === 'pipeline');
+const ifThen = (ifNode) => ifNode.children.find((c) => c.type === 'statement_block');
+
+// The variables that must be true for a condition to hold: operands joined by -and alone, not
+// negated.
+function requiredVariables(condition) {
+  return condition.descendantsOfType('variable').filter((v) => {
+    // Up to the condition, only -and and plain wrappers (no operator, one operand) may stand.
+    for (let n = v.parent; n && n.id !== condition.id; n = n.parent) {
+      const operators = n.children.filter((c) => !c.isNamed && !/^[()]$/.test(c.text));
+      if (n.type === 'logical_expression') {
+        if (operators.some((o) => o.text.toLowerCase() !== '-and')) return false;
+      } else if (operators.length > 0 || n.namedChildCount !== 1) {
+        return false;
+      }
+    }
+    return true;
+  }).map((v) => v.text.toLowerCase());
+}
+
+test('deletions name one literal path: no wildcards, no walking into folders', () => {
+  for (const s of ofKind('ps1')) {
+    for (const c of parsePowerShell(scriptText(s.path)).commands) {
+      if (c.name.toLowerCase() !== 'remove-item') continue;
+      assert.ok('literalpath' in c.args && !('path' in c.args), `${s.path} ${c.at}: -LiteralPath`);
+      assert.ok(!('recurse' in c.args), `${s.path} ${c.at}: -Recurse`);
+    }
+  }
+});
+
+// The DNS apply keeps the DNS of before in dns_backup.json, which is also what the program reads
+// as "DNS applied". When no adapter changed it deletes its backup again; a backup that was there
+// before the run holds the original DNS and must survive both the write and that deletion.
+test('the DNS apply writes its backup only where none was, and deletes only the one it wrote', () => {
+  const { tree, commands } = parsePowerShell(scriptText('6 - Novos\\DNS rapido (Cloudflare) - APLICAR.ps1'));
+  const onBackup = (name) => commands.filter((c) => c.name.toLowerCase() === name && c.args.literalpath === '$arquivo');
+
+  // if (Test-Path -LiteralPath $arquivo) { keep it } else { write it }
+  const fresh = [];
+  for (const n of tree.rootNode.descendantsOfType('if_statement')) {
+    const elseClause = n.children.find((c) => c.type === 'else_clause');
+    if (elseClause && /^Test-Path -LiteralPath \$arquivo$/i.test(ifCondition(n).text)) fresh.push(elseClause);
+  }
+  assert.equal(fresh.length, 1, 'one "no backup yet" branch');
+  const writes = onBackup('set-content');
+  assert.ok(writes.length > 0, 'the backup is written');
+  for (const w of writes) assert.ok(within(w.node, fresh[0]), `${w.at}: written outside the "no backup yet" branch`);
+
+  // Each deletion sits under a condition on a flag that only that branch sets.
+  const assignments = tree.rootNode.descendantsOfType('assignment_expression')
+    .map((n) => ({ node: n, m: n.text.match(/^(\$\w+)\s*=\s*([\s\S]*)$/) }))
+    .filter((a) => a.m);
+  const setOnlyThere = (variable) => {
+    const sets = assignments.filter((a) => a.m[1].toLowerCase() === variable && !/^\$false$/i.test(a.m[2].trim()));
+    return sets.length > 0 && sets.every((a) => within(a.node, fresh[0]));
+  };
+  const deletions = onBackup('remove-item');
+  assert.ok(deletions.length > 0, 'the backup of a run that changed nothing is deleted');
+  for (const d of deletions) {
+    const flags = [...ancestors(d.node)]
+      .filter((n) => n.type === 'if_statement' && within(d.node, ifThen(n)))
+      .flatMap((n) => requiredVariables(ifCondition(n)));
+    assert.ok(flags.some(setOnlyThere), `${d.at}: deletes a backup that may be from an earlier run`);
   }
 });

@@ -2,11 +2,13 @@
 // registry reads as the program's tweak status: each apply file makes its key true, each undo
 // file makes it false again, and undoing what was never applied is harmless.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { before, test } from 'node:test';
 
-import { wine } from '../e2e/lib/machine.mjs';
+import { regQuery, wine } from '../e2e/lib/machine.mjs';
 import { scripts } from './lib/catalogue.mjs';
-import { dword, installScripts, regImport, text } from './lib/scriptmachine.mjs';
+import { assetsDir, dword, installScripts, regImport, text } from './lib/scriptmachine.mjs';
 
 const HKLM = 'HKLM';
 const HKCU = 'HKCU';
@@ -86,18 +88,55 @@ test('undo files restore the Windows defaults they name', () => {
   }
 });
 
-test('the FiveM undo removes only the priority it set, not other options of the game', () => {
-  const ifeo = `${HKLM}\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\GTA5.exe`;
-  imported('2 - Processador e Jogos\\Prioridade alta FiveM e GTA - APLICAR.reg');
-  assert.equal(dword(`${ifeo}\\PerfOptions`, 'CpuPriorityClass'), 3);
-  // An option that something else set on the same program.
+// The game keys that the FiveM apply file sets, read from the file itself.
+function fivemKeys() {
+  const bytes = fs.readFileSync(path.join(assetsDir, '2 - Processador e Jogos', 'Prioridade alta FiveM e GTA - APLICAR.reg'));
+  return [...bytes.subarray(2).toString('utf16le').matchAll(/^\[HKEY_LOCAL_MACHINE\\(.+)\]\r$/gm)]
+    .map((m) => `${HKLM}\\${m[1]}`);
+}
+
+test('the FiveM undo removes only the priority it set, not other options of the games', () => {
+  const keys = fivemKeys();
+  assert.equal(keys.length, 10);
+  const perf = keys.find((k) => k.endsWith('\\GTA5.exe\\PerfOptions'));
+  const ifeo = perf.replace(/\\PerfOptions$/, '');
+  // Options that something else set on the same program: in the very key the scripts touch,
+  // and one level up.
+  regAdd(perf, 'IoPriority', 3);
   regAdd(ifeo, 'UseLargePages', 1);
+  imported('2 - Processador e Jogos\\Prioridade alta FiveM e GTA - APLICAR.reg');
+  for (const k of keys) assert.equal(dword(k, 'CpuPriorityClass'), 3, k);
   imported('2 - Processador e Jogos\\Prioridade alta FiveM e GTA - DESFAZER.reg');
-  assert.equal(dword(`${ifeo}\\PerfOptions`, 'CpuPriorityClass'), null);
+  for (const k of keys) assert.equal(regQuery(k, 'CpuPriorityClass'), null, k);
+  assert.equal(dword(perf, 'IoPriority'), 3);
   assert.equal(dword(ifeo, 'UseLargePages'), 1);
+  regDelete(perf, 'IoPriority');
+  regDelete(ifeo, 'UseLargePages');
+});
+
+// A PC with Memory Integrity off (Enabled=0 written by Windows) and a driver that it would
+// block: an undo that wrote Enabled=1 could leave it unable to start. Without a record of the
+// values of before, the undo file only takes away what the apply file wrote.
+test('the VBS undo never turns Memory Integrity on: it removes only the values the apply wrote', () => {
+  const hvci = `${deviceGuard}\\Scenarios\\HypervisorEnforcedCodeIntegrity`;
+  regAdd(hvci, 'Enabled', 0);
+  regAdd(hvci, 'WasEnabledBy', 2); // another value Windows keeps there
+  imported('6 - Novos\\Integridade de memoria (VBS) OFF - APLICAR.reg');
+  assert.equal(rules.vbs(), true);
+  imported('6 - Novos\\Integridade de memoria (VBS) OFF - DESFAZER.reg');
+  assert.equal(rules.vbs(), false);
+  assert.equal(regQuery(hvci, 'Enabled'), null);
+  assert.equal(regQuery(deviceGuard, 'EnableVirtualizationBasedSecurity'), null);
+  assert.equal(dword(hvci, 'WasEnabledBy'), 2);
+  regDelete(hvci, 'WasEnabledBy');
 });
 
 function regAdd(key, name, value) {
   const r = wine(['reg', 'add', key, '/v', name, '/t', 'REG_DWORD', '/d', String(value), '/f']);
+  assert.equal(r.status, 0, r.stdout + r.stderr);
+}
+
+function regDelete(key, name) {
+  const r = wine(['reg', 'delete', key, '/v', name, '/f']);
   assert.equal(r.status, 0, r.stdout + r.stderr);
 }

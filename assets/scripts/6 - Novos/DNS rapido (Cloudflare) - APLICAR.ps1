@@ -1,6 +1,8 @@
 # Troca o DNS dos adaptadores de rede ligados pelo da Cloudflare (1.1.1.1 e 1.0.0.1, e os
 # equivalentes em IPv6). Antes guarda o DNS de cada adaptador em
-# %ProgramData%\DAZ\dns_backup.json, que o DESFAZER usa para voltar ao que era.
+# %ProgramData%\DAZ\dns_backup.json, que o DESFAZER usa para voltar ao que era. A copia e
+# tambem o que o programa le para mostrar o DNS como aplicado: se nenhum adaptador mudou, a copia
+# feita nesta execucao e apagada de novo.
 $ipv4 = @('1.1.1.1', '1.0.0.1')
 $ipv6 = @('2606:4700:4700::1111', '2606:4700:4700::1001')
 if (-not $env:ProgramData) {
@@ -24,10 +26,31 @@ function Get-DnsFixo([string]$chave) {
     $valor -split '[,\s]+' | Where-Object { $_ }
 }
 
+# A copia gravada nesta execucao ($copiaDestaVez) e a pasta DAZ, se foi criada agora e ficou
+# vazia. Uma copia que ja existia antes guarda o DNS original e nunca e apagada aqui.
+$copiaDestaVez = $false
+$pastaNova = $false
+function Remove-CopiaDestaVez {
+    if ($copiaDestaVez -and (Test-Path -LiteralPath $arquivo)) {
+        try {
+            Remove-Item -LiteralPath $arquivo -Force -ErrorAction Stop
+        } catch {
+            Write-Output "Nao foi possivel apagar a copia do DNS feita agora ($arquivo): $($_.Exception.Message)"
+            return
+        }
+    }
+    if ($copiaDestaVez -and $pastaNova -and -not (Get-ChildItem -LiteralPath $pasta -Force -ErrorAction SilentlyContinue)) {
+        Remove-Item -LiteralPath $pasta -Force -ErrorAction SilentlyContinue
+    }
+}
+
 # Uma copia que ja existe e a do DNS original: regrava-la agora guardaria o da Cloudflare.
 if (Test-Path -LiteralPath $arquivo) {
     Write-Output 'A copia do DNS anterior ja existia e foi mantida.'
 } else {
+    # Daqui em diante, o que houver nesse caminho foi gravado por esta execucao.
+    $copiaDestaVez = $true
+    $pastaNova = -not (Test-Path -LiteralPath $pasta)
     $copia = foreach ($a in $adaptadores) {
         $guid = $a.InterfaceGuid
         [pscustomobject]@{
@@ -44,14 +67,18 @@ if (Test-Path -LiteralPath $arquivo) {
         Write-Output "DNS anterior guardado em $arquivo."
     } catch {
         Write-Output "Nao foi possivel guardar o DNS anterior; nada foi mudado: $($_.Exception.Message)"
+        # Uma copia pela metade seria lida como DNS aplicado e nao poderia ser desfeita.
+        Remove-CopiaDestaVez
         exit 1
     }
 }
 
 $falhas = 0
+$trocados = 0
 foreach ($a in $adaptadores) {
     try {
         Set-DnsClientServerAddress -InterfaceIndex $a.ifIndex -ServerAddresses $ipv4 -ErrorAction Stop
+        $trocados++
         Write-Output "$($a.Name): DNS trocado para 1.1.1.1 e 1.0.0.1 (Cloudflare)."
     } catch {
         Write-Output "$($a.Name): falhou - $($_.Exception.Message)"
@@ -67,5 +94,13 @@ foreach ($a in $adaptadores) {
     }
 }
 Clear-DnsClientCache -ErrorAction SilentlyContinue
-if ($falhas -gt 0) { exit 1 }
+if ($trocados -eq 0) {
+    Remove-CopiaDestaVez
+    Write-Output 'Nenhum adaptador teve o DNS trocado; nada foi mudado.'
+    exit 1
+}
+if ($falhas -gt 0) {
+    Write-Output "$falhas adaptador(es) sem a troca; os outros ficaram com o DNS da Cloudflare."
+    exit 1
+}
 exit 0

@@ -43,11 +43,19 @@ export function parsePowerShell(text) {
       const name = n.childForFieldName('command_name');
       if (!name) continue;
       const parameters = [];
+      // Each named parameter (lower case) with the text of the element after it, or null when
+      // another parameter or nothing follows (a switch).
+      const args = {};
       const elements = n.childForFieldName('command_elements');
-      for (const e of elements ? elements.children : []) {
-        if (e.type === 'command_parameter') parameters.push(e.text.replace(/^-/, '').replace(/:$/, ''));
-      }
-      commands.push({ at: where(n), name: name.text, parameters });
+      const parts = (elements ? elements.children : []).filter((e) => e.type !== 'command_argument_sep');
+      parts.forEach((e, i) => {
+        if (e.type !== 'command_parameter') return;
+        const p = e.text.replace(/^-/, '').replace(/:$/, '');
+        parameters.push(p);
+        const next = parts[i + 1];
+        args[p.toLowerCase()] = next && next.type !== 'command_parameter' ? next.text : null;
+      });
+      commands.push({ at: where(n), name: name.text, parameters, args, node: n });
     }
   }
   return { tree, errors, chains, commands, functions };
