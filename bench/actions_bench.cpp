@@ -5,12 +5,12 @@
 
 #include <thread>
 
+#include "actions/runner.hpp"
 #include "actions/tweaks.hpp"
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_registry.hpp"
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_system.hpp"
-#include "server/runner.hpp"
 #include "status/status.hpp"
 
 namespace {
@@ -46,7 +46,7 @@ struct Machine {
     SlowTools tools;
     fakes::FakeSystem sys;
     fakes::FakeClock clock;
-    status::TweakStatus st{status::Sources{reg, tools, sys, clock, "", {}}};
+    status::TweakStatus st{status::Sources{reg, tools, sys, clock, ""}};
 
     explicit Machine(int toolDelayMs = 0) {
         sys.memory = winapi::MemStatus{};
@@ -120,14 +120,14 @@ void BM_RunTrivialAction(benchmark::State& state) {
                                     e("ok", "[OK] Otimizar jogos - APLICAR.reg");
                                     return Status{};
                                 }}};
-    server::ActionRunner runner(
-        server::RunDeps{ps, m.clock, [](std::string_view) { return Status{}; },
-                        [&table](std::string_view id) -> std::optional<actions::Steps> {
-                            auto it = table.find(id);
-                            if (it == table.end()) return std::nullopt;
-                            return it->second;
-                        },
-                        [&m] { m.st.invalidate(); }});
+    actions::ActionRunner runner(
+        actions::RunDeps{ps, m.clock, [](std::string_view) { return Status{}; },
+                         [&table](std::string_view id) -> std::optional<actions::Steps> {
+                             auto it = table.find(id);
+                             if (it == table.end()) return std::nullopt;
+                             return it->second;
+                         },
+                         [&m] { m.st.invalidate(); }});
     NullSink sink;
     for (auto _ : state) runner.run("x", sink);
     benchmark::DoNotOptimize(sink.bytes);

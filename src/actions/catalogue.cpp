@@ -9,23 +9,13 @@
 namespace raz::actions {
 namespace {
 
-// A step that calls a hook, or reports that its part of the program is not there yet.
-Step hook(StepFn fn) {
-    if (!fn) return call([](const Emitter&) -> Status { return fail(std::string(kNotYet)); });
-    return call(std::move(fn));
-}
-
-Status notYet() {
-    return fail(std::string(kNotYet));
-}
-
 struct Builder {
     const Env& env;
-    std::map<std::string, Steps, std::less<>>& t;
+    Registry& r;
 
     void pair(const char* on, Steps applySteps, const char* off, Steps undoSteps) {
-        t[on] = std::move(applySteps);
-        t[off] = std::move(undoSteps);
+        r.add(on, std::move(applySteps));
+        r.add(off, std::move(undoSteps));
     }
     // The common shape: one script applies, its twin undoes.
     void regPair(const char* on, const char* off, const std::string& folder,
@@ -34,24 +24,12 @@ struct Builder {
         pair(on, {regFile(env, folder + "\\" + name + " - " + applyWord + ".reg")}, off,
              {regFile(env, folder + "\\" + name + " - " + undoWord + ".reg")});
     }
-    // The steps of several ids, one after the other.
-    Steps join(std::initializer_list<const char*> ids) const {
-        Steps out;
-        for (const char* id : ids) {
-            const auto& s = t.at(id);
-            out.insert(out.end(), s.begin(), s.end());
-        }
-        return out;
-    }
 };
 
 }  // namespace
 
-Catalogue::Catalogue(const Env& env, Hooks hooks)
-    : hooks_(std::move(hooks)),
-      gameToggleId_("^g_([a-z0-9]+)_(prio|gpu|fso)_(on|off)$"),
-      gfxId_("^gfx_([a-z0-9]+)_(apply|restore)$") {
-    Builder b{env, table_};
+void addCatalogue(Registry& r, const Env& env) {
+    Builder b{env, r};
     const std::string jogos = "2 - Processador e Jogos", ram = "3 - Memoria RAM",
                       win = "4 - Windows", extras = "5 - Extras", novos = "6 - Novos";
     auto& e = env;
@@ -103,13 +81,30 @@ Catalogue::Catalogue(const Env& env, Hooks hooks)
                off, {kind(e, path + " - DESFAZER" + ext), marker(e, marca, false)});
     };
     auto ps1 = [](const Env& x, std::string p) { return ps1File(x, std::move(p)); };
-    auto reg = [](const Env& x, std::string p) { return regFile(x, std::move(p)); };
     auto bat = [](const Env& x, std::string p) { return batFile(x, std::move(p)); };
     scriptAndMarker("nic_on", "nic_off", "nic", ps1,
                     novos + "\\Rede - adaptador sem economia de energia", ".ps1");
     scriptAndMarker("dns_on", "dns_off", "dns", ps1, novos + "\\DNS rapido (Cloudflare)", ".ps1");
-    scriptAndMarker("vbs_on", "vbs_off", "vbs", reg, novos + "\\Integridade de memoria (VBS) OFF",
-                    ".reg");
+    {
+        // What Memory Integrity was is recorded before the import, and the undo puts back
+        // exactly that; without a record the undo file only removes what the import wrote.
+        const std::string vbs = novos + "\\Integridade de memoria (VBS) OFF";
+        const Step applyFile = regFile(e, vbs + " - APLICAR.reg");
+        const Step undoFile = regFile(e, vbs + " - DESFAZER.reg");
+        b.pair("vbs_on",
+               {call([e, applyFile](const Emitter& emit) -> Status {
+                    if (auto r = saveMemoryIntegrity(e); !r) return r;
+                    return applyFile.fn(emit);
+                }),
+                marker(e, "vbs", true)},
+               "vbs_off",
+               {call([e, undoFile](const Emitter& emit) -> Status {
+                    auto restored = restoreMemoryIntegrity(e, emit);
+                    if (!restored) return restored.error();
+                    return *restored ? Status{} : undoFile.fn(emit);
+                }),
+                marker(e, "vbs", false)});
+    }
     scriptAndMarker("wu_on", "wu_off", "wu", ps1, novos + "\\Pausar Windows Update 7 dias", ".ps1");
     scriptAndMarker("hiber_on", "hiber_off", "hiber", bat,
                     novos + "\\Hibernacao e Inicializacao Rapida OFF", ".bat");
@@ -120,68 +115,48 @@ Catalogue::Catalogue(const Env& env, Hooks hooks)
                                return widgets(e.reg, false, emit);
                            })});
 
-    table_["limpar_temp"] = {batFile(e, "1 - Limpeza\\Limpar temporarios.bat")};
-    table_["limpar_fivem"] = {batFile(e, "1 - Limpeza\\Limpar cache do FiveM.bat")};
-    table_["shader_cache"] = {hook(hooks_.limparShaders)};
-    table_["cs2_shader"] = {hook(hooks_.limparShaderCS2)};
-    table_["graficos_leves"] = {call([gfx = hooks_.gfxApply](const Emitter& emit) {
-        return gfx ? gfx("gtav", emit) : notYet();
-    })};
-    table_["fechar_bg"] = {hook(hooks_.fecharProgramas)};
-    table_["liberar_ram"] = {hook(hooks_.liberarRAM)};
-    table_["modo_jogo"] = {hook(hooks_.modoJogoOn)};
-    table_["modo_jogo_off"] = {hook(hooks_.modoJogoOff)};
-    table_["startup_off"] = {hook(hooks_.desligarStartupSeguros)};
-    table_["ponto"] = {call([e](const Emitter& emit) { return pontoRestauracao(e.runner, emit); })};
-    table_["reiniciar"] = {call([e](const Emitter& emit) { return reiniciar(e.runner, emit); })};
+    r.add("limpar_temp", {batFile(e, "1 - Limpeza\\Limpar temporarios.bat")});
+    r.add("limpar_fivem", {batFile(e, "1 - Limpeza\\Limpar cache do FiveM.bat")});
+    r.add("shader_cache", {r.use("limparShaders")});
+    r.add("cs2_shader", {r.use("limparShaderCS2")});
+    r.add("graficos_leves", {r.runs("gfx_gtav_apply")});
+    r.add("fechar_bg", {r.use("fecharProgramas")});
+    r.add("liberar_ram", {r.use("liberarRAM")});
+    r.add("modo_jogo", {r.use("modoJogoOn")});
+    r.add("modo_jogo_off", {r.use("modoJogoOff")});
+    r.add("startup_off", {r.use("desligarStartupSeguros")});
+    r.add("ponto", {call([e](const Emitter& emit) { return pontoRestauracao(e.runner, emit); })});
+    r.add("reiniciar", {call([e](const Emitter& emit) { return reiniciar(e.runner, emit); })});
 
     // Bundles copy the steps of the ids above; nothing changes them after start.
-    table_["limpeza"] = b.join({"limpar_temp", "limpar_fivem", "shader_cache"});
+    r.add("limpeza", r.join({"limpar_temp", "limpar_fivem", "shader_cache"}));
 
-    Steps recomendado = table_.at("ponto");
-    const Steps ten = b.join({"jogos_on", "fivem_on", "resposta_on", "gamedvr_on", "plano_on",
+    Steps recomendado = r.join({"ponto"});
+    const Steps ten = r.join({"jogos_on", "fivem_on", "resposta_on", "gamedvr_on", "plano_on",
                               "ram_on", "visual_on", "bgapps_on", "entrega_on", "sticky_on"});
     recomendado.insert(recomendado.end(), ten.begin(), ten.end());
-    table_["recomendado"] = std::move(recomendado);
+    r.add("recomendado", std::move(recomendado));
 
     Steps desfazer =
-        b.join({"jogos_off", "fivem_off", "resposta_off", "gamedvr_off", "plano_off", "ram_off",
+        r.join({"jogos_off", "fivem_off", "resposta_off", "gamedvr_off", "plano_off", "ram_off",
                 "visual_off", "bgapps_off", "entrega_off", "sticky_off", "mouse_off", "hags_off",
                 "latencia_off", "compress_off", "servicos_off", "mitig_on", "mpo_off", "usb_off"});
-    auto first = [this](const char* id) { return Steps{table_.at(id).front()}; };
-    const Steps& widgetsOff = table_.at("widgets_off");
+    auto first = [&r](const char* id) { return Steps{r.table().find(id)->second.front()}; };
+    const Steps widgetsOff = r.join({"widgets_off"});
     desfazer.push_back(seMarcado(e, "dns", first("dns_off")));
     desfazer.push_back(seMarcado(e, "wu", first("wu_off")));
     desfazer.push_back(seMarcado(e, "widgets", Steps(widgetsOff.begin() + 1, widgetsOff.end())));
     desfazer.push_back(seMarcado(e, "nic", first("nic_off")));
     desfazer.push_back(seMarcado(e, "vbs", first("vbs_off")));
     desfazer.push_back(seMarcado(e, "hiber", first("hiber_off")));
-    desfazer.push_back(hook(hooks_.desfazerJogos));
+    desfazer.push_back(r.use("desfazerJogos"));
     desfazer.push_back(call([appDir = e.appDir](const Emitter&) -> Status {
         // The Game Mode state goes; the power plan is left as it is.
         std::error_code ec;
         std::filesystem::remove(fsPath(joinPath(appDir, "modojogo.json")), ec);
         return {};
     }));
-    table_["desfazer"] = std::move(desfazer);
-}
-
-std::optional<Steps> Catalogue::stepsFor(std::string_view id) const {
-    if (auto it = table_.find(id); it != table_.end()) return it->second;
-    const std::string s(id);
-    std::smatch m;
-    if (std::regex_match(s, m, gameToggleId_)) {
-        return Steps{call([toggle = hooks_.gameToggle, game = m.str(1), kind = m.str(2),
-                           on = m.str(3) == "on"](const Emitter& emit) {
-            return toggle ? toggle(game, kind, on, emit) : notYet();
-        })};
-    }
-    if (std::regex_match(s, m, gfxId_)) {
-        const bool apply = m.str(2) == "apply";
-        return Steps{call([fn = apply ? hooks_.gfxApply : hooks_.gfxRestore, game = m.str(1)](
-                              const Emitter& emit) { return fn ? fn(game, emit) : notYet(); })};
-    }
-    return std::nullopt;
+    r.add("desfazer", std::move(desfazer));
 }
 
 }  // namespace raz::actions

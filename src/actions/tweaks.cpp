@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
 
 #include "actions/links.hpp"
+#include "core/paths.hpp"
 
 namespace raz::actions {
 namespace {
@@ -14,6 +18,15 @@ using winapi::Root;
 const std::regex kGuid(
     "[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}");
 const std::regex kHexValue("0x[0-9a-fA-F]{8}");
+
+constexpr const char* kDeviceGuard = "SYSTEM\\CurrentControlSet\\Control\\DeviceGuard";
+constexpr const char* kHvci =
+    "SYSTEM\\CurrentControlSet\\Control\\DeviceGuard\\Scenarios\\HypervisorEnforcedCodeIntegrity";
+// The two values the Memory Integrity tweak writes: key, value name, name in the record.
+constexpr std::array<std::array<const char*, 2>, 2> kVbsValues = {{
+    {kHvci, "Enabled"},
+    {kDeviceGuard, "EnableVirtualizationBasedSecurity"},
+}};
 
 constexpr const char* kMemoryManagement =
     "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management";
@@ -232,6 +245,81 @@ Status widgets(winapi::Registry& reg, bool off, const Emitter& emit) {
         emit("ok", "[OK] Widgets, Bing e Copilot voltaram ao padrão do Windows.");
     }
     return {};
+}
+
+namespace {
+
+std::filesystem::path vbsRecordPath(const Env& env) {
+    return fsPath(joinPath(env.appDir, kVbsRecord));
+}
+
+// The record as written by saveMemoryIntegrity: each value's number, or null when it was absent.
+// Anything else (a damaged or foreign file) is no record at all.
+std::optional<nlohmann::json> readVbsRecord(const Env& env) {
+    std::error_code ec;
+    const auto path = vbsRecordPath(env);
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > 4096) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    const auto record = nlohmann::json::parse(in, nullptr, false);
+    if (!record.is_object()) return std::nullopt;
+    for (const auto& [key, name] : kVbsValues) {
+        (void)key;
+        if (!record.contains(name)) return std::nullopt;
+        const auto& v = record[name];
+        if (!v.is_null() && !(v.is_number_unsigned() && v.get<std::uint64_t>() <= 0xFFFFFFFFu))
+            return std::nullopt;
+    }
+    return record;
+}
+
+}  // namespace
+
+Status saveMemoryIntegrity(const Env& env) {
+    std::error_code ec;
+    const auto path = vbsRecordPath(env);
+    if (readVbsRecord(env)) return {};
+    nlohmann::json record = nlohmann::json::object();
+    for (const auto& [key, name] : kVbsValues) {
+        auto v = winapi::regDword(env.reg, Root::LocalMachine, key, name);
+        record[name] = v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+    }
+    // Whole on disk before the import touches anything: written aside, then put in place.
+    auto temp = path;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << record.dump();
+        out.close();
+        if (!out) {
+            std::filesystem::remove(temp, ec);
+            return fail("não foi possível guardar o estado da Integridade de memória");
+        }
+    }
+    std::filesystem::remove(path, ec);  // a damaged record, never a usable one
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+        return fail("não foi possível guardar o estado da Integridade de memória");
+    }
+    return {};
+}
+
+Result<bool> restoreMemoryIntegrity(const Env& env, const Emitter& emit) {
+    const auto record = readVbsRecord(env);
+    if (!record) return false;
+    for (const auto& [key, name] : kVbsValues) {
+        const auto& v = (*record)[name];
+        const Status r = v.is_null() ? env.reg.delValue(Root::LocalMachine, key, name)
+                                     : winapi::regSetDword(env.reg, Root::LocalMachine, key, name,
+                                                           v.get<std::uint32_t>());
+        // The record stays, so the next undo tries again.
+        if (!r) return r.error();
+    }
+    std::error_code ec;
+    std::filesystem::remove(vbsRecordPath(env), ec);
+    emit("ok", "[OK] Integridade de memória voltou a como estava. Reinicie o PC.");
+    return true;
 }
 
 }  // namespace raz::actions

@@ -38,6 +38,13 @@ Status pontoRestauracao(run::Runner& runner, const Emitter& emit);
 Status reiniciar(run::Runner& runner, const Emitter& emit);
 Status widgets(winapi::Registry& reg, bool off, const Emitter& emit);
 
+// Memory Integrity as it was before "vbs_on": recorded in the app data folder unless a record
+// is already there (a second apply must not take our own setting for the original), and put
+// back by the undo. restoreMemoryIntegrity gives false when there is no usable record.
+inline constexpr std::string_view kVbsRecord = "vbs_antes.json";
+Status saveMemoryIntegrity(const Env& env);
+Result<bool> restoreMemoryIntegrity(const Env& env, const Emitter& emit);
+
 // The PowerShell texts, exposed so they can be checked against the PowerShell grammar.
 // Page-file size in MiB for the installed memory (1.5x, between 8 and 32 GiB).
 std::uint32_t pageFileMiB(std::optional<std::uint64_t> totalPhysBytes);

@@ -1,12 +1,12 @@
 #include "main/app.hpp"
 
 #include <filesystem>
-#include <thread>
 
+#include "actions/module.hpp"
 #include "core/paths.hpp"
+#include "core/scope.hpp"
 #include "main/heartbeat.hpp"
 #include "obf/obf.hpp"
-#include "server/listener.hpp"
 
 namespace raz::app {
 namespace {
@@ -18,8 +18,21 @@ void removeTree(const std::string& path) {
 
 }  // namespace
 
-int runApp(Platform& p) {
-    auto& sys = p.sys;
+App::App(Platform& platform) : p_(platform) {}
+
+App::~App() {
+    if (server_.joinable()) {
+        listener_.stop();
+        server_.join();
+    }
+}
+
+void App::addModules(const Services& s) {
+    modules_.push_back(std::make_unique<actions::ActionsModule>(s));
+}
+
+int App::run() {
+    auto& sys = p_.sys;
     if (!sys.isUserAnAdmin()) {
         if (!sys.shellExec("runas", sys.exePath(), "", "")) {
             sys.msgBox(kAppName,
@@ -32,52 +45,55 @@ int runApp(Platform& p) {
         return 0;
     }
 
-    // Set once here; read-only for every thread started below.
-    static ProcessState state;
-    state.appDir = joinPath(sys.env("LOCALAPPDATA"), kAppName);
+    state_.appDir = joinPath(sys.env("LOCALAPPDATA"), kAppName);
     {
         std::error_code ec;
-        std::filesystem::create_directories(fsPath(state.appDir), ec);
+        std::filesystem::create_directories(fsPath(state_.appDir), ec);
     }
-    state.token = winapi::randHex(sys, 16);
-    run::limparPastasAntigas(state.appDir);
-    state.scriptDir = joinPath(state.appDir, "s_" + winapi::randHex(sys, 6));
+    state_.token = winapi::randHex(sys, 16);
+    run::limparPastasAntigas(state_.appDir);
+    state_.scriptDir = joinPath(state_.appDir, "s_" + winapi::randHex(sys, 6));
 
-    static run::ScriptFolder scripts(state.scriptDir, [] { return obf::scriptsArchive(); });
-    if (auto r = scripts.extract(); !r) {
+    auto archive = p_.scriptsArchive ? p_.scriptsArchive : [] { return obf::scriptsArchive(); };
+    scripts_ = std::make_unique<run::ScriptFolder>(state_.scriptDir, std::move(archive));
+    if (auto r = scripts_->extract(); !r) {
         sys.msgBox(kAppName, "Nao foi possivel preparar os arquivos:\n" + r.error().message);
         return 0;
     }
     // From here on every way out removes the script folder.
-    auto exitAction = [&] { removeTree(state.scriptDir); };
+    const ScopeExit exitAction([this] { removeTree(state_.scriptDir); });
 
-    state.page = obf::page();
-    state.icon = obf::iconPng();
+    state_.page = obf::page();
+    state_.icon = obf::iconPng();
 
-    static server::Listener listener;
-    auto address = listener.open();
+    auto address = listener_.open(p_.listenHost);
     if (!address) {
         sys.msgBox(kAppName, "Nao foi possivel iniciar: " + address.error().message);
-        exitAction();
         return 0;
     }
 
-    static Context ctx{p, state, scripts};
-    cleanOldExe(ctx);
-    static server::Frame frame{state, p.clock, sys, [] { return statusOf(ctx); }};
-    static const server::Router router = server::routes(frame, subsystemRoutes(ctx));
-    std::thread([] { listener.serve(router); }).detach();
+    frame_ = std::make_unique<server::Frame>(
+        server::Frame{state_, p_.clock, sys, [this] { return *status_->status(); }});
+    status_ = std::make_unique<status::TweakStatus>(
+        status::Sources{p_.reg, p_.runner, sys, p_.clock, state_.appDir});
+    const Services services{sys, p_.reg, p_.runner, p_.params, p_.clock, state_, *scripts_};
+    server::addShellRoutes(router_, *frame_);
+    server::Routes routes{router_, *frame_};
+    Wiring wiring{routes, actions_, *status_};
+    addModules(services);
+    for (auto& m : modules_) m->join(wiring);
 
-    const std::string pageAddress = "http://" + *address + "/?t=" + state.token;
-    state.lastPing.store(p.clock.nowUnix());
-    if (auto r = openWindow(sys, p.reg, p.exists, state.appDir, pageAddress); !r) {
+    server_ = std::thread([this] { listener_.serve(router_); });
+    for (auto& m : modules_) m->start();
+
+    const std::string pageAddress = "http://" + *address + "/?t=" + state_.token;
+    state_.lastPing.store(p_.clock.nowUnix());
+    if (auto r = openWindow(sys, p_.reg, p_.exists, state_.appDir, pageAddress); !r) {
         sys.msgBox(kAppName, "Nao foi possivel abrir a janela: " + r.error().message);
-        exitAction();
         return 0;
     }
 
-    heartbeatLoop(state, p.clock, p.clock.nowUnixMs());
-    exitAction();
+    heartbeatLoop(state_, p_.clock, p_.clock.nowUnixMs());
     return 0;
 }
 

@@ -1,14 +1,22 @@
-// The start sequence and the life of the process.
+// The program: the start sequence, the parts it is made of and the life of the process.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "actions/registry.hpp"
 #include "core/clock.hpp"
+#include "core/module.hpp"
 #include "core/state.hpp"
 #include "main/window.hpp"
 #include "run/command.hpp"
 #include "run/scripts.hpp"
 #include "server/frame.hpp"
+#include "server/listener.hpp"
+#include "status/status.hpp"
 #include "winapi/registry.hpp"
 #include "winapi/sysparams.hpp"
 #include "winapi/system.hpp"
@@ -25,28 +33,38 @@ struct Platform {
     run::Runner& runner;
     winapi::SysParams& params;
     ExistsFn exists = pathExists;
+    // The gzip stream of the shipped scripts (unscrambled on every call).
+    std::function<std::string()> scriptsArchive;
+    std::string listenHost = "127.0.0.1";
 };
 
-// The subsystems' long-lived objects (subsystems.cpp).
-struct Subsystems;
+class App {
+  public:
+    explicit App(Platform& platform);
+    // The real program never gets here: it ends with ExitProcess while the server still runs.
+    // A test does, and the server is stopped first.
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
 
-// What the subsystems are given when their routes are registered.
-struct Context {
-    Platform& platform;
-    ProcessState& state;
-    run::ScriptFolder& scripts;
-    // Made by the first subsystemRoutes (or statusOf) call, before the server starts.
-    std::shared_ptr<Subsystems> parts = nullptr;
+    // main(): the start sequence, then the heartbeat loop; 0 on every path.
+    int run();
+    const ProcessState& state() const { return state_; }
+
+  private:
+    // Every part of the program, in order: one line each.
+    void addModules(const Services& services);
+
+    Platform& p_;
+    ProcessState state_;
+    std::unique_ptr<run::ScriptFolder> scripts_;
+    server::Listener listener_;
+    std::unique_ptr<server::Frame> frame_;
+    server::Router router_;
+    actions::Registry actions_;
+    std::unique_ptr<status::TweakStatus> status_;
+    std::vector<std::unique_ptr<Module>> modules_;
+    std::thread server_;
 };
-
-// The subsystems' routes and start hooks, in registration order.
-std::vector<server::Registration> subsystemRoutes(Context& ctx);
-// The tweak status dictionary for "/api/info".
-server::json statusOf(Context& ctx);
-// Removal of an executable left by an update.
-void cleanOldExe(Context& ctx);
-
-// main(): returns the process exit code (always 0).
-int runApp(Platform& platform);
 
 }  // namespace raz::app

@@ -6,12 +6,13 @@
 #include "winapi/win32/system.hpp"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    static raz::winapi::win32::RealSystem sys;
-    static raz::winapi::win32::RealRegistry reg;
-    static raz::run::win32::RealRunner runner;
-    static raz::winapi::win32::RealSysParams params;
+    raz::winapi::win32::RealSystem sys;
+    raz::winapi::win32::RealRegistry reg;
+    raz::run::win32::RealRunner runner;
+    raz::winapi::win32::RealSysParams params;
     raz::app::Platform platform{sys, reg, raz::systemClock(), runner, params};
-    raz::app::runApp(platform);
-    // Background threads are not joined: they end with the process.
-    ExitProcess(0);
+    raz::app::App app(platform);
+    const int code = app.run();
+    // Ends every background thread with the process, before anything they use is destroyed.
+    ExitProcess(static_cast<UINT>(code));
 }

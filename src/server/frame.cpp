@@ -54,27 +54,23 @@ Handler protegido(ProcessState& state, Clock& clock, Handler handler) {
     };
 }
 
-Router routes(const Frame& frame, const std::vector<Registration>& subsystems) {
-    Router r;
+void addShellRoutes(Router& r, const Frame& frame) {
     const Frame* f = &frame;
-    Protect protect = [f](Handler h) { return protegido(f->state, f->clock, std::move(h)); };
-
+    Routes guarded{r, frame};
     r.add("/", [f](const Request& req, Response& res) { handlePage(*f, req, res); });
     r.add("/icon.png", [f](const Request&, Response& res) {
         res.setHeader("Content-Type", "image/png");
         res.body.assign(f->state.icon);
     });
-    r.add("/api/ping", protect([](const Request&, Response& res) {
-              res.setHeader("Content-Type", "text/plain; charset=utf-8");
-              res.body = "ok";
-          }));
+    guarded.add("/api/ping", [](const Request&, Response& res) {
+        res.setHeader("Content-Type", "text/plain; charset=utf-8");
+        res.body = "ok";
+    });
     r.add("/api/bye", [f](const Request& req, Response& res) {
         if (authed(req, f->state.token)) f->state.lastPing.store(f->clock.nowUnix() - 17);
         res.status = 200;
     });
-    r.add("/api/info", protect([f](const Request&, Response& res) { handleInfo(*f, res); }));
-    for (const auto& reg : subsystems) reg(r, protect);
-    return r;
+    guarded.add("/api/info", [f](const Request&, Response& res) { handleInfo(*f, res); });
 }
 
 }  // namespace raz::server

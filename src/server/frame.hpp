@@ -3,8 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/clock.hpp"
 #include "core/state.hpp"
@@ -30,11 +30,16 @@ bool authed(const Request& req, std::string_view token);
 // other gets 403 "forbidden".
 Handler protegido(ProcessState& state, Clock& clock, Handler handler);
 
-// A subsystem's registration: adds its routes, each wrapped with the given guard.
-using Protect = std::function<Handler(Handler)>;
-using Registration = std::function<void(Router&, const Protect&)>;
+// The shell's own six routes.
+void addShellRoutes(Router& router, const Frame& frame);
 
-// Every route of the program: the shell's own six, then each subsystem's in order.
-Router routes(const Frame& frame, const std::vector<Registration>& subsystems);
+// Where the parts of the program add their routes: every one of them behind protegido.
+struct Routes {
+    Router& router;
+    const Frame& frame;
+    void add(std::string path, Handler handler) {
+        router.add(std::move(path), protegido(frame.state, frame.clock, std::move(handler)));
+    }
+};
 
 }  // namespace raz::server

@@ -91,10 +91,17 @@ Listener::Listener() : impl_(std::make_unique<Impl>()) {
 
 Listener::~Listener() = default;
 
-Result<std::string> Listener::open() {
-    const int port = impl_->http.bind_to_any_port("127.0.0.1");
+Result<std::string> Listener::open(const std::string& host) {
+    const int port = impl_->http.bind_to_any_port(host);
     if (port <= 0) return Error{"porta local indisponível"};
-    return "127.0.0.1:" + std::to_string(port);
+    return host + ":" + std::to_string(port);
+}
+
+void Listener::stop() {
+    // A stop that comes before serve() has begun listening would be lost.
+    for (int i = 0; i < 5000 && !impl_->http.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    impl_->http.stop();
 }
 
 void Listener::serve(const Router& router) {

@@ -16,10 +16,12 @@ class Listener {
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
 
-    // Binds 127.0.0.1 on a port the system picks; the result is "127.0.0.1:PORT".
-    Result<std::string> open();
-    // Serves every request on a thread of its own until the process ends. Blocks.
+    // Binds the host (127.0.0.1) on a port the system picks; the result is "HOST:PORT".
+    Result<std::string> open(const std::string& host);
+    // Serves every request on a thread of its own until the process ends or stop(). Blocks.
     void serve(const Router& router);
+    // Ends serve(); for tests, which outlive their server.
+    void stop();
 
   private:
     struct Impl;

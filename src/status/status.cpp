@@ -101,7 +101,6 @@ Dict TweakStatus::compute() {
         dword(HKLM, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management",
               "FeatureSettingsOverride", 3);
     d["servicos"] = dword(HKLM, "SYSTEM\\CurrentControlSet\\Services\\WerSvc", "Start", 4);
-    d["modojogo"] = src_.modoJogoSince ? src_.modoJogoSince() : std::int64_t{0};
     d["mpo"] = dword(HKLM, "SOFTWARE\\Microsoft\\Windows\\Dwm", "OverlayTestMode", 5);
     d["usb"] = usb.get();
     d["nic"] = actions::hasMarker(src_.appDir, "nic");
@@ -134,7 +133,12 @@ Dict TweakStatus::compute() {
     d["hiber"] = dword(HKLM, "SYSTEM\\CurrentControlSet\\Control\\Power", "HibernateEnabled", 0);
     d["widgets"] =
         dword(HKCU, "Software\\Microsoft\\Windows\\CurrentVersion\\Search", "BingSearchEnabled", 0);
+    for (const auto& [key, value] : contributions_) d[key] = value();
     return d;
+}
+
+void TweakStatus::contribute(std::string key, std::function<Dict()> value) {
+    contributions_.emplace_back(std::move(key), std::move(value));
 }
 
 std::shared_ptr<const Dict> TweakStatus::status() {

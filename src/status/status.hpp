@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/clock.hpp"
 #include "run/command.hpp"
@@ -27,8 +29,6 @@ struct Sources {
     winapi::System& sys;
     Clock& clock;
     std::string appDir;
-    // The Unix time at which Game Mode was switched on in this boot, 0 when it is off.
-    std::function<std::int64_t()> modoJogoSince;
 };
 
 // "2025-06-01T10:00:00Z" as Unix seconds; nullopt for any other form.
@@ -42,6 +42,9 @@ class TweakStatus {
 
     // The 24-key dictionary, at most 3 seconds old. Callers share it and only read it.
     std::shared_ptr<const Dict> status();
+    // A key that another part of the program computes (Game Mode's "modojogo"). Added while
+    // the program is put together, before the first status().
+    void contribute(std::string key, std::function<Dict()> value);
     // invalidateStatus: the next status() and bcdCurrent() compute afresh.
     void invalidate();
     // The lower-cased output of "bcdedit /enum {current}", at most 60 seconds old.
@@ -51,6 +54,7 @@ class TweakStatus {
     Dict compute();
 
     Sources src_;
+    std::vector<std::pair<std::string, std::function<Dict()>>> contributions_;
     std::mutex statusLock_;  // taken before bcdLock_, never the other way
     std::shared_ptr<const Dict> cached_;
     std::int64_t cachedAt_ = 0;

@@ -6,6 +6,7 @@
 
 #include "actions/catalogue.hpp"
 #include "actions/markers.hpp"
+#include "actions/registry.hpp"
 #include "actions/steps.hpp"
 #include "actions/tweaks.hpp"
 #include "core/paths.hpp"
@@ -90,7 +91,7 @@ class ActionsTest : public ::testing::Test {
             if (auto r = s.fn(lines.emitter()); !r) errors.push_back(r.error().message);
         return errors;
     }
-    std::vector<std::string> runId(const Catalogue& c, std::string_view id) {
+    std::vector<std::string> runId(const Registry& c, std::string_view id) {
         auto steps = c.stepsFor(id);
         EXPECT_TRUE(steps) << id;
         return steps ? runAll(*steps) : std::vector<std::string>{};
@@ -100,7 +101,8 @@ class ActionsTest : public ::testing::Test {
 };
 
 TEST_F(ActionsTest, CatalogueHasTheSixtyFiveIds) {
-    Catalogue c(env, {});
+    Registry c;
+    addCatalogue(c, env);
     EXPECT_EQ(c.table().size(), 65u);
     for (const char* id :
          {"jogos_on", "vmem_auto", "mitig_off", "widgets_off", "limpar_temp", "graficos_leves",
@@ -114,7 +116,8 @@ TEST_F(ActionsTest, CatalogueHasTheSixtyFiveIds) {
 }
 
 TEST_F(ActionsTest, JogosOnImportsItsRegFileAndNamesIt) {
-    Catalogue c(env, {});
+    Registry c;
+    addCatalogue(c, env);
     ASSERT_EQ(c.stepsFor("jogos_on")->size(), 1u);
     EXPECT_TRUE(runId(c, "jogos_on").empty());
     EXPECT_EQ(seen(tools),
@@ -125,7 +128,8 @@ TEST_F(ActionsTest, JogosOnImportsItsRegFileAndNamesIt) {
 }
 
 TEST_F(ActionsTest, RecomendadoStartsWithARestorePointThenTheTenTweaks) {
-    Catalogue c(env, {});
+    Registry c;
+    addCatalogue(c, env);
     tools.on(FakeRunner::scriptHas("Checkpoint-Computer"), {"OK"});
     EXPECT_TRUE(runId(c, "recomendado").empty());
     const auto cmds = seen(tools);
@@ -151,12 +155,12 @@ TEST_F(ActionsTest, RecomendadoStartsWithARestorePointThenTheTenTweaks) {
 
 TEST_F(ActionsTest, DesfazerUndoesEverythingButOnlyMarkedScripts) {
     std::vector<std::string> called;
-    Hooks hooks;
-    hooks.desfazerJogos = [&](const Emitter&) -> Status {
+    Registry c;
+    c.offer("desfazerJogos", [&](const Emitter&) -> Status {
         called.push_back("desfazerJogos");
         return {};
-    };
-    Catalogue c(env, hooks);
+    });
+    addCatalogue(c, env);
     setMarker(env.appDir, "dns", true, clock.nowUnix());
     std::ofstream(fsPath(joinPath(env.appDir, "modojogo.json"))) << "{}";
     reg.setDword(Root::LocalMachine,
@@ -184,7 +188,8 @@ TEST_F(ActionsTest, DesfazerUndoesEverythingButOnlyMarkedScripts) {
 }
 
 TEST_F(ActionsTest, DesfazerWithWidgetsMarkedRestoresThemAndClearsTheMarker) {
-    Catalogue c(env, {});
+    Registry c;
+    addCatalogue(c, env);
     setMarker(env.appDir, "widgets", true, clock.nowUnix());
     const auto errors = runId(c, "desfazer");
     EXPECT_EQ(errors, std::vector<std::string>{std::string(kNotYet)});  // desfazerJogos
@@ -222,7 +227,8 @@ TEST_F(ActionsTest, SeMarcadoStopsAtTheFirstFailureAndKeepsTheMarker) {
 }
 
 TEST_F(ActionsTest, NicOnSetsTheMarkerEvenWhenItsScriptFails) {
-    Catalogue c(env, {});
+    Registry c;
+    addCatalogue(c, env);
     tools.on(FakeRunner::scriptHas("adaptador sem economia"), {"Falha no adaptador\r\n", 1});
     EXPECT_EQ(runId(c, "nic_on"), std::vector<std::string>{"terminou com código 1"});
     EXPECT_TRUE(marked("nic"));
@@ -232,7 +238,8 @@ TEST_F(ActionsTest, NicOnSetsTheMarkerEvenWhenItsScriptFails) {
 }
 
 TEST_F(ActionsTest, WidgetsPairSetsItsMarkerFirst) {
-    Catalogue c(env, {});
+    Registry c;
+    addCatalogue(c, env);
     reg.refuse(Root::CurrentUser, "Software");
     reg.refuse(Root::LocalMachine, "SOFTWARE");
     EXPECT_TRUE(runId(c, "widgets_on").empty());  // widgets never fails
@@ -289,7 +296,8 @@ TEST_F(ActionsTest, ScriptStepsNeedTheScriptFolder) {
 TEST_F(ActionsTest, PsStepAndBatFileStreamTheirLinesThenOk) {
     tools.on(FakeRunner::scriptHas("Disable-MMAgent"),
              {"linha 1\r\n\r\nPressione qualquer tecla para continuar. . .\r\nlinha 2"});
-    Catalogue c(env, {});
+    Registry c;
+    addCatalogue(c, env);
     EXPECT_TRUE(runId(c, "compress_on").empty());
     EXPECT_EQ(lines.all,
               (std::vector<Line>{
@@ -305,62 +313,63 @@ TEST_F(ActionsTest, PsStepAndBatFileStreamTheirLinesThenOk) {
                                       "\" /silent\"");
 }
 
-TEST_F(ActionsTest, PatternsAddressGameHooksWholeIdAndCaseSensitive) {
+TEST_F(ActionsTest, RegistryFamiliesMatchWholeIdsAndLongIdsAreUnknown) {
     std::vector<std::string> calls;
-    Hooks hooks;
-    hooks.gameToggle = [&](const std::string& g, const std::string& k, bool on, const Emitter&) {
-        calls.push_back("toggle " + g + " " + k + (on ? " on" : " off"));
-        return Status{};
-    };
-    hooks.gfxApply = [&](const std::string& g, const Emitter&) {
-        calls.push_back("apply " + g);
-        return Status{};
-    };
-    hooks.gfxRestore = [&](const std::string& g, const Emitter&) {
-        calls.push_back("restore " + g);
-        return fail("sem backup");
-    };
-    Catalogue c(env, hooks);
+    Registry c;
+    c.addPattern("g_([a-z0-9]+)_(prio|gpu|fso)_(on|off)", [&](const std::smatch& m) {
+        return Steps{call(
+            [&calls, what = m.str(1) + " " + m.str(2) + " " + m.str(3)](const Emitter&) -> Status {
+                calls.push_back("toggle " + what);
+                return {};
+            })};
+    });
+    c.addPattern("gfx_([a-z0-9]+)_(apply|restore)", [&](const std::smatch& m) {
+        return Steps{call([&calls, what = m.str(2) + " " + m.str(1)](const Emitter&) -> Status {
+            calls.push_back(what);
+            return what.starts_with("restore") ? fail("sem backup") : Status{};
+        })};
+    });
+    addCatalogue(c, env);
     struct Case {
-        const char* id;
+        std::string id;
         const char* call;  // nullptr: not found
     } cases[] = {
         {"g_cs2_prio_on", "toggle cs2 prio on"},
-        {"g_cs2_fso_off", "toggle cs2 fso off"},
         {"g_valorant2_gpu_on", "toggle valorant2 gpu on"},
         {"gfx_gtav_apply", "apply gtav"},
         {"gfx_gtav_restore", "restore gtav"},
-        {"graficos_leves", "apply gtav"},
+        {"graficos_leves", "apply gtav"},  // the GTA V preset, whoever offers it
         {"g_CS2_prio_on", nullptr},
-        {"g_cs2_prio_maybe", nullptr},
         {"g_cs2_prio_on ", nullptr},
         {"xg_cs2_prio_on", nullptr},
         {"g__prio_on", nullptr},
-        {"gfx_gtav_undo", nullptr},
-        {"gfx_gta-v_apply", nullptr},
         {"", nullptr},
         {"JOGOS_ON", nullptr},
+        // Far longer than any id: unknown at once, never handed to the regular expressions
+        // (whose recursion per character would overflow the request thread's stack).
+        {"g_" + std::string(200'000, 'a') + "_prio_on", nullptr},
+        {std::string(Registry::kMaxIdLength + 1, 'a'), nullptr},
     };
     for (const auto& cs : cases) {
         calls.clear();
         auto steps = c.stepsFor(cs.id);
         if (!cs.call) {
-            EXPECT_FALSE(steps) << cs.id;
+            EXPECT_FALSE(steps) << cs.id.substr(0, 40);
             continue;
         }
         ASSERT_TRUE(steps) << cs.id;
         ASSERT_EQ(steps->size(), 1u);
-        auto err = steps->front().fn(lines.emitter());
+        auto r = steps->front().fn(lines.emitter());
         EXPECT_EQ(calls, std::vector<std::string>{cs.call});
-        EXPECT_EQ(!err, std::string(cs.id) == "gfx_gtav_restore") << cs.id;
+        EXPECT_EQ(!r, cs.id == "gfx_gtav_restore") << cs.id;
     }
 }
 
 TEST_F(ActionsTest, UnconnectedOperationsFailClearly) {
-    Catalogue c(env, {});
-    for (const char* id :
-         {"shader_cache", "cs2_shader", "graficos_leves", "fechar_bg", "liberar_ram", "modo_jogo",
-          "modo_jogo_off", "startup_off", "g_cs2_gpu_on", "gfx_cs2_restore"}) {
+    Registry c;
+    addCatalogue(c, env);
+    for (const char* id : {"shader_cache", "cs2_shader", "graficos_leves", "fechar_bg",
+                           "liberar_ram", "modo_jogo", "modo_jogo_off", "startup_off"}) {
         EXPECT_EQ(runId(c, id), std::vector<std::string>{std::string(kNotYet)}) << id;
     }
 }

@@ -81,10 +81,9 @@ class FrameTest : public ::testing::Test {
         state.token = "abcdefabcdefabcdefabcdefabcdef12";
         state.page = "<html>page</html>";
         state.icon = "PNGDATA";
-        router = routes(frame, {[](Router& r, const Protect& protect) {
-                            r.add("/api/sub",
-                                  protect([](const Request&, Response& res) { res.body = "sub"; }));
-                        }});
+        addShellRoutes(router, frame);
+        Routes{router, frame}.add("/api/sub",
+                                  [](const Request&, Response& res) { res.body = "sub"; });
     }
     Response call(const Request& req) {
         Response res;

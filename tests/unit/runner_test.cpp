@@ -7,10 +7,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "actions/runner.hpp"
 #include "fakes/fake_clock.hpp"
-#include "server/runner.hpp"
 
-namespace raz::server {
+namespace raz::actions {
+using server::Request;
+using server::Response;
+using server::Sink;
 namespace {
 
 // Records every write; refuses them once `gone` is set, as a closed connection does.
@@ -276,14 +279,11 @@ TEST_F(RunnerTest, HandleRunStreamsTheIdOfParameterA) {
         return Status{};
     })};
     ActionRunner runner(deps());
-    Router router;
-    registerRunAPI(
-        router, [](Handler h) { return h; }, runner);
     Request req;
     req.path = "/api/run";
     req.params.emplace("a", "x");
     Response res;
-    router.dispatch(req, res);
+    runner.handleRun(req, res);
     EXPECT_EQ(res.status, 200);
     EXPECT_EQ(res.header("Content-Type"), "text/event-stream");
     EXPECT_EQ(res.header("Cache-Control"), "no-store");
@@ -295,4 +295,4 @@ TEST_F(RunnerTest, HandleRunStreamsTheIdOfParameterA) {
 }
 
 }  // namespace
-}  // namespace raz::server
+}  // namespace raz::actions

@@ -40,10 +40,10 @@ class StatusTest : public ::testing::Test {
     fakes::FakeSystem sys;
     fakes::FakeClock clock;
     std::int64_t since = 0;
-    TweakStatus st{
-        Sources{reg, tools, sys, clock, pathText(dir / "app"), [this] { return since; }}};
+    TweakStatus st{Sources{reg, tools, sys, clock, pathText(dir / "app")}};
 
     void SetUp() override {
+        st.contribute("modojogo", [this] { return Dict(since); });
         fs::remove_all(dir);
         fs::create_directories(dir / "app");
         fs::create_directories(dir / "pd");
@@ -258,7 +258,7 @@ TEST_F(StatusTest, LatencyReadsPortugueseAndEnglishBcdedit) {
     for (const auto& c : cases) {
         FakeRunner t;
         t.on(FakeRunner::lineHas(kBcd), {c.output});
-        TweakStatus s{Sources{reg, t, sys, clock, pathText(dir / "app"), {}}};
+        TweakStatus s{Sources{reg, t, sys, clock, pathText(dir / "app")}};
         EXPECT_EQ(s.status()->at("latencia"), c.on) << c.output;
     }
 }
@@ -278,8 +278,9 @@ TEST_F(StatusTest, PlanUsbNicDnsAndGameModeRules) {
     EXPECT_TRUE(key("dns"));
     sys.environment.erase("ProgramData");
     EXPECT_FALSE(key("dns"));
-    TweakStatus noGameMode{Sources{reg, tools, sys, clock, pathText(dir / "app"), {}}};
-    EXPECT_EQ(noGameMode.status()->at("modojogo"), 0);
+    // Keys of other parts are theirs: without the contribution there is no such key.
+    TweakStatus alone{Sources{reg, tools, sys, clock, pathText(dir / "app")}};
+    EXPECT_FALSE(alone.status()->contains("modojogo"));
 }
 
 TEST_F(StatusTest, StatusIsCachedForThreeSeconds) {

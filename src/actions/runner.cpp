@@ -1,15 +1,16 @@
-#include "server/runner.hpp"
+#include "actions/runner.hpp"
 
 #include <exception>
 
+#include "server/events.hpp"
 #include "server/json.hpp"
 
-namespace raz::server {
+namespace raz::actions {
 namespace {
 
 // A step is a boundary: whatever escapes it becomes its error, so the action goes on and
 // the stream still ends with its "done" event.
-Status runStep(const actions::Step& step, const actions::Emitter& emit) {
+Status runStep(const Step& step, const Emitter& emit) {
     try {
         return step.fn ? step.fn(emit) : Status{};
     } catch (const std::exception& e) {
@@ -27,10 +28,10 @@ std::string_view trimLineEnd(std::string_view text) {
 }
 
 std::string progressEvent(std::string_view kind, std::string_view text) {
-    ordered_json o = ordered_json::object();
+    server::ordered_json o = server::ordered_json::object();
     o["k"] = kind;
     o["t"] = text;
-    return "data: " + jsonText(o) + "\n\n";
+    return server::sseData(server::jsonText(o));
 }
 
 void EventStream::emit(std::string_view kind, std::string_view text) {
@@ -47,25 +48,33 @@ void EventStream::done() {
     sink_.write(kDoneEvent);
 }
 
-void ActionRunner::handleRun(const Request& req, Response& res) {
-    res.setHeader("Content-Type", "text/event-stream");
-    res.setHeader("Cache-Control", "no-store");
-    res.stream = [this, id = req.param("a")](Sink& sink) { run(id, sink); };
+void ActionRunner::handleRun(const server::Request& req, server::Response& res) {
+    server::streamEvents(res, [this, id = req.param("a")](server::Sink& sink) { run(id, sink); });
 }
 
-void ActionRunner::run(const std::string& id, Sink& sink) {
+void ActionRunner::run(const std::string& id, server::Sink& sink) {
     EventStream events(sink, d_.state, d_.clock);
-    const actions::Emitter emit = events.emitter();
+    // The stream is a thread boundary of its own: nothing may escape it, and the page always
+    // learns that the action is over.
+    try {
+        runAction(id, events);
+    } catch (const std::exception& e) {
+        events.emit("err", std::string("[ERRO] ") + e.what());
+    } catch (...) {
+        events.emit("err", "[ERRO] erro inesperado");
+    }
+    events.done();
+}
 
+void ActionRunner::runAction(const std::string& id, EventStream& events) {
+    const Emitter emit = events.emitter();
     if (id.size() >= 5 && id.starts_with("tool_")) {
         if (auto r = d_.runTool(id); !r) emit("err", "[ERRO] " + r.error().message);
-        events.done();
         return;
     }
     auto steps = d_.stepsFor(id);
     if (!steps) {
         emit("err", "Ação desconhecida: " + id);
-        events.done();
         return;
     }
 
@@ -76,13 +85,6 @@ void ActionRunner::run(const std::string& id, Sink& sink) {
         if (auto r = runStep(step, emit); !r) emit("err", "[ERRO] " + r.error().message);
     }
     d_.invalidateStatus();
-    events.done();
 }
 
-void registerRunAPI(Router& router, const Protect& protect, ActionRunner& runner) {
-    router.add("/api/run", protect([&runner](const Request& req, Response& res) {
-                   runner.handleRun(req, res);
-               }));
-}
-
-}  // namespace raz::server
+}  // namespace raz::actions

@@ -1,6 +1,6 @@
-// "/api/run": runs one action (a tool shortcut, a catalogue action or a per-game pattern)
-// and streams the lines its steps emit to the page as server-sent events, ending with a
-// "done" event. Catalogue and pattern actions run one at a time in the whole program.
+// "/api/run": runs one action (a tool shortcut or a registered action) and streams the lines
+// its steps emit to the page as server-sent events, ending with a "done" event on every path.
+// Registered actions run one at a time in the whole program.
 #pragma once
 
 #include <functional>
@@ -12,17 +12,16 @@
 #include "actions/step.hpp"
 #include "core/clock.hpp"
 #include "core/state.hpp"
-#include "server/frame.hpp"
 #include "server/http.hpp"
 
-namespace raz::server {
+namespace raz::actions {
 
 // What the runner calls into; connected where the program is put together.
 struct RunDeps {
     ProcessState& state;
     Clock& clock;
     std::function<Status(std::string_view id)> runTool;
-    std::function<std::optional<actions::Steps>(std::string_view id)> stepsFor;
+    std::function<std::optional<Steps>(std::string_view id)> stepsFor;
     std::function<void()> invalidateStatus;
 };
 
@@ -38,16 +37,16 @@ std::string progressEvent(std::string_view kind, std::string_view text);
 // page went away fail quietly.
 class EventStream {
   public:
-    EventStream(Sink& sink, ProcessState& state, Clock& clock)
+    EventStream(server::Sink& sink, ProcessState& state, Clock& clock)
         : sink_(sink), state_(state), clock_(clock) {}
     void emit(std::string_view kind, std::string_view text);
     void done();
-    actions::Emitter emitter() {
+    Emitter emitter() {
         return [this](std::string_view k, std::string_view t) { emit(k, t); };
     }
 
   private:
-    Sink& sink_;
+    server::Sink& sink_;
     ProcessState& state_;
     Clock& clock_;
     std::mutex lock_;
@@ -60,16 +59,15 @@ class ActionRunner {
     ActionRunner& operator=(const ActionRunner&) = delete;
 
     // handleRun: sets the stream headers; the action runs once the headers are out.
-    void handleRun(const Request& req, Response& res);
+    void handleRun(const server::Request& req, server::Response& res);
     // The body of the stream for the action id.
-    void run(const std::string& id, Sink& sink);
+    void run(const std::string& id, server::Sink& sink);
 
   private:
+    void runAction(const std::string& id, EventStream& events);
+
     RunDeps d_;
     std::mutex runLock_;
 };
 
-// Adds "/api/run".
-void registerRunAPI(Router& router, const Protect& protect, ActionRunner& runner);
-
-}  // namespace raz::server
+}  // namespace raz::actions

@@ -1,0 +1,31 @@
+#include "actions/module.hpp"
+
+#include "actions/catalogue.hpp"
+#include "actions/registry.hpp"
+#include "actions/tweaks.hpp"
+#include "server/frame.hpp"
+#include "status/status.hpp"
+
+namespace raz::actions {
+
+ActionsModule::ActionsModule(const Services& s)
+    : env_{s.runner, s.scripts, s.reg, s.sys, s.params, s.clock, s.state.appDir}, state_(s.state) {}
+
+void ActionsModule::join(Wiring& w) {
+    addCatalogue(w.actions, env_);
+    // Game Mode is not part of this version yet: it is always off.
+    w.status.contribute("modojogo", [] { return status::Dict(0); });
+
+    winapi::System& sys = env_.sys;
+    Registry& registry = w.actions;
+    status::TweakStatus& status = w.status;
+    runner_ = std::make_unique<ActionRunner>(
+        RunDeps{state_, env_.clock, [&sys](std::string_view id) { return runTool(sys, id); },
+                [&registry](std::string_view id) { return registry.stepsFor(id); },
+                [&status] { status.invalidate(); }});
+    w.routes.add("/api/run", [this](const server::Request& req, server::Response& res) {
+        runner_->handleRun(req, res);
+    });
+}
+
+}  // namespace raz::actions

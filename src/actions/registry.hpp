@@ -1,0 +1,60 @@
+// The registry of actions: every id that "/api/run" can run, with its steps. Each part of the
+// program adds its own actions, id families (patterns) and the operations it offers to the
+// steps of other parts while the program is put together; afterwards the registry is only read.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "actions/step.hpp"
+
+namespace raz::actions {
+
+inline constexpr std::string_view kNotYet = "ainda não disponível nesta versão";
+
+class Registry {
+  public:
+    // No real id comes near this; a longer one is unknown without being looked at (the regular
+    // expressions of the id families recurse per character).
+    static constexpr std::size_t kMaxIdLength = 64;
+
+    Registry() = default;
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+
+    // An action with fixed steps. Ids are unique.
+    void add(std::string id, Steps steps);
+    // A family of ids matched whole by a regular expression; make builds the steps from the
+    // match. Tried in the order added, after the fixed ids.
+    void addPattern(const std::string& pattern, std::function<Steps(const std::smatch&)> make);
+    // An operation one part offers to the steps of another, by name.
+    void offer(std::string name, StepFn fn);
+
+    // A step that runs the operation offered under that name when it runs, or fails with
+    // kNotYet when no part offers it.
+    Step use(std::string name) const;
+    // A step that runs the steps of another id when it runs (kNotYet when the id is unknown).
+    Step runs(std::string id) const;
+
+    // The steps of an id; nullopt when no action or family has it.
+    std::optional<Steps> stepsFor(std::string_view id) const;
+    // The steps of several fixed ids, one after the other (for bundles).
+    Steps join(std::initializer_list<std::string_view> ids) const;
+    const std::map<std::string, Steps, std::less<>>& table() const { return table_; }
+
+  private:
+    struct Pattern {
+        std::regex re;
+        std::function<Steps(const std::smatch&)> make;
+    };
+    std::map<std::string, Steps, std::less<>> table_;
+    std::vector<Pattern> patterns_;
+    std::map<std::string, StepFn, std::less<>> offered_;
+};
+
+}  // namespace raz::actions
