@@ -17,6 +17,7 @@ class FakeSystem final : public winapi::System {
     std::map<std::string, std::string> environment;
     std::optional<winapi::MemStatus> memory;
     bool shellExecOk = true;
+    bool startOk = true;
     std::string randomSource;  // bytes handed out in order; zeros when exhausted
 
     struct ShellCall {
@@ -57,7 +58,8 @@ class FakeSystem final : public winapi::System {
     std::optional<winapi::MemStatus> memStatus() override { return memory; }
     Status startDetached(const std::string& exe_, const std::string& line) override {
         started.emplace_back(exe_, line);
-        return {};
+        if (startOk) return {};
+        return fail("O sistema não pode encontrar o arquivo especificado.");
     }
 };
 

@@ -1,0 +1,169 @@
+// The start sequence of the whole program over the fakes: every way out, with its message and
+// what it leaves on disk, and a full run whose window calls the server once.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "core/paths.hpp"
+#include "fakes/fake_clock.hpp"
+#include "fakes/fake_registry.hpp"
+#include "fakes/fake_runner.hpp"
+#include "fakes/fake_sysparams.hpp"
+#include "fakes/fake_system.hpp"
+#include "main/app.hpp"
+#include "server/json.hpp"
+
+namespace raz::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A clock whose first sleep (the first heartbeat check) runs a callback: the window's calls.
+class WindowClock final : public Clock {
+  public:
+    std::function<void()> firstSleep;
+    std::int64_t nowUnixMs() override { return inner_.nowUnixMs(); }
+    std::int64_t nowMs() override { return inner_.nowMs(); }
+    void sleepMs(std::int64_t ms) override {
+        if (auto f = std::exchange(firstSleep, nullptr)) f();
+        inner_.sleepMs(ms);
+    }
+
+  private:
+    fakes::FakeClock inner_;
+};
+
+class StartTest : public ::testing::Test {
+  public:
+    fs::path dir = fs::temp_directory_path() /
+                   ("raz_start_" +
+                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fakes::FakeSystem sys;
+    fakes::FakeRegistry reg;
+    fakes::FakeRunner runner;
+    fakes::FakeSysParams params;
+    WindowClock clock;
+    Platform platform{sys,    reg, clock, runner, params, [](const std::string&) { return true; },
+                      nullptr};
+
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        sys.environment["LOCALAPPDATA"] = pathText(dir);
+        sys.environment["ProgramFiles(x86)"] = "C:\\PF86";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    fs::path appDir() const { return dir / "RAZ Edevuradov"; }
+    std::vector<std::string> leftOver() const {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(appDir(), ec))
+            names.push_back(pathText(e.path().filename()));
+        return names;
+    }
+    std::vector<std::string> boxTexts() const {
+        std::vector<std::string> out;
+        for (const auto& [caption, text] : sys.boxes) {
+            EXPECT_EQ(caption, "RAZ Edevuradov");
+            out.push_back(text);
+        }
+        return out;
+    }
+};
+
+TEST_F(StartTest, NotElevatedRelaunchesAndSaysSoOnlyWhenTheRelaunchFails) {
+    sys.admin = false;
+    EXPECT_EQ(App(platform).run(), 0);
+    ASSERT_EQ(sys.shellCalls.size(), 1u);
+    EXPECT_EQ(sys.shellCalls[0].verb, "runas");
+    EXPECT_EQ(sys.shellCalls[0].file, sys.exe);
+    EXPECT_TRUE(sys.boxes.empty());
+
+    sys.shellExecOk = false;
+    EXPECT_EQ(App(platform).run(), 0);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{
+                              "O RAZ Edevuradov precisa de permissao de administrador para "
+                              "funcionar."});
+    EXPECT_FALSE(fs::exists(appDir()));
+}
+
+TEST_F(StartTest, SecondCopySaysSoAndTouchesNothing) {
+    sys.otherInstance = true;
+    fs::create_directories(appDir() / "s_0123456789ab");
+    EXPECT_EQ(App(platform).run(), 0);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"O RAZ Edevuradov já está aberto."});
+    EXPECT_EQ(leftOver(), std::vector<std::string>{"s_0123456789ab"});
+}
+
+TEST_F(StartTest, FailuresAfterTheScriptsAreUnpackedRemoveTheScriptFolder) {
+    struct Case {
+        const char* name;
+        std::function<void(StartTest&)> arrange;
+        const char* message;
+        bool scriptFolderLeft;
+    } cases[] = {
+        {"damaged scripts", [](StartTest& t) { t.platform.scriptsArchive = [] { return "x"; }; },
+         "Nao foi possivel preparar os arquivos:\ngzip: dados inválidos", true},
+        {"no listener", [](StartTest& t) { t.platform.listenHost = "256.0.0.1"; },
+         "Nao foi possivel iniciar: porta local indisponível", false},
+        {"no window", [](StartTest& t) { t.sys.startOk = false; },
+         "Nao foi possivel abrir a janela: O sistema não pode encontrar o arquivo especificado.",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sys.boxes.clear();
+        platform.scriptsArchive = nullptr;
+        platform.listenHost = "127.0.0.1";
+        sys.startOk = true;
+        fs::remove_all(appDir());
+        c.arrange(*this);
+        App app(platform);
+        EXPECT_EQ(app.run(), 0);
+        EXPECT_EQ(boxTexts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(fs::exists(fsPath(app.state().scriptDir)), c.scriptFolderLeft);
+    }
+}
+
+TEST_F(StartTest, AFullRunServesTheWindowAndCleansUpAtTheEnd) {
+    fs::create_directories(appDir() / "s_oldcrashed00" / "sub");  // left by a crashed run
+    std::string info, ping, scriptDirDuringRun;
+    bool scriptsThere = false;
+    App app(platform);
+    clock.firstSleep = [&] {
+        ASSERT_EQ(sys.started.size(), 1u);
+        std::smatch m;
+        const std::string line = sys.started[0].second;
+        ASSERT_TRUE(std::regex_search(
+            line, m, std::regex(R"(--app=http://127\.0\.0\.1:(\d+)/\?t=([0-9a-f]{32}) )")))
+            << line;
+        httplib::Client client("127.0.0.1", std::stoi(m.str(1)));
+        auto res = client.Get(("/api/info?t=" + m.str(2)).c_str());
+        ASSERT_TRUE(res);
+        info = res->body;
+        auto denied = client.Get("/api/ping?t=wrong");
+        ASSERT_TRUE(denied);
+        ping = std::to_string(denied->status) + " " + denied->body;
+        scriptDirDuringRun = app.state().scriptDir;
+        scriptsThere = fs::exists(fsPath(joinPath(scriptDirDuringRun, "1 - Limpeza")));
+    };
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_TRUE(sys.boxes.empty());
+    EXPECT_TRUE(scriptsThere);
+    EXPECT_EQ(ping, "403 forbidden\n");
+    const auto d = server::json::parse(info);
+    EXPECT_EQ(d.at("admin"), true);
+    // Every status key, including those other parts contribute.
+    EXPECT_EQ(d.at("status").size(), 24u) << info;
+    EXPECT_EQ(d.at("status").at("modojogo"), 0);
+    // The crashed run's folder went at the start, this run's at the end.
+    EXPECT_TRUE(leftOver().empty()) << leftOver().front();
+}
+
+}  // namespace
+}  // namespace raz::app
