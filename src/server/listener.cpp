@@ -68,6 +68,16 @@ void fromResponse(Response& in, httplib::Response& out) {
     out.body = std::move(in.body);
 }
 
+// True when a body follows the head: the handlers never read one, so its bytes would be
+// taken for the next request on the connection.
+bool bodyFollows(const httplib::Request& in) {
+    if (in.has_header("Transfer-Encoding")) return true;
+    const auto lengths = in.headers.equal_range("Content-Length");
+    for (auto it = lengths.first; it != lengths.second; ++it)
+        if (it->second != "0") return true;
+    return false;
+}
+
 }  // namespace
 
 struct Listener::Impl {
@@ -100,16 +110,15 @@ Result<std::string> Listener::open() {
 void Listener::serve(const Router& router) {
     // Every request is answered here, before the library would read a body: no handler
     // reads one, and the method is never looked at. A request that came with a body gets
-    // its connection closed, so the unread bytes are never taken for the next request.
+    // its connection closed (the patched library ends the connection on a reply's
+    // "Connection: close"), so the unread bytes are never taken for the next request.
     impl_->http.set_pre_routing_handler(
         [&router](const httplib::Request& in, httplib::Response& out) {
             Request req = toRequest(in);
             Response res;
             router.dispatch(req, res);
             fromResponse(res, out);
-            if (in.get_header_value<uint64_t>("Content-Length") > 0 ||
-                in.has_header("Transfer-Encoding"))
-                out.set_header("Connection", "close");
+            if (bodyFollows(in)) out.set_header("Connection", "close");
             return httplib::Server::HandlerResponse::Handled;
         });
     impl_->http.listen_after_bind();
