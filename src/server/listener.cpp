@@ -13,11 +13,17 @@ namespace raz::server {
 namespace {
 
 // Every connection gets a thread of its own, so a long action stream never waits for
-// (or holds up) the heartbeat calls.
+// (or holds up) the heartbeat calls. When no thread can be started the exception goes back
+// to the library's accept loop, which alone knows the socket: it closes that connection and
+// goes on (scripts/patches/httplib-limits.patch).
 class ThreadPerConnection final : public httplib::TaskQueue {
   public:
-    void enqueue(std::function<void()> fn) override { std::thread(std::move(fn)).detach(); }
+    explicit ThreadPerConnection(StartThread start) : start_(std::move(start)) {}
+    void enqueue(std::function<void()> fn) override { start_(std::move(fn)); }
     void shutdown() override {}
+
+  private:
+    StartThread start_;
 };
 
 class LibrarySink final : public Sink {
@@ -59,7 +65,12 @@ void fromResponse(Response& in, httplib::Response& out) {
         out.set_chunked_content_provider(contentType,
                                          [stream](std::size_t, httplib::DataSink& sink) {
                                              LibrarySink s(sink);
-                                             stream(s);
+                                             // This runs outside the library's own catch:
+                                             // whatever escapes only ends the stream.
+                                             try {
+                                                 stream(s);
+                                             } catch (...) {
+                                             }
                                              sink.done();
                                              return true;
                                          });
@@ -84,8 +95,12 @@ struct Listener::Impl {
     httplib::Server http;
 };
 
-Listener::Listener() : impl_(std::make_unique<Impl>()) {
-    impl_->http.new_task_queue = [] { return new ThreadPerConnection; };
+Listener::Listener(StartThread startThread) : impl_(std::make_unique<Impl>()) {
+    if (!startThread)
+        startThread = [](std::function<void()> fn) { std::thread(std::move(fn)).detach(); };
+    impl_->http.new_task_queue = [start = std::move(startThread)] {
+        return new ThreadPerConnection(start);
+    };
     // Bodies are never read by a handler; anything larger than this is refused outright.
     impl_->http.set_payload_max_length(64 * 1024);
     // The window keeps one connection for many calls; a new connection (and thread) every
@@ -122,6 +137,10 @@ void Listener::serve(const Router& router) {
             return httplib::Server::HandlerResponse::Handled;
         });
     impl_->http.listen_after_bind();
+}
+
+void Listener::stop() {
+    impl_->http.stop();
 }
 
 }  // namespace raz::server
