@@ -1,6 +1,9 @@
 #include "server/http.hpp"
 
 #include <algorithm>
+#include <exception>
+
+#include "server/json.hpp"
 
 namespace raz::server {
 namespace {
@@ -68,7 +71,22 @@ void Router::dispatch(const Request& req, Response& res) const {
         res.plain(404, "404 page not found");
         return;
     }
-    it->second(req, res);
+    // The one place where whatever a handler throws is caught: the reply is the API's own
+    // failure, never the library's 500 with the exception's text in a header.
+    std::string error;
+    try {
+        it->second(req, res);
+        return;
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        error = "erro inesperado";
+    }
+    res = Response{};
+    ordered_json reply = ordered_json::object();
+    reply["ok"] = false;
+    reply["error"] = error;
+    writeJSON(res, reply);
 }
 
 }  // namespace raz::server

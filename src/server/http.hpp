@@ -49,6 +49,8 @@ using Handler = std::function<void(const Request&, Response&)>;
 class Router {
   public:
     void add(std::string path, Handler handler);
+    // A handler that throws answers {"ok":false,"error":<the exception's text>} (status 200)
+    // in place of whatever it had set; its stream, if any, is dropped.
     void dispatch(const Request& req, Response& res) const;
     bool has(std::string_view path) const;
 

@@ -13,11 +13,17 @@ namespace raz::server {
 namespace {
 
 // Every connection gets a thread of its own, so a long action stream never waits for
-// (or holds up) the heartbeat calls.
+// (or holds up) the heartbeat calls. When no thread can be started the exception goes back
+// to the library's accept loop, which alone knows the socket: it closes that connection and
+// goes on (scripts/patches/httplib-limits.patch).
 class ThreadPerConnection final : public httplib::TaskQueue {
   public:
-    void enqueue(std::function<void()> fn) override { std::thread(std::move(fn)).detach(); }
+    explicit ThreadPerConnection(StartThread start) : start_(std::move(start)) {}
+    void enqueue(std::function<void()> fn) override { start_(std::move(fn)); }
     void shutdown() override {}
+
+  private:
+    StartThread start_;
 };
 
 class LibrarySink final : public Sink {
@@ -59,7 +65,12 @@ void fromResponse(Response& in, httplib::Response& out) {
         out.set_chunked_content_provider(contentType,
                                          [stream](std::size_t, httplib::DataSink& sink) {
                                              LibrarySink s(sink);
-                                             stream(s);
+                                             // This runs outside the library's own catch:
+                                             // whatever escapes only ends the stream.
+                                             try {
+                                                 stream(s);
+                                             } catch (...) {
+                                             }
                                              sink.done();
                                              return true;
                                          });
@@ -68,14 +79,28 @@ void fromResponse(Response& in, httplib::Response& out) {
     out.body = std::move(in.body);
 }
 
+// True when a body follows the head: the handlers never read one, so its bytes would be
+// taken for the next request on the connection.
+bool bodyFollows(const httplib::Request& in) {
+    if (in.has_header("Transfer-Encoding")) return true;
+    const auto lengths = in.headers.equal_range("Content-Length");
+    for (auto it = lengths.first; it != lengths.second; ++it)
+        if (it->second != "0") return true;
+    return false;
+}
+
 }  // namespace
 
 struct Listener::Impl {
     httplib::Server http;
 };
 
-Listener::Listener() : impl_(std::make_unique<Impl>()) {
-    impl_->http.new_task_queue = [] { return new ThreadPerConnection; };
+Listener::Listener(StartThread startThread) : impl_(std::make_unique<Impl>()) {
+    if (!startThread)
+        startThread = [](std::function<void()> fn) { std::thread(std::move(fn)).detach(); };
+    impl_->http.new_task_queue = [start = std::move(startThread)] {
+        return new ThreadPerConnection(start);
+    };
     // Bodies are never read by a handler; anything larger than this is refused outright.
     impl_->http.set_payload_max_length(64 * 1024);
     // The window keeps one connection for many calls; a new connection (and thread) every
@@ -107,16 +132,15 @@ void Listener::stop() {
 void Listener::serve(const Router& router) {
     // Every request is answered here, before the library would read a body: no handler
     // reads one, and the method is never looked at. A request that came with a body gets
-    // its connection closed, so the unread bytes are never taken for the next request.
+    // its connection closed (the patched library ends the connection on a reply's
+    // "Connection: close"), so the unread bytes are never taken for the next request.
     impl_->http.set_pre_routing_handler(
         [&router](const httplib::Request& in, httplib::Response& out) {
             Request req = toRequest(in);
             Response res;
             router.dispatch(req, res);
             fromResponse(res, out);
-            if (in.get_header_value<uint64_t>("Content-Length") > 0 ||
-                in.has_header("Transfer-Encoding"))
-                out.set_header("Connection", "close");
+            if (bodyFollows(in)) out.set_header("Connection", "close");
             return httplib::Server::HandlerResponse::Handled;
         });
     impl_->http.listen_after_bind();

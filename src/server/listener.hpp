@@ -1,6 +1,7 @@
 // The loopback HTTP server: the library behind the program's own router.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,9 +10,13 @@
 
 namespace raz::server {
 
+// Starts a thread that runs the task; throws (std::system_error) when none can be started.
+using StartThread = std::function<void(std::function<void()>)>;
+
 class Listener {
   public:
-    Listener();
+    // startThread is for tests; by default every connection gets a detached std::thread.
+    explicit Listener(StartThread startThread = {});
     ~Listener();
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
@@ -20,7 +25,7 @@ class Listener {
     Result<std::string> open(const std::string& host);
     // Serves every request on a thread of its own until the process ends or stop(). Blocks.
     void serve(const Router& router);
-    // Ends serve(); for tests, which outlive their server.
+    // Ends serve(); connections already open finish on their own threads (for tests).
     void stop();
 
   private:

@@ -12,6 +12,8 @@ const rssKiB = (pid) => {
   const m = fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/);
   return m ? Number(m[1]) : 0;
 };
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const MiB = 1 << 20;
 
 // Sends raw bytes and resolves with what came back before the connection closed (or the
 // first bytes after a short wait).
@@ -25,6 +27,49 @@ function rawRequest(port, bytes, wait = 3000) {
     sock.on('error', done);
     sock.on('close', done);
     sock.on('connect', () => sock.write(bytes));
+  });
+}
+
+// Sends `head`, then `fill` repeated in chunks of about 64 KiB until `total` bytes went out,
+// then `tail`: each chunk waits for the previous one to be taken. Stops as soon as the
+// server closes the connection, after `seconds`, or once everything went out and a short
+// wait passed. Resolves { how, sent, reply }; how is "closed" (the server ended the
+// connection), "timeout" or "open" (it took everything and still held the connection).
+function flood(port, { head, fill, total, tail = '', seconds = 60 }) {
+  return new Promise((resolve) => {
+    const sock = net.connect(port, '127.0.0.1');
+    let reply = Buffer.alloc(0);
+    let sent = 0;
+    let over = false;
+    const finish = (how) => {
+      if (over) return;
+      over = true;
+      clearTimeout(timer);
+      sock.destroy();
+      resolve({ how, sent, reply: reply.toString('latin1') });
+    };
+    const timer = setTimeout(() => finish('timeout'), seconds * 1000);
+    sock.on('data', (d) => { reply = Buffer.concat([reply, d]); });
+    sock.on('error', () => finish('closed'));
+    sock.on('close', () => finish('closed'));
+    const write = (bytes) => new Promise((r) => {
+      if (over) return r();
+      sock.once('close', r);
+      sock.write(bytes, () => { sock.off('close', r); r(); });
+    });
+    sock.on('connect', async () => {
+      const piece = Buffer.from(fill.repeat(Math.max(1, Math.floor(65536 / fill.length))));
+      const chunks = Math.ceil(total / piece.length);
+      await write(head);
+      sent += head.length;
+      for (let i = 0; i < chunks && !over; i++) {
+        await write(piece);
+        sent += piece.length;
+      }
+      if (tail) await write(tail);
+      await sleep(3000);
+      finish('open');
+    });
   });
 }
 
@@ -58,6 +103,72 @@ describe('robustness', () => {
     assert.equal(info.status, 200);
     const bad = await app.api('/api/info', { x: '\u0000\uFFFD<>&' });
     assert.equal(bad.status, 200);
+  });
+
+  // The library grew a request line or a header line without bound before checking its
+  // length, and took any number of headers: a local program, without the token, could make
+  // the process allocate until it died.
+  test('an endless request head is refused early: memory stays flat', { timeout: 240_000 }, async () => {
+    const pid = app.child.pid;
+    const t = app.token;
+    const cases = [
+      { name: 'request line of 100 MiB', head: `GET /api/ping?t=${t}&x=`, fill: 'a', total: 100 * MiB },
+      { name: 'header line of 100 MiB', head: `GET /api/ping?t=${t} HTTP/1.1\r\nX-Long: `, fill: 'z',
+        total: 100 * MiB },
+      { name: '1,000,000 headers', head: `GET /api/ping?t=${t} HTTP/1.1\r\nHost: x\r\n`, fill: 'X-a: b\r\n',
+        total: 1_000_000 * 8, tail: '\r\n' },
+    ];
+    for (let i = 0; i < 3; i++) assert.equal((await app.api('/api/ping')).status, 200);  // warm
+    const before = rssKiB(pid);
+    let peak = before;
+    const sampler = setInterval(() => { peak = Math.max(peak, rssKiB(pid)); }, 20);
+    const results = [];
+    try {
+      for (const c of cases) results.push({ name: c.name, ...(await flood(port, c)) });
+    } finally {
+      clearInterval(sampler);
+    }
+    const after = rssKiB(pid);
+    console.log(`resident memory: before ${before} KiB, peak ${peak} KiB, after ${after} KiB`);
+    for (const r of results) console.log(`${r.name}: ${r.how} after ${r.sent} bytes sent`);
+    for (const r of results) {
+      assert.equal(r.how, 'closed', `${r.name}: the server held the connection`);
+      // An answer, when one got through before the close, is a refusal.
+      if (r.reply) assert.match(r.reply, /^HTTP\/1\.1 4\d\d /, r.name);
+    }
+    assert.ok(peak - before < 8192, `resident memory rose from ${before} to ${peak} KiB`);
+    assert.ok(after - before < 8192, `resident memory went from ${before} to ${after} KiB`);
+    assert.equal(app.exited(), null, 'the program died');
+    assert.equal((await app.api('/api/ping')).status, 200);
+  });
+
+  // The handlers never read a body: its bytes must not be parsed as a request of their own.
+  test('a request with a body gets one answer and its connection closes', async () => {
+    const second = 'GET /api/ping HTTP/1.1\r\nHost: x\r\n\r\n';  // no token: would be a 403
+    const first = `POST /api/ping?t=${app.token} HTTP/1.1\r\nHost: x\r\nContent-Length: ${second.length}\r\n\r\n`;
+    const got = await new Promise((resolve) => {
+      const sock = net.connect(port, '127.0.0.1');
+      let text = '';
+      let sentBody = false;
+      const done = (how) => { clearTimeout(timer); sock.destroy(); resolve({ how, text }); };
+      const timer = setTimeout(() => done('still open'), 5000);
+      sock.on('data', (d) => {
+        text += d.toString('latin1');
+        // The body goes out only once the head was answered, so it is still unread on the
+        // connection when the server looks for the next request.
+        if (!sentBody && /\r\n\r\nok$/.test(text)) {
+          sentBody = true;
+          sock.write(second, () => {});
+        }
+      });
+      sock.on('error', () => done('closed'));
+      sock.on('close', () => done('closed'));
+      sock.on('connect', () => sock.write(first));
+    });
+    assert.equal(got.how, 'closed', got.text);
+    assert.equal(got.text.match(/HTTP\/1\.1 /g)?.length, 1, got.text);
+    assert.match(got.text, /^HTTP\/1\.1 200 [^]*\r\nConnection: close\r\n/i);
+    assert.doesNotMatch(got.text, /Keep-Alive/i, got.text);
   });
 
   test('50 connections for 20 seconds: no failure, memory settles', { timeout: 120_000 }, async () => {
