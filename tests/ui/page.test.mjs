@@ -1,7 +1,9 @@
 // The page in a real browser against the real program in the Wine test machine: it loads
-// clean, runs an action with its live log and status, asks before risky tweaks, and keeps the
-// program alive exactly while it is open.
+// clean, runs an action with its live log and status, asks before risky tweaks, says plainly
+// what the bundles do, shows a state it cannot read or refresh as such, keeps a long log whole
+// and in order, and keeps the program alive exactly while it is open.
 import assert from 'node:assert/strict';
+import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { startApp } from '../e2e/lib/machine.mjs';
@@ -40,7 +42,7 @@ describe('the page in the real program', () => {
   });
 
   const card = (key) => page.locator(`[data-tweak="${key}"]`);
-  const settled = (key) => page.locator(`[data-tweak="${key}"]:not([data-state="unknown"])`);
+  const settled = (key) => page.locator(`[data-tweak="${key}"]:not([data-state="checking"])`);
 
   test('loads without errors and offers every screen, the unbuilt ones marked as coming', async () => {
     await settled('jogos').waitFor();
@@ -104,13 +106,17 @@ describe('the page in the real program', () => {
 
   // Clicks a card's button and waits for the action's log to end; returns the log's lines.
   async function runFromCard(key, button, action) {
+    const runs = page.locator(`.log-run[data-action="${action}"]`);
+    const before = await runs.count();
     await card(key).getByRole('button', { name: button }).click();
-    const run = page.locator(`.log-run[data-action="${action}"]:not([data-end="running"])`);
-    await run.waitFor({ timeout: 120_000 });
+    const run = runs.nth(before);
+    await page.locator(`.log-run[data-action="${action}"]:not([data-end="running"])`).nth(before).waitFor({ timeout: 120_000 });
     const lines = await run.locator('.line').allInnerTexts();
     assert.equal(await run.getAttribute('data-end'), 'done', `the stream of ${action} broke off:\n${lines.join('\n')}`);
     return { run, lines };
   }
+  // The summary's words for the tweaks shown applied, and what follows them.
+  const summaryOf = async (rest = '') => `${await page.locator('.tweak[data-state="on"]').count()} de 23 ajustes aplicados${rest}`;
 
   test('applying a tweak streams its lines live and turns its card applied', async () => {
     const { run, lines } = await runFromCard('jogos', 'Aplicar', 'jogos_on');
@@ -127,6 +133,208 @@ describe('the page in the real program', () => {
     const { run, lines } = await runFromCard('jogos', 'Desfazer', 'jogos_off');
     assert.equal(await run.locator('.line-ok').first().innerText(), '[OK] Otimizar jogos - DESFAZER.reg', lines.join('\n'));
     await page.locator('[data-tweak="jogos"][data-state="off"]').waitFor({ timeout: 20_000 });
+    assert.deepEqual(problems, []);
+  });
+
+  // Console errors that a test provoked on purpose (a refused read), removed once checked.
+  function dropProblems(from, pattern) {
+    const extra = problems.splice(from);
+    for (const p of extra) assert.match(p, pattern);
+  }
+
+  test('the bundles say what they do: what "Desfazer tudo" undoes, where, and what it leaves', async () => {
+    const ask = async (action) => {
+      await page.locator(`[data-action="${action}"]`).getByRole('button').click();
+      const dialog = page.getByRole('dialog');
+      await dialog.waitFor();
+      return dialog;
+    };
+    const leads = (dialog) => dialog.locator('.confirm-points strong').allInnerTexts();
+
+    let dialog = await ask('desfazer');
+    const text = await dialog.innerText();
+    assert.deepEqual(await leads(dialog), [
+      'Voltam ao padrão do Windows:',
+      'Plano de energia:',
+      'Só onde este programa aplicou:',
+      'Jogos e Modo Jogo:',
+      'Fica como está:',
+    ]);
+    // The power plan does go back (to Balanced, when ours is active); the page file stays.
+    assert.match(text, /Se ele for o plano ativo, o Windows volta ao plano Equilibrado/);
+    assert.match(text, /Fica como está: a memória virtual fixa/);
+    assert.match(text, /apenas se foram aplicados por aqui/);
+    assert.doesNotMatch(text, /plano de energia atual continua|Todos os ajustes desta tela voltam/);
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Cancelar');
+    await shot(page, 'confirmacao-desfazer');
+    await page.setViewportSize({ width: 900, height: 700 });
+    // A long question scrolls inside the dialog; its buttons stay reachable.
+    await dialog.getByRole('button', { name: 'Desfazer tudo' }).scrollIntoViewIfNeeded();
+    assert.equal(await dialog.getByRole('button', { name: 'Desfazer tudo' }).isVisible(), true);
+    await shot(page, 'confirmacao-desfazer-900px');
+    await page.setViewportSize(windowSize);
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+
+    dialog = await ask('recomendado');
+    assert.deepEqual(await leads(dialog), ['Depois aplica 10 ajustes:', 'Plano de energia:', 'Reinício:']);
+    assert.match(await dialog.innerText(), /tenta criar um ponto de restauração[\s\S]*aplicados assim mesmo/);
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    assert.equal(await page.locator('.log-run[data-action="desfazer"], .log-run[data-action="recomendado"]').count(), 0);
+  });
+
+  test('a key missing from the status shows as unknown, never as not applied', async () => {
+    await page.route('**/api/info*', async (route) => {
+      const res = await route.fetch();
+      const body = await res.json();
+      delete body.status.jogos;
+      delete body.status.modojogo;
+      await route.fulfill({ response: res, json: body });
+    });
+    try {
+      await page.reload();
+      await settled('jogos').waitFor();
+      for (const key of ['jogos', 'modojogo']) {
+        assert.equal(await card(key).getAttribute('data-state'), 'unknown', key);
+        assert.equal(await card(key).getByTestId('state').innerText(), 'Estado desconhecido', key);
+      }
+      assert.equal(await card('fivem').getAttribute('data-state'), 'off');
+      assert.equal(await page.locator('.summary').innerText(), await summaryOf(' · 1 sem estado'));
+      await shot(page, 'estado-desconhecido');
+    } finally {
+      await page.unroute('**/api/info*');
+    }
+    await page.reload();
+    await page.locator('[data-tweak="jogos"][data-state="off"]').waitFor();
+    assert.equal(await page.locator('.summary').innerText(), await summaryOf());
+    assert.deepEqual(problems, []);
+  });
+
+  test('after a failed status read the old reading stays on screen marked as old, until a read succeeds', async () => {
+    const from = problems.length;
+    await page.route('**/api/info*', (route) => route.fulfill({ status: 500, body: '' }));
+    try {
+      // The action changes the system, but the read after it fails: the card must not claim
+      // that its old state is current.
+      await runFromCard('fivem', 'Aplicar', 'fivem_on');
+      const notice = page.getByTestId('reading-error');
+      await notice.waitFor();
+      assert.match(await notice.innerText(), /Não foi possível atualizar o estado dos ajustes[\s\S]*pode estar desatualizada/);
+      assert.equal(await card('fivem').getAttribute('data-state'), 'off');
+      assert.equal(await card('fivem').getAttribute('data-stale'), 'yes');
+      assert.equal(await card('modojogo').getAttribute('data-stale'), 'yes');
+      assert.equal(await card('vmem').getAttribute('data-stale'), null, 'a card without a state has nothing to mark');
+      assert.match(await card('fivem').getByTestId('state').innerText(), /Não aplicado\s*\(leitura desatualizada\)/);
+      assert.equal(await page.locator('.summary').innerText(), await summaryOf(' · desatualizado'));
+      await shot(page, 'estado-desatualizado');
+      await page.setViewportSize({ width: 900, height: 700 });
+      await shot(page, 'estado-desatualizado-900px');
+      await page.setViewportSize(windowSize);
+    } finally {
+      await page.unroute('**/api/info*');
+    }
+    await page.getByTestId('reading-error').getByRole('button', { name: 'Tentar de novo' }).click();
+    await page.getByTestId('reading-error').waitFor({ state: 'detached' });
+    await page.locator('[data-tweak="fivem"][data-state="on"]').waitFor();
+    assert.equal(await page.locator('[data-stale]').count(), 0);
+    assert.equal(await page.locator('.summary').innerText(), await summaryOf());
+    // Takes effect at once: no restart note.
+    assert.equal(await card('fivem').getByTestId('restart').count(), 0);
+    dropProblems(from, /status of 500/);
+
+    await runFromCard('fivem', 'Desfazer', 'fivem_off');
+    await page.locator('[data-tweak="fivem"][data-state="off"]').waitFor({ timeout: 20_000 });
+    assert.deepEqual(problems, []);
+  });
+
+  test('a tweak that needs a restart says so once applied, and after it was undone here', async () => {
+    const note = () => card('mpo').getByTestId('restart');
+    assert.equal(await note().count(), 0);
+    const { lines } = await runFromCard('mpo', 'Aplicar', 'mpo_on');
+    const log = `the log of mpo_on:\n${lines.join('\n')}`;
+    await page.locator('[data-tweak="mpo"][data-state="on"]').waitFor({ timeout: 20_000 }).catch((e) => {
+      throw new Error(`${e.message}\n${log}`);
+    });
+    assert.equal(await note().innerText(), 'Reinicie o PC para valer.', log);
+    await card('mpo').scrollIntoViewIfNeeded();
+    await shot(page, 'reiniciar-aviso');
+    // Clearing the log does not make the page forget what it just did.
+    await page.locator('aside.log').getByRole('button', { name: 'Limpar' }).click();
+    await page.locator('.log-run').first().waitFor({ state: 'detached' });
+    assert.equal(await note().innerText(), 'Reinicie o PC para valer.');
+    // Opened again later, the page cannot know whether Windows restarted since.
+    await page.reload();
+    await page.locator('[data-tweak="mpo"][data-state="on"]').waitFor();
+    assert.equal(await note().innerText(), 'Só vale depois de reiniciar o PC.');
+
+    await runFromCard('mpo', 'Desfazer', 'mpo_off');
+    await page.locator('[data-tweak="mpo"][data-state="off"]').waitFor({ timeout: 20_000 });
+    assert.equal(await note().innerText(), 'Reinicie o PC para valer.');
+    await page.reload();
+    await page.locator('[data-tweak="mpo"][data-state="off"]').waitFor();
+    assert.equal(await note().count(), 0);
+    assert.deepEqual(problems, []);
+  });
+
+  test('a long log keeps every line in order, each line in its own element as older ones are dropped', async () => {
+    const total = 2300; // past the 2000 lines that a run keeps
+    const text = (i) => `linha ${String(i).padStart(4, '0')}`;
+    const kindOf = (i) => (i === 5 ? 'err' : i % 100 === 0 ? 'info' : 'out');
+    // A loopback stand-in for the action's event stream: a first burst, a pause until the test
+    // has marked a line, then the rest, written in chunks as a batch script would.
+    let open;
+    const gate = new Promise((r) => (open = r));
+    const server = http.createServer(async (req, res) => {
+      res.writeHead(200, { 'Content-Type': 'text/event-stream', 'Cache-Control': 'no-store' });
+      for (let i = 1; i <= total; i++) {
+        res.write(`data: ${JSON.stringify({ k: kindOf(i), t: text(i) })}\n\n`);
+        if (i === 1200) await gate;
+        if (i % 100 === 0) await sleep(15);
+      }
+      res.end('event: done\ndata: {}\n\n');
+    });
+    await new Promise((r) => server.listen(0, '127.0.0.1', r));
+    const stream = `http://127.0.0.1:${server.address().port}/`;
+    await page.route('**/api/run?a=limpar_temp*', (route) => route.continue({ url: stream }));
+    try {
+      // Count the log's updates: one per line would mean one render per line.
+      await page.evaluate(() => {
+        window.logUpdates = 0;
+        new MutationObserver(() => window.logUpdates++).observe(document.querySelector('.log-body'), { childList: true, subtree: true, characterData: true });
+      });
+      await page.locator('[data-action="limpar_temp"]').getByRole('button', { name: 'Executar' }).click();
+      const run = page.locator('.log-run[data-action="limpar_temp"]').last();
+      const marked = run.locator('.line', { hasText: text(1000) });
+      await marked.waitFor();
+      await marked.evaluate((el) => el.setAttribute('data-mark', 'yes'));
+      open();
+      await page.locator('.log-run[data-action="limpar_temp"][data-end="done"]').waitFor();
+
+      const shown = (await run.locator('.line-out, .line-info, .line-ok, .line-err').allInnerTexts()).filter((t) => t.startsWith('linha'));
+      const expected = Array.from({ length: 2000 }, (_, i) => text(total - 2000 + 1 + i));
+      assert.deepEqual(shown, expected);
+      assert.equal(await run.locator('.line-dropped').innerText(), `${total - 2000} linhas anteriores omitidas`);
+      // The dropped "err" line still counts.
+      assert.equal(await run.locator('.line-end').innerText(), 'Concluído, com erros.');
+      assert.equal(await run.locator('.line-info').count(), 20);
+      // The element made for line 1000 still shows line 1000.
+      assert.equal(await run.locator('[data-mark="yes"]').innerText(), text(1000));
+      const updates = await page.evaluate(() => window.logUpdates);
+      assert.ok(updates < total / 10, `${updates} log updates for ${total} lines`);
+      // The newest line is in view.
+      const gap = await page.evaluate(() => {
+        const el = document.querySelector('.log-body');
+        return el.scrollHeight - el.scrollTop - el.clientHeight;
+      });
+      assert.ok(gap < 2, `the log stopped ${gap} px above its end`);
+      await shot(page, 'registro-longo');
+    } finally {
+      await page.unroute('**/api/run?a=limpar_temp*');
+      open();
+      server.closeAllConnections();
+      server.close();
+    }
     assert.deepEqual(problems, []);
   });
 
@@ -159,7 +367,7 @@ describe('the page when the program goes away', () => {
     app = await startApp();
     browser = await launch();
     const { page } = await openPage(browser.context, app.url);
-    await page.locator('[data-tweak="jogos"]:not([data-state="unknown"])').waitFor();
+    await page.locator('[data-tweak="jogos"]:not([data-state="checking"])').waitFor();
     assert.equal(await page.getByRole('alert').count(), 0);
 
     await app.stop();

@@ -6,7 +6,7 @@ import { connState, getInfo, onConn, token, type Conn, type Info } from './api';
 import { ActionLog } from './components/ActionLog';
 import { ConfirmDialog } from './components/ConfirmDialog';
 import { useRunner } from './runner';
-import { Optimization } from './screens/Optimization';
+import { Optimization, ReadingNotice, type Reading } from './screens/Optimization';
 import { Soon, soonScreens } from './screens/Soon';
 
 const screens = [{ route: 'otimizacao', title: 'Otimização', soon: false }, ...soonScreens.map((s) => ({ route: s.route, title: s.title, soon: true }))];
@@ -69,7 +69,9 @@ export function App() {
   const route = useRoute();
   const conn = useConn();
   const [info, setInfo] = useState<Info | null>(null);
+  const [readAt, setReadAt] = useState<number | null>(null);
   const [infoError, setInfoError] = useState<string | null>(null);
+  const [readBusy, setReadBusy] = useState(false);
   // Docked under the screen in the app window: out of the way until an action runs.
   const [logCollapsed, setLogCollapsed] = useState(true);
   const main = useRef<HTMLElement>(null);
@@ -84,11 +86,14 @@ export function App() {
       return;
     }
     loading.current = true;
+    setReadBusy(true);
     try {
       do {
         again.current = false;
         try {
-          setInfo(await getInfo());
+          const next = await getInfo();
+          setInfo(next);
+          setReadAt(Date.now());
           setInfoError(null);
         } catch (e) {
           setInfoError(e instanceof Error ? e.message : String(e));
@@ -96,10 +101,19 @@ export function App() {
       } while (again.current);
     } finally {
       loading.current = false;
+      setReadBusy(false);
     }
   }, []);
 
+  // While the status cannot be read, try again now and then.
+  useEffect(() => {
+    if (!infoError) return;
+    const timer = setInterval(() => void refresh(), 15000);
+    return () => clearInterval(timer);
+  }, [infoError, refresh]);
+
   const runner = useRunner(refresh);
+  const status: Reading = { info, at: readAt, error: infoError, busy: readBusy, retry: () => void refresh() };
 
   useEffect(() => {
     void refresh();
@@ -174,9 +188,12 @@ export function App() {
         </div>
       </nav>
       <div class="content">
-        <Banner conn={conn} />
+        <div class="alerts">
+          <Banner conn={conn} />
+          {!soon && <ReadingNotice reading={status} />}
+        </div>
         <main id="conteudo" ref={main} tabIndex={-1}>
-          {soon ? <Soon screen={soon} /> : <Optimization info={info} infoError={infoError} runner={runner} />}
+          {soon ? <Soon screen={soon} /> : <Optimization reading={status} runner={runner} />}
         </main>
       </div>
       <ActionLog runs={runner.runs} busy={runner.busy !== null} collapsed={logCollapsed} onToggle={() => setLogCollapsed((c) => !c)} onClear={runner.clear} />

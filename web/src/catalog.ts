@@ -3,10 +3,13 @@
 
 export type Risk = 'baixo' | 'medio' | 'alto';
 
-// A question asked before an action runs.
+// A question asked before an action runs: a paragraph, then, for the bundles, what happens
+// point by point, then a closing paragraph.
 export interface Confirm {
   title: string;
   body: string;
+  points?: { lead: string; text: string }[];
+  foot?: string;
   accept: string;
   danger?: boolean;
 }
@@ -21,7 +24,7 @@ export interface Tweak {
   risk: Risk;
   riskNote: string;
   status: boolean; // whether "/api/info" reports this tweak
-  restart?: boolean;
+  restart?: boolean; // takes effect only after Windows restarts (the program says "Reinicie")
   confirm?: Confirm;
 }
 
@@ -123,8 +126,9 @@ export const tweakGroups: TweakGroup[] = [
         title: 'Serviços desnecessários desligados',
         desc: 'Desliga serviços do Windows que a maioria dos jogadores não usa, como o Relatório de Erros.',
         risk: 'alto',
-        riskNote: 'recursos que dependem desses serviços deixam de funcionar até você desfazer.',
+        riskNote: 'recursos que dependem desses serviços deixam de funcionar até você desfazer. Vale depois de reiniciar.',
         status: true,
+        restart: true,
         confirm: {
           title: 'Desligar serviços do Windows?',
           body:
@@ -280,6 +284,7 @@ export const tweakGroups: TweakGroup[] = [
         risk: 'baixo',
         riskNote: 'a conexão pode cair por alguns segundos enquanto o adaptador é ajustado.',
         status: true,
+        restart: true,
       },
       {
         key: 'dns',
@@ -360,14 +365,25 @@ export const bundles: (Task & { kind: 'primary' | 'plain' | 'undo'; button: stri
     kind: 'primary',
     title: 'Aplicar recomendado',
     button: 'Aplicar',
-    desc: 'Cria um ponto de restauração e aplica os 10 ajustes mais seguros de uma vez.',
+    desc: 'Tenta criar um ponto de restauração e aplica 10 ajustes de risco baixo de uma vez.',
     confirm: {
       title: 'Aplicar os ajustes recomendados?',
       body:
-        'Primeiro é criado um ponto de restauração do Windows. Depois são aplicados: prioridade para jogos, ' +
-        'prioridade alta no GTA V e FiveM, resposta do PC, Game DVR desligado, plano de energia de desempenho, ' +
-        'memória RAM otimizada, efeitos visuais leves, apps em segundo plano desligados, Otimização de Entrega ' +
-        'desligada e teclas de aderência desligadas. Tudo pode ser desfeito depois. Pode levar alguns minutos.',
+        'Primeiro o programa tenta criar um ponto de restauração do Windows. Se o Windows não deixar criar agora ' +
+        '(ele permite poucos por dia, e a Proteção do Sistema pode estar desligada), os ajustes são aplicados ' +
+        'assim mesmo, sem ponto de restauração.',
+      points: [
+        {
+          lead: 'Depois aplica 10 ajustes:',
+          text:
+            'prioridade para jogos, prioridade alta no GTA V e FiveM, resposta do PC, Game DVR e Game Bar ' +
+            'desligados, plano de energia de desempenho, memória RAM otimizada, efeitos visuais leves, apps em ' +
+            'segundo plano desligados, Otimização de Entrega desligada e teclas de aderência desligadas.',
+        },
+        { lead: 'Plano de energia:', text: 'o plano de desempenho passa a ser o plano ativo, no lugar do atual.' },
+        { lead: 'Reinício:', text: 'a memória RAM otimizada só vale depois de reiniciar o PC.' },
+      ],
+      foot: 'Cada ajuste pode ser desfeito no próprio cartão ou com "Desfazer tudo". Pode levar alguns minutos.',
       accept: 'Aplicar recomendado',
     },
   },
@@ -390,13 +406,48 @@ export const bundles: (Task & { kind: 'primary' | 'plain' | 'undo'; button: stri
     kind: 'undo',
     title: 'Desfazer tudo',
     button: 'Desfazer tudo',
-    desc: 'Volta todos os ajustes ao padrão do Windows, inclusive os feitos por jogo.',
+    desc: 'Desfaz os ajustes desta tela e as opções por jogo. A memória virtual fixa continua como está.',
     confirm: {
-      title: 'Desfazer todos os ajustes?',
-      body:
-        'Todos os ajustes desta tela voltam ao padrão do Windows, junto com as opções por jogo (prioridade, placa ' +
-        'de vídeo e tela cheia). O Modo Jogo é desligado, mas o plano de energia atual continua. Pode levar alguns ' +
-        'minutos; reinicie o PC no fim.',
+      title: 'Desfazer os ajustes?',
+      body: 'Veja o que muda e o que fica como está:',
+      points: [
+        {
+          lead: 'Voltam ao padrão do Windows:',
+          text:
+            'prioridade para jogos, prioridade alta no GTA V e FiveM, resposta do PC, Game DVR e Game Bar, memória ' +
+            'RAM, efeitos visuais, apps em segundo plano, Otimização de Entrega, teclas de aderência, aceleração do ' +
+            'mouse, HAGS, latência do sistema (BCD), serviços do Windows e MPO; a compressão de memória, as ' +
+            'mitigações de CPU e a suspensão seletiva USB voltam a ficar ligadas.',
+        },
+        {
+          lead: 'Plano de energia:',
+          text:
+            'o plano de desempenho do RAZ Edevuradov é removido. Se ele for o plano ativo, o Windows volta ao ' +
+            'plano Equilibrado; se outro plano estiver ativo, ele continua.',
+        },
+        {
+          lead: 'Só onde este programa aplicou:',
+          text:
+            'o DNS rápido, a pausa do Windows Update, Widgets/Bing/Copilot, a rede sem economia de energia, a ' +
+            'Integridade da Memória (VBS) e a hibernação com a Inicialização Rápida são desfeitos apenas se foram ' +
+            'aplicados por aqui (o programa guarda uma marca ao aplicar); as mesmas mudanças feitas fora dele ficam ' +
+            'como estão. O DNS volta ao que era antes da troca.',
+        },
+        {
+          lead: 'Jogos e Modo Jogo:',
+          text:
+            'as opções por jogo (prioridade, placa de vídeo e tela cheia) voltam ao padrão. O Modo Jogo deixa de ' +
+            'constar como ligado, mas o plano de energia de antes dele não é restaurado: para isso, use "Desligar" ' +
+            'no Modo Jogo antes.',
+        },
+        {
+          lead: 'Fica como está:',
+          text:
+            'a memória virtual fixa (arquivo de paginação). Para voltar ao automático do Windows, use "Desfazer" ' +
+            'no cartão Memória virtual fixa.',
+        },
+      ],
+      foot: 'Pode levar alguns minutos. Reinicie o PC no fim para tudo valer.',
       accept: 'Desfazer tudo',
       danger: true,
     },

@@ -4,12 +4,20 @@ import { useCallback, useRef, useState } from 'preact/hooks';
 import { runAction, type Line, type RunEnd } from './api';
 import type { Confirm } from './catalog';
 
+// A log line with its number in this window: the key that keeps its element when older lines
+// are dropped from the front.
+export interface LogLine extends Line {
+  n: number;
+}
+
 export interface Run {
   seq: number;
   id: string;
   label: string;
-  lines: Line[];
+  lines: LogLine[];
+  dropped: number; // lines cut from the front to keep the log short
   end: RunEnd | null; // null while running
+  errors: boolean; // an "err" line arrived, also among the dropped ones
 }
 
 export interface PendingConfirm {
@@ -22,19 +30,50 @@ const keepLines = 2000;
 
 export interface Runner {
   runs: Run[];
+  finished: Finished[];
   busy: string | null;
   pending: PendingConfirm | null;
   run: (id: string, label: string, confirm?: Confirm) => Promise<void>;
   clear: () => void;
 }
 
+function append(r: Run, batch: LogLine[]): Run {
+  const all = r.lines.concat(batch);
+  const cut = Math.max(0, all.length - keepLines);
+  return {
+    ...r,
+    lines: cut ? all.slice(cut) : all,
+    dropped: r.dropped + cut,
+    errors: r.errors || batch.some((l) => l.k === 'err'),
+  };
+}
+
+// How an action run from this window ended; kept when the log is cleared.
+export interface Finished {
+  id: string;
+  clean: boolean; // reached its end without an error line
+}
+
+const keepFinished = 200;
+
+// The id of the latest of these actions run from this window, when it ended cleanly.
+export function lastClean(finished: Finished[], ids: string[]): string | null {
+  for (let i = finished.length - 1; i >= 0; i--) {
+    const f = finished[i];
+    if (ids.includes(f.id)) return f.clean ? f.id : null;
+  }
+  return null;
+}
+
 export function useRunner(afterRun: () => void): Runner {
   const [runs, setRuns] = useState<Run[]>([]);
+  const [finished, setFinished] = useState<Finished[]>([]);
   const [busy, setBusy] = useState<string | null>(null);
   const [pending, setPending] = useState<PendingConfirm | null>(null);
   // A ref, not state: two quick clicks in one frame must not both start an action.
   const busyRef = useRef(false);
   const seq = useRef(0);
+  const lineNo = useRef(0);
 
   const ask = (confirm: Confirm) =>
     new Promise<boolean>((resolve) => {
@@ -55,12 +94,32 @@ export function useRunner(afterRun: () => void): Runner {
         if (confirm && !(await ask(confirm))) return;
         const me = ++seq.current;
         setBusy(id);
-        setRuns((rs) => [...rs.slice(-(keepRuns - 1)), { seq: me, id, label, lines: [], end: null }]);
+        setRuns((rs) => [...rs.slice(-(keepRuns - 1)), { seq: me, id, label, lines: [], dropped: 0, end: null, errors: false }]);
         const update = (fn: (r: Run) => Run) => setRuns((rs) => rs.map((r) => (r.seq === me ? fn(r) : r)));
-        const end = await runAction(id, (line) =>
-          update((r) => ({ ...r, lines: r.lines.length >= keepLines ? [...r.lines.slice(1), line] : [...r.lines, line] })),
-        );
+
+        // A batch script can print hundreds of lines in a burst: collect them and hand them to
+        // the log once per frame instead of once per line.
+        let buffer: LogLine[] = [];
+        let frame = 0;
+        let errors = false;
+        const flush = () => {
+          cancelAnimationFrame(frame);
+          frame = 0;
+          if (buffer.length === 0) return;
+          const batch = buffer;
+          buffer = [];
+          update((r) => append(r, batch));
+        };
+        const end = await runAction(id, (line) => {
+          buffer.push({ ...line, n: ++lineNo.current });
+          if (line.k === 'err') errors = true;
+          if (buffer.length >= keepLines) flush();
+          else if (!frame) frame = requestAnimationFrame(flush);
+        });
+        // A hidden window draws no frames: the last lines go in now, before the end.
+        flush();
         update((r) => ({ ...r, end }));
+        setFinished((fs) => [...fs.slice(-(keepFinished - 1)), { id, clean: end === 'done' && !errors }]);
         afterRun();
       } finally {
         busyRef.current = false;
@@ -72,5 +131,5 @@ export function useRunner(afterRun: () => void): Runner {
 
   const clear = useCallback(() => setRuns((rs) => rs.filter((r) => r.end === null)), []);
 
-  return { runs, busy, pending, run, clear };
+  return { runs, finished, busy, pending, run, clear };
 }

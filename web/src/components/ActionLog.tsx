@@ -1,13 +1,50 @@
 // The live log of the actions run from this window: "info" lines as headings, "ok" in green,
-// "err" in red, "out" plain. The newest run is at the bottom and stays in view.
-import { useEffect, useRef } from 'preact/hooks';
+// "err" in red, "out" plain. The newest run is at the bottom and stays in view while the reader
+// has not scrolled up.
+import { Component } from 'preact';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 import type { Run } from '../runner';
 
 function endText(run: Run): string | null {
   if (run.end === null) return null;
   if (run.end === 'lost')
     return 'A conexão com o programa caiu antes do fim. A ação pode ter continuado: confira o estado depois.';
-  return run.lines.some((l) => l.k === 'err') ? 'Concluído, com erros.' : 'Concluído.';
+  return run.errors ? 'Concluído, com erros.' : 'Concluído.';
+}
+
+// A run re-renders only when its own record changes: a new line of the running action leaves
+// the finished runs above it alone. Lines are keyed by their number in this window, so a line
+// keeps its element when older ones are dropped from the front.
+class RunView extends Component<{ run: Run }> {
+  shouldComponentUpdate(next: { run: Run }) {
+    return next.run !== this.props.run;
+  }
+
+  render() {
+    const { run } = this.props;
+    return (
+      <section class="log-run" data-action={run.id} data-end={run.end ?? 'running'}>
+        <h3 class="line line-title">{run.label}</h3>
+        {run.dropped > 0 && (
+          <p class="line line-dropped">
+            {run.dropped.toLocaleString('pt-BR')} {run.dropped === 1 ? 'linha anterior omitida' : 'linhas anteriores omitidas'}
+          </p>
+        )}
+        {run.lines.map((l) =>
+          l.k === 'info' ? (
+            <h4 key={l.n} class="line line-info">
+              {l.t}
+            </h4>
+          ) : (
+            <p key={l.n} class={`line line-${l.k}`}>
+              {l.t}
+            </p>
+          ),
+        )}
+        {run.end && <p class={run.end === 'lost' ? 'line line-end line-err' : 'line line-end'}>{endText(run)}</p>}
+      </section>
+    );
+  }
 }
 
 export function ActionLog({
@@ -24,12 +61,21 @@ export function ActionLog({
   onClear: () => void;
 }) {
   const body = useRef<HTMLDivElement>(null);
-  const count = runs.reduce((n, r) => n + r.lines.length + (r.end ? 1 : 0), runs.length);
+  // Whether the view sat at the bottom before this render; read on scroll, not after new
+  // lines came in (they would always push it off the bottom).
+  const atBottom = useRef(true);
+  // A new action brings the view down to it, wherever the reader was.
+  const lastSeq = useRef(0);
+  const newest = runs.length ? runs[runs.length - 1].seq : 0;
+  if (newest !== lastSeq.current) {
+    lastSeq.current = newest;
+    atBottom.current = true;
+  }
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     const el = body.current;
-    if (el) el.scrollTop = el.scrollHeight;
-  }, [count, collapsed]);
+    if (el && atBottom.current) el.scrollTop = el.scrollHeight;
+  }, [runs, collapsed]);
 
   return (
     <aside class={collapsed ? 'log collapsed' : 'log'} aria-label="Registro das ações" data-busy={busy ? 'yes' : 'no'}>
@@ -49,24 +95,19 @@ export function ActionLog({
           </button>
         </span>
       </div>
-      <div class="log-body" ref={body} aria-live="polite" aria-relevant="additions text">
+      <div
+        class="log-body"
+        ref={body}
+        aria-live="polite"
+        aria-relevant="additions text"
+        onScroll={(e) => {
+          const el = e.currentTarget;
+          atBottom.current = el.scrollHeight - el.scrollTop - el.clientHeight < 24;
+        }}
+      >
         {runs.length === 0 && <p class="log-empty">As mensagens das ações aparecem aqui enquanto elas rodam.</p>}
         {runs.map((r) => (
-          <section class="log-run" key={r.seq} data-action={r.id} data-end={r.end ?? 'running'}>
-            <h3 class="line line-title">{r.label}</h3>
-            {r.lines.map((l, i) =>
-              l.k === 'info' ? (
-                <h4 key={i} class="line line-info">
-                  {l.t}
-                </h4>
-              ) : (
-                <p key={i} class={`line line-${l.k}`}>
-                  {l.t}
-                </p>
-              ),
-            )}
-            {r.end && <p class={r.end === 'lost' ? 'line line-end line-err' : 'line line-end'}>{endText(r)}</p>}
-          </section>
+          <RunView run={r} key={r.seq} />
         ))}
       </div>
     </aside>

@@ -28,7 +28,19 @@ export function ConfirmDialog({ pending }: { pending: PendingConfirm | null }) {
       onClose={() => answer(accepted.current)}
     >
       <h2 id="confirm-title">{confirm.title}</h2>
-      <p id="confirm-body">{confirm.body}</p>
+      <div id="confirm-body" class="confirm-body">
+        <p>{confirm.body}</p>
+        {confirm.points && (
+          <ul class="confirm-points">
+            {confirm.points.map((p) => (
+              <li key={p.lead}>
+                <strong>{p.lead}</strong> {p.text}
+              </li>
+            ))}
+          </ul>
+        )}
+        {confirm.foot && <p>{confirm.foot}</p>}
+      </div>
       <div class="confirm-buttons">
         <button type="button" class="btn js-cancel" onClick={() => ref.current?.close()}>
           Cancelar

@@ -2,99 +2,175 @@
 // one-click maintenance tasks and the shortcuts to Windows tools.
 import type { Info } from '../api';
 import { bundles, labelOf, riskLabel, tasks, tools, tweakGroups, type Tweak } from '../catalog';
-import type { Runner } from '../runner';
+import { Card } from '../components/Card';
+import { lastClean, type Runner } from '../runner';
 
-type State = 'on' | 'off' | 'none' | 'unknown';
+// The last status read, when it was taken, and whether the latest attempt failed: a failed
+// read keeps the old one on screen, marked as old, until a read succeeds again.
+export interface Reading {
+  info: Info | null;
+  at: number | null; // Date.now() of the last successful read
+  error: string | null; // why the latest read failed; null once one succeeds
+  busy: boolean;
+  retry: () => void;
+}
 
-function stateOf(t: Tweak, info: Info | null): State {
+// "checking": no reading yet; "unknown": the reading lacks this tweak's key; "none": the
+// program does not report this tweak at all.
+type State = 'on' | 'off' | 'none' | 'checking' | 'unknown';
+
+function reported(reading: Reading, key: string): boolean | number | undefined {
+  const v = reading.info?.status?.[key];
+  return typeof v === 'boolean' || typeof v === 'number' ? v : undefined;
+}
+
+function stateOf(t: Tweak, reading: Reading): State {
   if (!t.status) return 'none';
-  if (!info) return 'unknown';
-  return info.status[t.key] === true ? 'on' : 'off';
+  if (!reading.info) return 'checking';
+  const v = reported(reading, t.key);
+  return typeof v === 'boolean' ? (v ? 'on' : 'off') : 'unknown';
 }
 
 const stateText: Record<Exclude<State, 'none'>, string> = {
   on: 'Aplicado',
   off: 'Não aplicado',
-  unknown: 'Verificando…',
+  checking: 'Verificando…',
+  unknown: 'Estado desconhecido',
 };
 
-function TweakCard({ t, info, runner }: { t: Tweak; info: Info | null; runner: Runner }) {
-  const state = stateOf(t, info);
-  const busy = runner.busy !== null;
-  const running = runner.busy === t.apply || runner.busy === t.undo;
+function clock(ms: number): string {
+  return new Date(ms).toLocaleTimeString('pt-BR', { hour: '2-digit', minute: '2-digit', second: '2-digit' });
+}
+
+// A state badge. A state from a reading that could not be refreshed stays visible but marked.
+function Pill({ state, text, stale, at }: { state: Exclude<State, 'none'>; text: string; stale: boolean; at: number | null }) {
+  const old = stale && state !== 'checking';
+  const tip = old
+    ? `Última leitura${at ? ` às ${clock(at)}` : ''}; não foi possível atualizar.`
+    : state === 'unknown'
+      ? 'O programa não informou o estado deste ajuste.'
+      : undefined;
   return (
-    <article class={`card tweak state-${state}`} data-tweak={t.key} data-state={state} aria-busy={running}>
-      <div class="card-head">
-        <h3 id={`tw-${t.key}`}>{t.title}</h3>
-        {state !== 'none' && (
-          <span class={`pill pill-${state}`} data-testid="state">
-            {stateText[state]}
-          </span>
-        )}
-      </div>
-      <p class="card-desc">{t.desc}</p>
+    <span class={`pill pill-${state}${old ? ' pill-stale' : ''}`} data-testid="state" title={tip}>
+      {old && (
+        <svg class="pill-icon" viewBox="0 0 16 16" aria-hidden="true" focusable="false">
+          <circle cx="8" cy="8" r="6" />
+          <path d="M8 4.6V8l2.4 1.5" />
+        </svg>
+      )}
+      {text}
+      {old && <span class="sr-only"> (leitura desatualizada)</span>}
+    </span>
+  );
+}
+
+function TweakCard({ t, reading, runner }: { t: Tweak; reading: Reading; runner: Runner }) {
+  const state = stateOf(t, reading);
+  const stale = reading.error !== null && reading.info !== null;
+  const running = runner.busy === t.apply || runner.busy === t.undo;
+  // Applied or undone from this window a moment ago: this boot still runs the old setting.
+  const justRan = t.restart ? lastClean(runner.finished, [t.apply, t.undo]) : null;
+  const restartNote = !t.restart ? null : justRan ? 'Reinicie o PC para valer.' : state === 'on' ? 'Só vale depois de reiniciar o PC.' : null;
+  return (
+    <Card
+      kind={`tweak state-${state}`}
+      headingId={`tw-${t.key}`}
+      title={t.title}
+      badge={state !== 'none' && <Pill state={state} text={stateText[state]} stale={stale} at={reading.at} />}
+      desc={t.desc}
+      disabled={runner.busy !== null}
+      attrs={{ 'data-tweak': t.key, 'data-state': state, 'data-stale': stale && state !== 'none' ? 'yes' : undefined, 'aria-busy': running }}
+      buttons={[
+        { label: 'Aplicar', look: state === 'on' ? 'plain' : 'primary', onClick: () => runner.run(t.apply, labelOf(t.apply), t.confirm) },
+        { label: 'Desfazer', onClick: () => runner.run(t.undo, labelOf(t.undo)) },
+      ]}
+    >
       <p class={`risk risk-${t.risk}`}>
         <strong>{riskLabel[t.risk]}:</strong> {t.riskNote}
       </p>
-      <div class="card-actions">
-        <button
-          type="button"
-          class={state === 'on' ? 'btn' : 'btn btn-primary'}
-          disabled={busy}
-          aria-describedby={`tw-${t.key}`}
-          onClick={() => runner.run(t.apply, labelOf(t.apply), t.confirm)}
-        >
-          Aplicar
-        </button>
-        <button
-          type="button"
-          class="btn"
-          disabled={busy}
-          aria-describedby={`tw-${t.key}`}
-          onClick={() => runner.run(t.undo, labelOf(t.undo))}
-        >
-          Desfazer
-        </button>
-      </div>
-    </article>
+      {restartNote && (
+        <p class={justRan ? 'restart-note restart-now' : 'restart-note'} data-testid="restart">
+          {restartNote}
+        </p>
+      )}
+    </Card>
   );
 }
 
-function sinceText(since: number): string {
-  const d = new Date(since * 1000);
-  return d.toLocaleTimeString('pt-BR', { hour: '2-digit', minute: '2-digit' });
-}
-
-function GameMode({ info, runner }: { info: Info | null; runner: Runner }) {
-  const since = info ? Number(info.status['modojogo'] ?? 0) : 0;
-  const on = since > 0;
-  const busy = runner.busy !== null;
+function GameMode({ reading, runner }: { reading: Reading; runner: Runner }) {
+  const v = reported(reading, 'modojogo');
+  const since = typeof v === 'number' ? v : 0;
+  const state: Exclude<State, 'none'> = !reading.info ? 'checking' : typeof v !== 'number' ? 'unknown' : since > 0 ? 'on' : 'off';
+  const text =
+    state === 'on'
+      ? `Ligado desde ${new Date(since * 1000).toLocaleTimeString('pt-BR', { hour: '2-digit', minute: '2-digit' })}`
+      : state === 'off'
+        ? 'Desligado'
+        : stateText[state];
+  const stale = reading.error !== null && reading.info !== null;
   return (
-    <article class={`card gamemode ${on ? 'state-on' : ''}`} data-tweak="modojogo" data-state={info ? (on ? 'on' : 'off') : 'unknown'}>
-      <div class="card-head">
-        <h3 id="gm-title">Modo Jogo</h3>
-        {info && <span class={on ? 'pill pill-on' : 'pill pill-off'}>{on ? `Ligado desde ${sinceText(since)}` : 'Desligado'}</span>}
-      </div>
-      <p class="card-desc">
-        Fecha programas pesados, libera a RAM em cache e liga o plano de desempenho. Ao desligar, o plano anterior
-        volta.
-      </p>
-      <div class="card-actions">
-        <button type="button" class="btn btn-primary" disabled={busy} aria-describedby="gm-title" onClick={() => runner.run('modo_jogo', labelOf('modo_jogo'))}>
-          {on ? 'Ligar de novo' : 'Ligar'}
-        </button>
-        <button type="button" class="btn" disabled={busy} aria-describedby="gm-title" onClick={() => runner.run('modo_jogo_off', labelOf('modo_jogo_off'))}>
-          Desligar
-        </button>
-      </div>
-    </article>
+    <Card
+      kind={`gamemode state-${state}`}
+      headingId="gm-title"
+      title="Modo Jogo"
+      badge={<Pill state={state} text={text} stale={stale} at={reading.at} />}
+      desc="Fecha programas pesados, libera a RAM em cache e liga o plano de desempenho. Ao desligar, o plano anterior volta."
+      disabled={runner.busy !== null}
+      attrs={{ 'data-tweak': 'modojogo', 'data-state': state, 'data-stale': stale ? 'yes' : undefined }}
+      buttons={[
+        { label: state === 'on' ? 'Ligar de novo' : 'Ligar', look: 'primary', onClick: () => runner.run('modo_jogo', labelOf('modo_jogo')) },
+        { label: 'Desligar', onClick: () => runner.run('modo_jogo_off', labelOf('modo_jogo_off')) },
+      ]}
+    />
   );
 }
 
-export function Optimization({ info, infoError, runner }: { info: Info | null; infoError: string | null; runner: Runner }) {
+const allReported = tweakGroups.flatMap((g) => g.tweaks).filter((t) => t.status);
+
+function Summary({ reading }: { reading: Reading }) {
+  if (!reading.info)
+    return (
+      <p class="summary" aria-live="polite">
+        {reading.error ? 'Estado indisponível' : 'Lendo o estado…'}
+      </p>
+    );
+  const values = allReported.map((t) => reported(reading, t.key));
+  const applied = values.filter((v) => v === true).length;
+  const unknown = values.filter((v) => typeof v !== 'boolean').length;
+  const stale = reading.error !== null;
+  return (
+    <p class={stale ? 'summary summary-stale' : 'summary'} aria-live="polite" data-stale={stale ? 'yes' : undefined}>
+      {applied} de {allReported.length} ajustes aplicados
+      {unknown > 0 && <span> · {unknown} sem estado</span>}
+      {stale && <span class="summary-tag"> · desatualizado</span>}
+    </p>
+  );
+}
+
+// Shown above the screen, in view wherever the reader is, while the status cannot be read.
+export function ReadingNotice({ reading }: { reading: Reading }) {
+  if (!reading.error) return null;
+  return (
+    <div class="notice notice-warn" role="alert" data-testid="reading-error">
+      <p>
+        {reading.info ? (
+          <>
+            Não foi possível atualizar o estado dos ajustes ({reading.error.replace(/\.$/, '')}). Os cartões mostram a leitura
+            {reading.at ? ` das ${clock(reading.at)}` : ' anterior'}, que pode estar desatualizada.
+          </>
+        ) : (
+          <>Não foi possível ler o estado dos ajustes: {reading.error}</>
+        )}
+      </p>
+      <button type="button" class="btn btn-small" disabled={reading.busy} onClick={reading.retry}>
+        {reading.busy ? 'Tentando…' : 'Tentar de novo'}
+      </button>
+    </div>
+  );
+}
+
+export function Optimization({ reading, runner }: { reading: Reading; runner: Runner }) {
   const busy = runner.busy !== null;
-  const reported = tweakGroups.flatMap((g) => g.tweaks).filter((t) => t.status);
-  const applied = info ? reported.filter((t) => info.status[t.key] === true).length : null;
 
   return (
     <div class="screen" data-screen="otimizacao">
@@ -105,37 +181,31 @@ export function Optimization({ info, infoError, runner }: { info: Info | null; i
             Ajustes do Windows para jogar melhor. Cada um pode ser desfeito, e o estado é lido do próprio sistema.
           </p>
         </div>
-        <p class="summary" aria-live="polite">
-          {applied === null ? (infoError ? 'Estado indisponível' : 'Lendo o estado…') : `${applied} de ${reported.length} ajustes aplicados`}
-        </p>
+        <Summary reading={reading} />
       </header>
-      {infoError && (
-        <p class="notice notice-warn" role="alert">
-          Não foi possível ler o estado dos ajustes: {infoError}
-        </p>
-      )}
 
       <section aria-labelledby="sec-rapido">
         <h2 id="sec-rapido">Ações rápidas</h2>
         <div class="grid grid-quick">
           {bundles.map((b) => (
-            <article class={`card bundle bundle-${b.kind}`} data-action={b.id} key={b.id}>
-              <h3 id={`bd-${b.id}`}>{b.title}</h3>
-              <p class="card-desc">{b.desc}</p>
-              <div class="card-actions">
-                <button
-                  type="button"
-                  class={b.kind === 'primary' ? 'btn btn-primary' : b.kind === 'undo' ? 'btn btn-danger-outline' : 'btn'}
-                  disabled={busy}
-                  aria-describedby={`bd-${b.id}`}
-                  onClick={() => runner.run(b.id, labelOf(b.id), b.confirm)}
-                >
-                  {b.button}
-                </button>
-              </div>
-            </article>
+            <Card
+              key={b.id}
+              kind={`bundle bundle-${b.kind}`}
+              headingId={`bd-${b.id}`}
+              title={b.title}
+              desc={b.desc}
+              disabled={busy}
+              attrs={{ 'data-action': b.id }}
+              buttons={[
+                {
+                  label: b.button,
+                  look: b.kind === 'primary' ? 'primary' : b.kind === 'undo' ? 'danger-outline' : 'plain',
+                  onClick: () => runner.run(b.id, labelOf(b.id), b.confirm),
+                },
+              ]}
+            />
           ))}
-          <GameMode info={info} runner={runner} />
+          <GameMode reading={reading} runner={runner} />
         </div>
       </section>
 
@@ -144,7 +214,7 @@ export function Optimization({ info, infoError, runner }: { info: Info | null; i
           <h2 id={`sec-${g.id}`}>{g.title}</h2>
           <div class="grid">
             {g.tweaks.map((t) => (
-              <TweakCard t={t} info={info} runner={runner} key={t.key} />
+              <TweakCard t={t} reading={reading} runner={runner} key={t.key} />
             ))}
           </div>
         </section>
@@ -154,21 +224,18 @@ export function Optimization({ info, infoError, runner }: { info: Info | null; i
         <h2 id="sec-manut">Limpeza e manutenção</h2>
         <div class="grid grid-tasks">
           {tasks.map((t) => (
-            <article class="card task" data-action={t.id} key={t.id}>
-              <h3 id={`tk-${t.id}`}>{t.title}</h3>
-              <p class="card-desc">{t.desc}</p>
-              <div class="card-actions">
-                <button
-                  type="button"
-                  class={t.confirm?.danger ? 'btn btn-danger-outline' : 'btn'}
-                  disabled={busy}
-                  aria-describedby={`tk-${t.id}`}
-                  onClick={() => runner.run(t.id, labelOf(t.id), t.confirm)}
-                >
-                  Executar
-                </button>
-              </div>
-            </article>
+            <Card
+              key={t.id}
+              kind="task"
+              headingId={`tk-${t.id}`}
+              title={t.title}
+              desc={t.desc}
+              disabled={busy}
+              attrs={{ 'data-action': t.id }}
+              buttons={[
+                { label: 'Executar', look: t.confirm?.danger ? 'danger-outline' : 'plain', onClick: () => runner.run(t.id, labelOf(t.id), t.confirm) },
+              ]}
+            />
           ))}
         </div>
       </section>
