@@ -187,6 +187,70 @@ TEST_F(ActionsTest, DesfazerUndoesEverythingButOnlyMarkedScripts) {
     for (const auto& t : lines.texts()) EXPECT_EQ(t.find("Widgets"), std::string::npos) << t;
 }
 
+// Every one of the 28 positions, in order, with every marker set: what each step did.
+TEST_F(ActionsTest, DesfazerRunsItsTwentyEightStepsInOrder) {
+    Registry c;
+    c.offer("desfazerJogos", [](const Emitter& emit) -> Status {
+        emit("out", "jogos desfeitos");
+        return {};
+    });
+    addCatalogue(c, env);
+    for (const char* m : {"dns", "wu", "widgets", "nic", "vbs", "hiber"})
+        setMarker(env.appDir, m, true, clock.nowUnix());
+    auto steps = c.stepsFor("desfazer");
+    ASSERT_TRUE(steps);
+    std::vector<std::string> did;
+    for (const auto& step : *steps) {
+        const auto before = tools.commands().size();
+        const auto animations = params.animation.size(), mice = params.mouse.size();
+        lines.all.clear();
+        (void)step.fn(lines.emitter());
+        std::string what;
+        for (auto i = before; i < tools.commands().size(); ++i) {
+            const std::string d = describe(tools.commands()[i]);
+            const auto slash = d.find_last_of('\\');
+            what += (what.empty() ? "" : " + ") +
+                    (slash == std::string::npos ? d.substr(0, 22) : d.substr(slash + 1));
+        }
+        if (params.animation.size() > animations) what += " + efeitos";
+        if (params.mouse.size() > mice) what += " + mouse";
+        if (what.empty() && !lines.all.empty()) what = lines.all.front().text.substr(0, 22);
+        did.push_back(what.empty() ? "-" : what);
+    }
+    const std::vector<std::string> want = {
+        "Otimizar jogos - DESFAZER.reg\"",
+        "Prioridade alta FiveM e GTA - DESFAZER.reg\"",
+        "Resposta do PC - DESFAZER.reg\"",
+        "Game DVR e Game Bar OFF - DESFAZER.reg\"",
+        "Plano de energia DAZ - REMOVER.bat\" /silent\"",
+        "Otimizar RAM - DESFAZER.reg\"",
+        "Efeitos visuais leves - DESFAZER.reg\"",
+        " + efeitos",
+        "Apps em segundo plano OFF - DESFAZER.reg\"",
+        "Zuzidozedo de Entrega OFF - DESFAZER.reg\"",
+        "Teclas de aderencia OFF - DESFAZER.reg\"",
+        "Mouse sem aceleracao - DESFAZER.reg\"",
+        " + mouse",
+        "Agendamento de GPU (HAGS) - PADRAO.reg\"",
+        "Latencia BCD - DESFAZER.bat\" /silent\"",
+        "Enable-MMAgent -Memory",
+        "Servicos desnecessarios OFF - DESFAZER.reg\"",
+        "[OK] Mitigacoes restau",
+        "MPO (travadas e piscadas) OFF - DESFAZER.reg\"",
+        "Suspensao seletiva USB OFF - DESFAZER.bat\" /silent\"",
+        "DNS rapido (Cloudflare) - DESFAZER.ps1",
+        "Pausar Windows Update 7 dias - DESFAZER.ps1",
+        "[OK] Widgets, Bing e C",
+        "Rede - adaptador sem economia de energia - DESFAZER.ps1",
+        "Integridade de memoria (VBS) OFF - DESFAZER.reg\"",
+        "Hibernacao e Inicializacao Rapida OFF - DESFAZER.bat\" /silent\"",
+        "jogos desfeitos",
+        "-",  // the Game Mode state file goes
+    };
+    EXPECT_EQ(did, want);
+    for (const char* m : {"dns", "wu", "widgets", "nic", "vbs", "hiber"}) EXPECT_FALSE(marked(m)) << m;
+}
+
 TEST_F(ActionsTest, DesfazerWithWidgetsMarkedRestoresThemAndClearsTheMarker) {
     Registry c;
     addCatalogue(c, env);
@@ -557,6 +621,63 @@ TEST_F(ActionsTest, MitigationsWriteBothValuesOrStopAtTheFirstRefusal) {
     ASSERT_FALSE(undo);
     EXPECT_EQ(undo.error().message, "Acesso negado");
     EXPECT_TRUE(lines.all.empty());
+}
+
+TEST_F(ActionsTest, MemoryIntegrityUndoPutsBackExactlyWhatWasThere) {
+    const char* hvci =
+        "SYSTEM\\CurrentControlSet\\Control\\DeviceGuard\\Scenarios\\HypervisorEnforcedCodeIntegrity";
+    const char* dg = "SYSTEM\\CurrentControlSet\\Control\\DeviceGuard";
+    Registry c;
+    addCatalogue(c, env);
+    const std::string undoFile = "Integridade de memoria (VBS) OFF - DESFAZER.reg";
+    auto imported = [&](const std::string& file) {
+        int n = 0;
+        for (const auto& cmd : seen(tools)) n += cmd.find(file) != std::string::npos;
+        return n;
+    };
+    auto applyTweak = [&] {  // what the import of the apply file writes
+        reg.setDword(Root::LocalMachine, hvci, "Enabled", 0);
+        reg.setDword(Root::LocalMachine, dg, "EnableVirtualizationBasedSecurity", 0);
+    };
+    auto enabled = [&] { return winapi::regDword(reg, Root::LocalMachine, hvci, "Enabled"); };
+    auto vbs = [&] {
+        return winapi::regDword(reg, Root::LocalMachine, dg, "EnableVirtualizationBasedSecurity");
+    };
+
+    // Memory Integrity was on: it comes back on, and the value that was absent is absent again.
+    reg.setDword(Root::LocalMachine, hvci, "Enabled", 1);
+    EXPECT_TRUE(runId(c, "vbs_on").empty());
+    applyTweak();
+    EXPECT_TRUE(runId(c, "vbs_on").empty());  // a second apply keeps the first record
+    EXPECT_TRUE(runId(c, "vbs_off").empty());
+    EXPECT_EQ(enabled(), 1u);
+    EXPECT_FALSE(vbs());
+    EXPECT_EQ(imported(undoFile), 0);
+    EXPECT_FALSE(marked("vbs"));
+
+    // It was never configured: the undo leaves it unconfigured, never forced on.
+    ASSERT_TRUE(reg.delValue(Root::LocalMachine, hvci, "Enabled"));
+    EXPECT_TRUE(runId(c, "vbs_on").empty());
+    applyTweak();
+    EXPECT_TRUE(runId(c, "vbs_off").empty());
+    EXPECT_FALSE(enabled());
+    EXPECT_FALSE(vbs());
+
+    // No usable record (none, or a damaged one): the undo file, which only removes values.
+    for (const char* record : {"", "{\"Enabled\": \"sim\"}"}) {
+        if (*record) std::ofstream(fsPath(joinPath(env.appDir, kVbsRecord))) << record;
+        const int before = imported(undoFile);
+        EXPECT_TRUE(runId(c, "vbs_off").empty());
+        EXPECT_EQ(imported(undoFile), before + 1) << record;
+    }
+
+    // A refused restore is an error, keeps the record for the next try and claims nothing.
+    EXPECT_TRUE(runId(c, "vbs_on").empty());
+    reg.refuse(Root::LocalMachine, hvci);
+    lines.all.clear();
+    EXPECT_EQ(runId(c, "vbs_off"), std::vector<std::string>{"Acesso negado"});
+    EXPECT_TRUE(lines.texts("ok").empty());
+    EXPECT_TRUE(fs::exists(fsPath(joinPath(env.appDir, kVbsRecord))));
 }
 
 TEST_F(ActionsTest, WidgetsReportRefusedPolicyKeys) {
