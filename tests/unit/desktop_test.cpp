@@ -22,6 +22,17 @@ TEST_P(FakeDesktopBehaviour, HoldsWithoutDisplays) {
     GetParam().run(desk);
 }
 
+// A desktop whose token lacks what the purge needs, so the cases' failure paths run too.
+TEST_P(FakeDesktopBehaviour, HoldsWhenWindowsRefusesThePurge) {
+    FakeDesktop desk;
+    desk.displays = FakeDesktop::laptopAndMonitor();
+    desk.purgeStatus = static_cast<std::int32_t>(0xC0000061);  // STATUS_PRIVILEGE_NOT_HELD
+    GetParam().run(desk);
+    if (std::string(GetParam().name) == "PurgeStandbyFailsOnlyWithItsMessage") {
+        EXPECT_FALSE(purgeStandby(desk));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, FakeDesktopBehaviour, ::testing::ValuesIn(testing::desktopCases()),
                          testing::desktopCaseName);
 

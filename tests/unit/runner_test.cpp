@@ -240,14 +240,18 @@ TEST_F(RunnerTest, APageThatWentAwayDoesNotStopTheAction) {
 TEST_F(RunnerTest, TwoActionsNeverInterleave) {
     std::promise<void> firstStarted, release;
     auto releaseFuture = release.get_future().share();
+    std::promise<void> secondStarted;
+    auto secondFuture = secondStarted.get_future();
     catalogue["primeira"] = {step([&](const actions::Emitter& e) {
         e("out", "primeira começou");
         firstStarted.set_value();
         releaseFuture.wait();
-        e("out", "primeira terminou");
+        note("primeira terminou");
         return Status{};
     })};
-    catalogue["segunda"] = {step([](const actions::Emitter& e) {
+    catalogue["segunda"] = {step([&](const actions::Emitter& e) {
+        note("segunda começou");
+        secondStarted.set_value();
         e("out", "segunda");
         return Status{};
     })};
@@ -259,18 +263,35 @@ TEST_F(RunnerTest, TwoActionsNeverInterleave) {
     // Tool shortcuts and unknown ids do not wait.
     runner.run("tool_x", tool);
     EXPECT_EQ(tool.text(), kDone);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(b.text(), "");  // silent while the first one runs
+    // Without the run lock the second action would start now; it is given the chance, and
+    // the order of what happened says whether it took it.
+    secondFuture.wait_for(std::chrono::milliseconds(300));
     release.set_value();
     first.join();
     second.join();
-    EXPECT_EQ(a.text(), ev("out", "primeira começou") + ev("out", "primeira terminou") + kDone);
+    EXPECT_EQ(a.text(), ev("out", "primeira começou") + kDone);
     EXPECT_EQ(b.text(), ev("out", "segunda") + kDone);
-    // Each action dropped the status before and after itself, one after the other.
+    // Each action dropped the status before and after itself, and the second began only
+    // once the first had let go of the lock.
     std::vector<std::string> got = log;
     got.erase(std::remove(got.begin(), got.end(), "tool tool_x"), got.end());
-    EXPECT_EQ(got,
-              (std::vector<std::string>{"invalidate", "invalidate", "invalidate", "invalidate"}));
+    EXPECT_EQ(got, (std::vector<std::string>{"invalidate", "primeira terminou", "invalidate",
+                                             "invalidate", "segunda começou", "invalidate"}));
+}
+
+TEST_F(RunnerTest, WhateverThrowsOutsideAStepStillEndsWithDone) {
+    RunDeps d = deps();
+    d.stepsFor = [](std::string_view) -> std::optional<actions::Steps> {
+        throw std::runtime_error("falhou ao montar");
+    };
+    ActionRunner runner(std::move(d));
+    RecordingSink sink;
+    runner.run("x", sink);
+    EXPECT_EQ(sink.text(), ev("err", "[ERRO] falhou ao montar") + kDone);
+    // The run lock was not left held: a second action runs.
+    RecordingSink again;
+    runner.run("x", again);
+    EXPECT_EQ(again.text(), ev("err", "[ERRO] falhou ao montar") + kDone);
 }
 
 TEST_F(RunnerTest, HandleRunStreamsTheIdOfParameterA) {

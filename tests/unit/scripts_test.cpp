@@ -166,12 +166,21 @@ TEST_F(TempDir, OldScriptFoldersAreRemoved) {
 }
 
 TEST(Unscramble, InvertsScrambleAndTheEmbeddedScriptsAreGzip) {
-    const std::string plain = "RAZ Edevuradov \x00\xff payload of some length";
+    const std::string plain("RAZ Edevuradov \x00\xff payload of some length", 40);
+    ASSERT_EQ(plain[15], '\0');  // the NUL and 0xFF bytes are part of the text scrambled
     auto stored = obf::scramble(plain, obf::kPageKey, obf::kPageSeed);
     EXPECT_NE(stored, plain);
     std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(stored.data()),
                                         stored.size());
     EXPECT_EQ(obf::unscramble(bytes, obf::kPageKey, obf::kPageSeed), plain);
+    // The stored form itself, byte by byte: r = seed, then r ^= stored[i] ^ key[i % 16].
+    const std::uint8_t fixed[] = {0x00, 0xff, 0x10};
+    const std::string out = obf::unscramble(fixed, obf::kPageKey, obf::kPageSeed);
+    std::uint8_t r = obf::kPageSeed;
+    for (std::size_t i = 0; i < 3; ++i) {
+        r = static_cast<std::uint8_t>(r ^ fixed[i] ^ obf::kPageKey[i]);
+        EXPECT_EQ(static_cast<std::uint8_t>(out[i]), r) << i;
+    }
     auto archive = obf::scriptsArchive();
     ASSERT_GE(archive.size(), 2u);
     EXPECT_EQ(static_cast<unsigned char>(archive[0]), 0x1f);
