@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 
 #include "actions/links.hpp"
 #include "core/paths.hpp"
@@ -15,9 +14,41 @@ namespace {
 
 using winapi::Root;
 
-const std::regex kGuid(
-    "[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}");
-const std::regex kHexValue("0x[0-9a-fA-F]{8}");
+// Tool output is read by hand rather than with regular expressions: those recurse per
+// character, and a tool's output has no length limit.
+bool isHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool hexRun(std::string_view text, std::size_t at, std::size_t n) {
+    if (at + n > text.size()) return false;
+    for (std::size_t i = at; i < at + n; ++i)
+        if (!isHex(text[i])) return false;
+    return true;
+}
+
+// The first GUID (8-4-4-4-12 hexadecimal digits) in the text, or empty text.
+std::string_view firstGuid(std::string_view text) {
+    for (std::size_t i = 0; i + 36 <= text.size(); ++i) {
+        if (hexRun(text, i, 8) && text[i + 8] == '-' && hexRun(text, i + 9, 4) &&
+            text[i + 13] == '-' && hexRun(text, i + 14, 4) && text[i + 18] == '-' &&
+            hexRun(text, i + 19, 4) && text[i + 23] == '-' && hexRun(text, i + 24, 12))
+            return text.substr(i, 36);
+    }
+    return {};
+}
+
+// Every "0x" followed by eight hexadecimal digits, in order.
+std::vector<std::string_view> hexValues(std::string_view text) {
+    std::vector<std::string_view> out;
+    for (std::size_t i = 0; i + 10 <= text.size(); ++i) {
+        if (text[i] == '0' && text[i + 1] == 'x' && hexRun(text, i + 2, 8)) {
+            out.push_back(text.substr(i, 10));
+            i += 9;
+        }
+    }
+    return out;
+}
 
 constexpr const char* kDeviceGuard = "SYSTEM\\CurrentControlSet\\Control\\DeviceGuard";
 constexpr const char* kHvci =
@@ -62,9 +93,7 @@ constexpr std::array<WidgetItem, 6> kWidgetItems = {{
 
 std::string activePlan(run::Runner& runner) {
     const std::string out = powercfg(runner, {"/getactivescheme"});
-    std::smatch m;
-    if (!std::regex_search(out, m, kGuid)) return {};
-    return run::lowerText(m.str());
+    return run::lowerText(firstGuid(out));
 }
 
 bool planExists(run::Runner& runner, std::string_view guid) {
@@ -74,9 +103,7 @@ bool planExists(run::Runner& runner, std::string_view guid) {
 bool usbSuspendOff(run::Runner& runner) {
     const std::string out = powercfg(runner, {"/query", "SCHEME_CURRENT", std::string(kUsbSubgroup),
                                               std::string(kUsbSelectiveSuspend)});
-    std::vector<std::string> values;
-    for (std::sregex_iterator it(out.begin(), out.end(), kHexValue), end; it != end; ++it)
-        values.push_back(it->str());
+    const auto values = hexValues(out);
     // powercfg lists the plugged-in value, then the battery value last.
     return values.size() >= 2 && values[values.size() - 2] == "0x00000000";
 }

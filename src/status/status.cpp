@@ -18,7 +18,6 @@ constexpr std::int64_t kStatusMaxAgeMs = 3'000;
 constexpr std::int64_t kBcdMaxAgeMs = 60'000;
 constexpr std::uint32_t kSvcHostDefault = 3670016;  // 3.5 GiB in KiB, the Windows default
 
-const std::regex kDynamicTickOff(R"(disabledynamictick\s+(yes|sim))");
 const std::regex kUtcTime(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})Z$)");
 
 // Starts a tool query on a thread of its own when one can be had, else runs it when its
@@ -28,9 +27,28 @@ auto concurrently(F f) {
     return std::async(std::launch::async | std::launch::deferred, std::move(f));
 }
 
+// "disabledynamictick", white space, then "yes" or "sim" in the lower-cased bcdedit output.
+// Read by hand: the output has no length limit, and a regular expression recurses per
+// character of the white space it matches.
+bool dynamicTickOff(std::string_view bcd) {
+    constexpr std::string_view name = "disabledynamictick";
+    for (auto at = bcd.find(name); at != std::string_view::npos; at = bcd.find(name, at + 1)) {
+        std::size_t i = at + name.size();
+        const std::size_t valueStart = i;
+        while (i < bcd.size() &&
+               std::string_view(" \t\r\n\f\v").find(bcd[i]) != std::string_view::npos)
+            ++i;
+        if (i == valueStart) continue;
+        const auto value = bcd.substr(i, 3);
+        if (value == "yes" || value == "sim") return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> parseUtc(std::string_view text) {
+    if (text.size() != 20) return std::nullopt;  // the one form it takes, bounded
     std::match_results<std::string_view::const_iterator> m;
     if (!std::regex_match(text.begin(), text.end(), m, kUtcTime)) return std::nullopt;
     auto n = [&m](int i) { return std::stoi(m.str(i)); };
@@ -96,7 +114,7 @@ Dict TweakStatus::compute() {
     d["sticky"] = text(HKCU, "Control Panel\\Accessibility\\StickyKeys", "Flags", "506");
     d["mouse"] = text(HKCU, "Control Panel\\Mouse", "MouseSpeed", "0");
     d["hags"] = dword(HKLM, "SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers", "HwSchMode", 2);
-    d["latencia"] = std::regex_search(bcd.get(), kDynamicTickOff);
+    d["latencia"] = dynamicTickOff(bcd.get());
     d["mitig"] =
         dword(HKLM, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management",
               "FeatureSettingsOverride", 3);

@@ -263,6 +263,23 @@ TEST_F(StatusTest, LatencyReadsPortugueseAndEnglishBcdedit) {
     }
 }
 
+// Tools can print anything, at any length: megabytes of white space or digits are read
+// without a regular expression's recursion per character (which would end the process).
+TEST_F(StatusTest, HugeToolOutputIsReadSafely) {
+    const std::string blanks(4 << 20, ' ');
+    FakeRunner t;
+    t.on(FakeRunner::lineHas(kBcd), {"disabledynamictick" + blanks + "yes"});
+    t.on(FakeRunner::lineHas("/getactivescheme"),
+         {std::string(4 << 20, 'a') + " 4f52564f-0000-4000-8000-4f5256000001"});
+    t.on(FakeRunner::lineHas("/query"), {std::string(4 << 20, '0') + " 0x00000000 0x00000001"});
+    TweakStatus s{Sources{reg, t, sys, clock, pathText(dir / "app")}};
+    const auto d = *s.status();
+    EXPECT_EQ(d.at("latencia"), true);
+    EXPECT_EQ(d.at("plano"), true);
+    EXPECT_EQ(d.at("usb"), true);
+    EXPECT_FALSE(parseUtc(std::string(1 << 20, '1')));
+}
+
 TEST_F(StatusTest, PlanUsbNicDnsAndGameModeRules) {
     tools.on("powercfg.exe",
              FakeRunner::cannotStart("O sistema não pode encontrar o arquivo especificado."));
