@@ -54,8 +54,7 @@ int App::run() {
     run::limparPastasAntigas(state_.appDir);
     state_.scriptDir = joinPath(state_.appDir, "s_" + winapi::randHex(sys, 6));
 
-    auto archive = p_.scriptsArchive ? p_.scriptsArchive : [] { return obf::scriptsArchive(); };
-    scripts_ = std::make_unique<run::ScriptFolder>(state_.scriptDir, std::move(archive));
+    scripts_ = std::make_unique<run::ScriptFolder>(state_.scriptDir, p_.scriptsArchive);
     if (auto r = scripts_->extract(); !r) {
         sys.msgBox(kAppName, "Nao foi possivel preparar os arquivos:\n" + r.error().message);
         return 0;

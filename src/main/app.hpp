@@ -12,6 +12,7 @@
 #include "core/module.hpp"
 #include "core/state.hpp"
 #include "main/window.hpp"
+#include "obf/obf.hpp"
 #include "run/command.hpp"
 #include "run/scripts.hpp"
 #include "server/frame.hpp"
@@ -34,7 +35,7 @@ struct Platform {
     winapi::SysParams& params;
     ExistsFn exists = pathExists;
     // The gzip stream of the shipped scripts (unscrambled on every call).
-    std::function<std::string()> scriptsArchive;
+    std::function<std::string()> scriptsArchive = obf::scriptsArchive;
     std::string listenHost = "127.0.0.1";
 };
 

@@ -13,6 +13,7 @@
 #include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
 #include "main/app.hpp"
+#include "obf/obf.hpp"
 #include "server/json.hpp"
 
 namespace raz::app {
@@ -45,8 +46,7 @@ class StartTest : public ::testing::Test {
     fakes::FakeRunner runner;
     fakes::FakeSysParams params;
     WindowClock clock;
-    Platform platform{sys,    reg, clock, runner, params, [](const std::string&) { return true; },
-                      nullptr};
+    Platform platform{sys, reg, clock, runner, params, [](const std::string&) { return true; }};
 
     void SetUp() override {
         fs::remove_all(dir);
@@ -118,7 +118,7 @@ TEST_F(StartTest, FailuresAfterTheScriptsAreUnpackedRemoveTheScriptFolder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sys.boxes.clear();
-        platform.scriptsArchive = nullptr;
+        platform.scriptsArchive = obf::scriptsArchive;
         platform.listenHost = "127.0.0.1";
         sys.startOk = true;
         fs::remove_all(appDir());
