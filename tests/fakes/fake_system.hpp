@@ -18,6 +18,8 @@ class FakeSystem final : public winapi::System {
     std::optional<winapi::MemStatus> memory;
     bool shellExecOk = true;
     std::string randomSource;  // bytes handed out in order; zeros when exhausted
+    std::string systemFolder = "C:\\Windows\\System32";
+    bool secured = false;  // secureProcessDefaults was called
 
     struct ShellCall {
         std::string verb, file, params, dir;
@@ -57,6 +59,11 @@ class FakeSystem final : public winapi::System {
     std::optional<winapi::MemStatus> memStatus() override { return memory; }
     Status startDetached(const std::string& exe_, const std::string& line) override {
         started.emplace_back(exe_, line);
+        return {};
+    }
+    std::string systemDir() override { return systemFolder; }
+    Status secureProcessDefaults() override {
+        secured = true;
         return {};
     }
 };
