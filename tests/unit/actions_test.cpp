@@ -15,6 +15,7 @@
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
+#include "fakes/std_files.hpp"
 
 namespace raz::actions {
 namespace {
@@ -80,7 +81,8 @@ class ActionsTest : public ::testing::Test {
     fakes::FakeSystem sys;
     fakes::FakeSysParams params;
     fakes::FakeClock clock;
-    run::ScriptFolder scripts{joinPath(dir.text(), "s"), [] { return std::string(); }};
+    fakes::StdFiles files;
+    run::ScriptFolder scripts{files, joinPath(dir.text(), "s"), [] { return std::string(); }};
     Env env{tools, scripts, reg, sys, params, clock, dir.text()};
     Lines lines;
 

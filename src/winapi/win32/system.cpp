@@ -1,6 +1,8 @@
 // The real System: shell32, kernel32, user32 and bcrypt calls.
 #include "winapi/win32/system.hpp"
 
+#include "winapi/win32/files.hpp"
+
 #include <bcrypt.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -131,3 +133,15 @@ Status RealSystem::secureProcessDefaults() {
 }
 
 }  // namespace raz::winapi::win32
+
+namespace raz::winapi {
+
+// Transitional (see files.hpp). It sits beside RealSystem, which the entry point always links,
+// so that the start sequence in the portable library finds it whatever the order of the
+// static libraries on the link line.
+FileOps& platformFiles() {
+    static win32::RealFiles files;  // no state of its own
+    return files;
+}
+
+}  // namespace raz::winapi
