@@ -139,7 +139,15 @@ Status runTool(winapi::System& sys, std::string_view id) {
     const auto& table = toolShortcuts();
     auto it = table.find(id);
     if (it == table.end()) return fail("atalho desconhecido");
-    return sys.shellExec("open", it->second, "", "");
+    std::string target = it->second;
+    // A bare program name would be looked for in the current folder first: the Windows tools
+    // are opened by their full path in the system folder.
+    if (target.ends_with(".exe")) {
+        const std::string dir = sys.systemDir();
+        if (dir.empty()) return fail("pasta do sistema não encontrada");
+        target = joinPath(dir, target);
+    }
+    return sys.shellExec("open", target, "", "");
 }
 
 Status mitigOff(winapi::Registry& reg, const Emitter& emit) {

@@ -24,7 +24,8 @@ bool usbSuspendOff(run::Runner& runner);
 // "nvidia", "amd", "intel" or empty text.
 std::string gpuKind(std::string_view adapterName);
 
-// Tool shortcuts: id -> what the shell opens.
+// Tool shortcuts: id -> what the shell opens. A Windows program ("cleanmgr.exe") is opened
+// from the system folder by its full path, never looked for in the current folder.
 const std::map<std::string, std::string, std::less<>>& toolShortcuts();
 Status runTool(winapi::System& sys, std::string_view id);
 

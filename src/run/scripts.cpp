@@ -63,10 +63,10 @@ std::optional<std::string> cleanEntryName(std::string_view name) {
     return out;
 }
 
-Status extractArchive(const std::string& folder, std::string_view gz) {
+Status extractArchive(winapi::FileOps& files, const std::string& folder, std::string_view gz) {
+    if (auto r = winapi::removeTree(files, folder); !r) return r;
     std::error_code ec;
     const fs::path root = fsPath(folder);
-    fs::remove_all(root, ec);
     fs::create_directories(root, ec);
     if (ec || !fs::is_directory(root, ec)) {
         return fail(ec ? ec.message() : "não foi possível criar a pasta " + folder);
@@ -100,20 +100,30 @@ Status extractTar(const std::string& folder, std::string_view tar) {
     }
 }
 
-void limparPastasAntigas(const std::string& appDir) {
-    std::error_code ec;
-    std::vector<fs::path> old;
-    for (fs::directory_iterator it(fsPath(appDir), ec), end; !ec && it != end; it.increment(ec)) {
-        if (pathText(it->path().filename()).starts_with("s_")) old.push_back(it->path());
+void limparPastasAntigas(winapi::FileOps& files, const std::string& appDir) {
+    // The app data folder itself is listed only when it is a plain folder, never a link.
+    auto listing = files.list(appDir, winapi::TreeLimits{}.entries);
+    if (!listing) return;
+    for (const auto& e : listing->entries) {
+        if (e.name.starts_with("s_")) (void)winapi::removeTree(files, joinPath(appDir, e.name));
     }
-    for (const auto& p : old) fs::remove_all(p, ec);
+}
+
+Status ScriptFolder::extract() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return extractArchive(files_, folder_, archive_());
 }
 
 Status ScriptFolder::ensure() {
     std::lock_guard<std::mutex> hold(lock_);
     std::error_code ec;
     if (fs::exists(fsPath(joinPath(folder_, "1 - Limpeza")), ec)) return {};
-    return extract();
+    return extractArchive(files_, folder_, archive_());
+}
+
+Status ScriptFolder::remove() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return winapi::removeTree(files_, folder_);
 }
 
 std::string ScriptFolder::file(std::string_view relative) const {

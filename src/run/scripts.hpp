@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/result.hpp"
+#include "winapi/files.hpp"
 
 namespace raz::run {
 
@@ -17,32 +18,46 @@ namespace raz::run {
 // must be skipped: a drive or share, a path that climbs out, or a device name.
 std::optional<std::string> cleanEntryName(std::string_view name);
 
-// Replaces the folder with the contents of a gzip-compressed tar archive.
-Status extractArchive(const std::string& folder, std::string_view gz);
+// Replaces the folder with the contents of a gzip-compressed tar archive. What was there is
+// removed without following links (winapi::removeTree).
+Status extractArchive(winapi::FileOps& files, const std::string& folder, std::string_view gz);
 // Writes the entries of a tar archive into an existing folder.
 Status extractTar(const std::string& folder, std::string_view tar);
 
-// Removes every "s_*" entry of the app data folder; failures are ignored.
-void limparPastasAntigas(const std::string& appDir);
+// Removes every "s_*" entry of the app data folder, links as themselves; failures are ignored.
+void limparPastasAntigas(winapi::FileOps& files, const std::string& appDir);
 
 class ScriptFolder {
   public:
     // archive returns the gzip stream of the scripts (unscrambled on every call).
-    ScriptFolder(std::string folder, std::function<std::string()> archive)
-        : folder_(std::move(folder)), archive_(std::move(archive)) {}
+    ScriptFolder(winapi::FileOps& files, std::string folder, std::function<std::string()> archive)
+        : files_(files), folder_(std::move(folder)), archive_(std::move(archive)) {}
 
     const std::string& path() const { return folder_; }
     // extractScripts: unpacks everything, replacing what was there.
-    Status extract() const { return extractArchive(folder_, archive_()); }
+    Status extract();
     // ensureScripts: unpacks again when "1 - Limpeza" is missing.
     Status ensure();
+    // Removes the folder and everything in it (the way out of the program).
+    Status remove();
     // The full path of a shipped script.
     std::string file(std::string_view relative) const;
 
+    // Transitional, until the start sequence hands its FileOps down: the same on the
+    // platform's real calls (winapi::platformFiles, Windows build only).
+    ScriptFolder(std::string folder, std::function<std::string()> archive)
+        : ScriptFolder(winapi::platformFiles(), std::move(folder), std::move(archive)) {}
+
   private:
+    winapi::FileOps& files_;
     std::string folder_;
     std::function<std::string()> archive_;
     std::mutex lock_;  // the script-extraction lock
 };
+
+// Transitional, as the constructor above.
+inline void limparPastasAntigas(const std::string& appDir) {
+    limparPastasAntigas(winapi::platformFiles(), appDir);
+}
 
 }  // namespace raz::run

@@ -1,7 +1,7 @@
 // The small Windows services the shell needs: elevation, the single-instance mutex,
 // message boxes, the shell's "open"/"runas", secure random bytes, environment, memory
-// status and starting a visible program. The real implementation lives in win32/; tests
-// use fakes.
+// status, starting a visible program, the system folder and the process's safe defaults. The real
+// implementation lives in win32/; tests use fakes.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +46,12 @@ class System {
     virtual std::optional<MemStatus> memStatus() = 0;
     // Starts a program with its window shown and forgets it (no handle is kept).
     virtual Status startDetached(const std::string& exe, const std::string& commandLine) = 0;
+    // The system folder (GetSystemDirectoryW), C:\Windows\System32; empty when unknown.
+    virtual std::string systemDir() = 0;
+    // First thing at start: libraries load only from the system folder, and the current folder
+    // becomes the system folder, so that neither a library nor a program planted beside the
+    // executable or in the folder it was started from is ever picked up.
+    virtual Status secureProcessDefaults() = 0;
 };
 
 // n random bytes as 2n lower-case hexadecimal digits, high nibble first.

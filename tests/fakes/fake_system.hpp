@@ -19,6 +19,8 @@ class FakeSystem final : public winapi::System {
     bool shellExecOk = true;
     bool startOk = true;
     std::string randomSource;  // bytes handed out in order; zeros when exhausted
+    std::string systemFolder = "C:\\Windows\\System32";
+    bool secured = false;  // secureProcessDefaults was called
 
     struct ShellCall {
         std::string verb, file, params, dir;
@@ -60,6 +62,11 @@ class FakeSystem final : public winapi::System {
         started.emplace_back(exe_, line);
         if (startOk) return {};
         return fail("O sistema não pode encontrar o arquivo especificado.");
+    }
+    std::string systemDir() override { return systemFolder; }
+    Status secureProcessDefaults() override {
+        secured = true;
+        return {};
     }
 };
 

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "actions/catalogue.hpp"
+#include "actions/links.hpp"
 #include "actions/markers.hpp"
 #include "actions/registry.hpp"
 #include "actions/steps.hpp"
@@ -15,6 +16,7 @@
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
+#include "fakes/std_files.hpp"
 
 namespace raz::actions {
 namespace {
@@ -80,7 +82,8 @@ class ActionsTest : public ::testing::Test {
     fakes::FakeSystem sys;
     fakes::FakeSysParams params;
     fakes::FakeClock clock;
-    run::ScriptFolder scripts{joinPath(dir.text(), "s"), [] { return std::string(); }};
+    fakes::StdFiles files;
+    run::ScriptFolder scripts{files, joinPath(dir.text(), "s"), [] { return std::string(); }};
     Env env{tools, scripts, reg, sys, params, clock, dir.text()};
     Lines lines;
 
@@ -577,17 +580,40 @@ TEST(Tweaks, GpuKind) {
 
 TEST(Tweaks, RunToolOpensTheTargetOrRefusesUnknownIds) {
     fakes::FakeSystem sys;
-    EXPECT_TRUE(runTool(sys, "tool_defrag"));
-    ASSERT_EQ(sys.shellCalls.size(), 1u);
-    EXPECT_EQ(sys.shellCalls[0].verb, "open");
-    EXPECT_EQ(sys.shellCalls[0].file, "dfrgui.exe");
-    EXPECT_EQ(sys.shellCalls[0].params + sys.shellCalls[0].dir, "");
+    sys.systemFolder = "D:\\Win\\System32";
+    // The Windows tools by their full path in the system folder (a bare name would be looked
+    // for in the current folder first); settings pages and addresses as they are.
+    const std::pair<const char*, const char*> opened[] = {
+        {"tool_defrag", "D:\\Win\\System32\\dfrgui.exe"},
+        {"tool_cleanmgr", "D:\\Win\\System32\\cleanmgr.exe"},
+        {"tool_msconfig", "D:\\Win\\System32\\msconfig.exe"},
+        {"tool_vmem", "D:\\Win\\System32\\SystemPropertiesPerformance.exe"},
+        {"tool_startup", "ms-settings:startupapps"},
+        {"tool_discord", links::kDiscord},
+    };
+    for (const auto& [id, file] : opened) {
+        sys.shellCalls.clear();
+        EXPECT_TRUE(runTool(sys, id)) << id;
+        ASSERT_EQ(sys.shellCalls.size(), 1u) << id;
+        EXPECT_EQ(sys.shellCalls[0].verb, "open");
+        EXPECT_EQ(sys.shellCalls[0].file, file);
+        EXPECT_EQ(sys.shellCalls[0].params + sys.shellCalls[0].dir, "");
+    }
+    for (const auto& [id, target] : toolShortcuts()) {
+        if (target.find(':') == std::string::npos) {
+            EXPECT_TRUE(target.ends_with(".exe")) << id << ": only programs are opened bare";
+        }
+    }
+    sys.shellCalls.clear();
+    sys.systemFolder.clear();
+    EXPECT_EQ(runTool(sys, "tool_cleanmgr").error().message, "pasta do sistema não encontrada");
+    EXPECT_TRUE(sys.shellCalls.empty());
     for (const char* id : {"tool_", "tool_xyz", "TOOL_DEFRAG"}) {
         auto err = runTool(sys, id);
         ASSERT_FALSE(err);
         EXPECT_EQ(err.error().message, "atalho desconhecido");
     }
-    EXPECT_EQ(sys.shellCalls.size(), 1u);
+    EXPECT_TRUE(sys.shellCalls.empty());
     sys.shellExecOk = false;
     EXPECT_EQ(runTool(sys, "tool_display").error().message, "ShellExecute falhou");
     EXPECT_EQ(toolShortcuts().size(), 12u);

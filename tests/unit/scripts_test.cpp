@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "core/paths.hpp"
+#include "fakes/fake_files.hpp"
+#include "fakes/std_files.hpp"
 #include "obf/keys.hpp"
 #include "obf/obf.hpp"
 #include "run/scripts.hpp"
@@ -63,6 +65,7 @@ std::string gzipOf(const std::string& data) {
 class TempDir : public ::testing::Test {
   protected:
     fs::path root;
+    fakes::StdFiles files;
     void SetUp() override {
         root = fs::temp_directory_path() /
                ("raz-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
@@ -113,7 +116,7 @@ TEST_F(TempDir, ExtractWritesFilesAndFoldersAndSkipsEscapes) {
                             {"deep/er/b.reg", '0', std::string(1500, 'x')},
                             {"../outside.txt", '0', "no"},
                             {"empty/", '5', ""}}));
-    ASSERT_TRUE(extractArchive(folder, gz));
+    ASSERT_TRUE(extractArchive(files, folder, gz));
     const fs::path f = fsPath(folder);
     EXPECT_FALSE(fs::exists(f / "stale"));
     EXPECT_EQ(read(f / "1 - Limpeza" / "a.bat"), "echo a\r\n");
@@ -125,20 +128,20 @@ TEST_F(TempDir, ExtractWritesFilesAndFoldersAndSkipsEscapes) {
 TEST_F(TempDir, DamagedArchivesAreErrors) {
     const std::string folder = dir("s_bad");
     auto tar = tarOf({{"a.txt", '0', std::string(2000, 'y')}});
-    EXPECT_FALSE(extractArchive(folder, "not gzip"));
-    EXPECT_FALSE(extractArchive(folder, gzipOf(tar.substr(0, 1000))));  // data cut short
+    EXPECT_FALSE(extractArchive(files, folder, "not gzip"));
+    EXPECT_FALSE(extractArchive(files, folder, gzipOf(tar.substr(0, 1000))));  // data cut short
     auto badSum = tar;
     badSum[0] = 'b';
-    EXPECT_FALSE(extractArchive(folder, gzipOf(badSum)));
+    EXPECT_FALSE(extractArchive(files, folder, gzipOf(badSum)));
     auto gz = gzipOf(tar);
-    EXPECT_FALSE(extractArchive(folder, gz.substr(0, gz.size() / 2)));
+    EXPECT_FALSE(extractArchive(files, folder, gz.substr(0, gz.size() / 2)));
 }
 
 TEST_F(TempDir, EnsureRepairsOnlyWhenLimpezaIsMissing) {
     const std::string folder = dir("s_ens");
     auto gz = gzipOf(tarOf({{"1 - Limpeza/x.bat", '0', "x"}, {"2 - Outra/y.bat", '0', "y"}}));
     int unpacked = 0;
-    ScriptFolder scripts(folder, [&] {
+    ScriptFolder scripts(files, folder, [&] {
         ++unpacked;
         return gz;
     });
@@ -158,12 +161,75 @@ TEST_F(TempDir, OldScriptFoldersAreRemoved) {
     const std::string app = dir("app");
     for (const char* d : {"s_aaaaaaaaaaaa", "s_x", "janela", "m_jogos"})
         fs::create_directories(fsPath(app) / d);
-    limparPastasAntigas(app);
+    std::ofstream(fsPath(app) / "s_arquivo") << "x";
+    limparPastasAntigas(files, app);
     EXPECT_FALSE(fs::exists(fsPath(app) / "s_aaaaaaaaaaaa"));
     EXPECT_FALSE(fs::exists(fsPath(app) / "s_x"));
+    EXPECT_FALSE(fs::exists(fsPath(app) / "s_arquivo"));
     EXPECT_TRUE(fs::exists(fsPath(app) / "janela"));
     EXPECT_TRUE(fs::exists(fsPath(app) / "m_jogos"));
 }
+
+// A user's unelevated program can plant junctions in the app data folder: every deletion
+// there removes a link as itself and never what it points to.
+TEST(ScriptFolders, PlantedLinksAreRemovedAsThemselves) {
+    fakes::FakeFiles fake;
+    const std::string app = "C:\\Users\\u\\AppData\\Local\\RAZ Edevuradov";
+    fake.file("C:\\Windows\\System32\\config\\SYSTEM", "hive");
+    fake.folder(app + "\\janela");
+    fake.link(app + "\\s_junction", "C:\\Windows\\System32");
+    fake.file(app + "\\s_old\\1 - Limpeza\\a.bat", "a");
+    fake.link(app + "\\s_old\\1 - Limpeza\\config", "C:\\Windows\\System32\\config");
+    limparPastasAntigas(fake, app);
+    EXPECT_FALSE(fake.exists(app + "\\s_junction"));
+    EXPECT_FALSE(fake.exists(app + "\\s_old"));
+    EXPECT_TRUE(fake.exists(app + "\\janela"));
+    EXPECT_EQ(fake.read("C:\\Windows\\System32\\config\\SYSTEM"), "hive");
+
+    // The script folder at exit, with a junction planted in it while the program ran.
+    fake.file(app + "\\s_current\\1 - Limpeza\\a.bat", "a");
+    fake.link(app + "\\s_current\\1 - Limpeza\\x", "C:\\Windows");
+    ScriptFolder scripts(fake, app + "\\s_current", [] { return std::string(); });
+    EXPECT_TRUE(scripts.remove());
+    EXPECT_FALSE(fake.exists(app + "\\s_current"));
+    EXPECT_EQ(fake.read("C:\\Windows\\System32\\config\\SYSTEM"), "hive");
+    for (const auto& call : fake.calls) EXPECT_FALSE(call.starts_with("list C:\\Windows")) << call;
+
+    // The app data folder itself swapped for a junction: nothing in its target is touched.
+    fakes::FakeFiles swapped;
+    swapped.file("C:\\Windows\\s_important\\x.dll", "dll");
+    swapped.link(app, "C:\\Windows");
+    limparPastasAntigas(swapped, app);
+    EXPECT_EQ(swapped.read("C:\\Windows\\s_important\\x.dll"), "dll");
+}
+
+TEST(ScriptFolders, ARefusedRemovalComesBack) {
+    fakes::FakeFiles fake;
+    fake.file("C:\\app\\s_1\\locked.bat");
+    fake.refuse("C:\\app\\s_1\\locked.bat");
+    ScriptFolder scripts(fake, "C:\\app\\s_1", [] { return std::string(); });
+    auto r = scripts.remove();
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().message.find("locked.bat"), std::string::npos) << r.error().message;
+    EXPECT_FALSE(extractArchive(fake, "C:\\app\\s_1", "ignored"));  // nothing unpacked over it
+}
+
+#ifndef _WIN32
+// On the real file system (POSIX links standing for junctions): unpacking again over a
+// folder that holds a link leaves the link's target alone.
+TEST_F(TempDir, ExtractOverAPlantedLinkLeavesItsTargetAlone) {
+    const std::string folder = dir("s_link");
+    fs::create_directories(root / "outside");
+    std::ofstream(root / "outside" / "keep.txt") << "keep";
+    fs::create_directories(fsPath(folder));
+    fs::create_directory_symlink(root / "outside", fsPath(folder) / "1 - Limpeza");
+    ASSERT_TRUE(extractArchive(files, folder, gzipOf(tarOf({{"1 - Limpeza/a.bat", '0', "a"}}))));
+    EXPECT_FALSE(fs::is_symlink(fsPath(folder) / "1 - Limpeza"));
+    EXPECT_EQ(read(fsPath(folder) / "1 - Limpeza" / "a.bat"), "a");
+    EXPECT_EQ(read(root / "outside" / "keep.txt"), "keep");
+    EXPECT_FALSE(fs::exists(root / "outside" / "a.bat"));
+}
+#endif
 
 TEST(Unscramble, InvertsScrambleAndTheEmbeddedScriptsAreGzip) {
     const std::string plain("RAZ Edevuradov \x00\xff payload of some length", 40);

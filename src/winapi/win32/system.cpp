@@ -1,6 +1,8 @@
 // The real System: shell32, kernel32, user32 and bcrypt calls.
 #include "winapi/win32/system.hpp"
 
+#include "winapi/win32/files.hpp"
+
 #include <bcrypt.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -108,4 +110,38 @@ Status RealSystem::startDetached(const std::string& exe, const std::string& comm
     return {};
 }
 
+std::string RealSystem::systemDir() {
+    std::wstring buf(MAX_PATH, L'\0');
+    for (;;) {
+        const UINT n = GetSystemDirectoryW(buf.data(), static_cast<UINT>(buf.size()));
+        if (n == 0) return {};
+        if (n < buf.size()) return u8(std::wstring_view(buf.data(), n));
+        buf.resize(n);  // n counts the terminating NUL when the buffer was too small
+    }
+}
+
+Status RealSystem::secureProcessDefaults() {
+    Status result;
+    if (!SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) result = lastError();
+    const auto dir = u16(systemDir());
+    if (!dir || dir->empty()) {
+        if (result) result = fail("pasta do sistema não encontrada");
+    } else if (!SetCurrentDirectoryW(dir->c_str()) && result) {
+        result = lastError();
+    }
+    return result;
+}
+
 }  // namespace raz::winapi::win32
+
+namespace raz::winapi {
+
+// Transitional (see files.hpp). It sits beside RealSystem, which the entry point always links,
+// so that the start sequence in the portable library finds it whatever the order of the
+// static libraries on the link line.
+FileOps& platformFiles() {
+    static win32::RealFiles files;  // no state of its own
+    return files;
+}
+
+}  // namespace raz::winapi

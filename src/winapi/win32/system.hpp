@@ -18,6 +18,8 @@ class RealSystem final : public System {
     std::string env(const std::string& name) override;
     std::optional<MemStatus> memStatus() override;
     Status startDetached(const std::string& exe, const std::string& commandLine) override;
+    std::string systemDir() override;
+    Status secureProcessDefaults() override;
 
   private:
     Handle mutex_;  // held for the life of the process

@@ -1,0 +1,73 @@
+#include "winapi/files.hpp"
+
+#include "core/paths.hpp"
+
+namespace raz::winapi {
+namespace {
+
+struct Walk {
+    FileOps& files;
+    TreeLimits limits;
+    std::size_t seen = 0;
+    bool stopped = false;  // a limit was reached: nothing more is tried
+};
+
+Error failed(const std::string& what, const std::string& path, const Error& e) {
+    return fail(what + " " + path + ": " + e.message);
+}
+
+// A name a listing may hand back: one element, never a way up or across.
+bool plainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("\\/") == std::string::npos;
+}
+
+Status removeEntry(Walk& w, const std::string& path, const DirEntry& e, std::size_t depth);
+
+Status removeFolderTree(Walk& w, const std::string& path, std::size_t depth) {
+    if (depth > w.limits.depth) {
+        w.stopped = true;
+        return fail("a pasta " + path + " tem níveis demais para ser apagada");
+    }
+    const std::size_t budget = w.limits.entries - w.seen;
+    auto listing = w.files.list(path, budget);
+    if (!listing) return failed("não foi possível ler a pasta", path, listing.error());
+    if (listing->entries.size() > budget) {
+        w.stopped = true;
+        return fail("a pasta " + path + " tem entradas demais para ser apagada");
+    }
+    w.seen += listing->entries.size();
+    Status first;
+    for (const auto& e : listing->entries) {
+        Status r = plainName(e.name)
+                       ? removeEntry(w, joinPath(path, e.name), e, depth + 1)
+                       : Status(fail("nome inválido na pasta " + path + ": " + e.name));
+        if (!r && first) first = r;
+        if (w.stopped) return first;
+    }
+    listing->hold.reset();  // let go of the folder before removing it
+    if (!first) return first;
+    if (auto r = w.files.removeFolder(path); !r)
+        return failed("não foi possível apagar", path, r.error());
+    return {};
+}
+
+Status removeEntry(Walk& w, const std::string& path, const DirEntry& e, std::size_t depth) {
+    if (e.directory && !e.reparsePoint) return removeFolderTree(w, path, depth);
+    // A link is removed as itself: a folder link with the folder call, which never enters it.
+    Status r = e.directory ? w.files.removeFolder(path) : w.files.removeFile(path);
+    if (!r) return failed("não foi possível apagar", path, r.error());
+    return {};
+}
+
+}  // namespace
+
+Status removeTree(FileOps& files, const std::string& path, TreeLimits limits) {
+    auto what = files.entry(path);
+    if (!what) return failed("não foi possível ler", path, what.error());
+    if (!*what) return {};
+    Walk w{files, limits};
+    return removeEntry(w, path, **what, 0);
+}
+
+}  // namespace raz::winapi

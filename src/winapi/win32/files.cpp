@@ -1,0 +1,158 @@
+#include "winapi/win32/files.hpp"
+
+namespace raz::winapi::win32 {
+namespace {
+
+// A find handle, closed on every path.
+class FindHandle {
+  public:
+    explicit FindHandle(HANDLE h) : h_(h) {}
+    FindHandle(const FindHandle&) = delete;
+    FindHandle& operator=(const FindHandle&) = delete;
+    ~FindHandle() {
+        if (h_ != INVALID_HANDLE_VALUE) FindClose(h_);
+    }
+    HANDLE get() const { return h_; }
+    explicit operator bool() const { return h_ != INVALID_HANDLE_VALUE; }
+
+  private:
+    HANDLE h_;
+};
+
+bool absent(DWORD code) {
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+Error badText(const std::string& path) {
+    return fail("caminho inválido: " + path);
+}
+
+std::string lastElement(const std::wstring& path) {
+    const auto cut = path.find_last_of(L'\\');
+    return u8(cut == std::wstring::npos ? std::wstring_view(path)
+                                        : std::wstring_view(path).substr(cut + 1));
+}
+
+// Clears the read-only attribute of the entry itself (a link's own attributes, never its
+// target's). False when it was not set or could not be cleared.
+bool clearReadOnly(const std::wstring& path) {
+    const DWORD attrs = GetFileAttributesW(path.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_READONLY)) return false;
+    Handle h(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                         nullptr));
+    if (!h) return false;
+    FILE_BASIC_INFO info{};                       // zero times: left as they are
+    info.FileAttributes = FILE_ATTRIBUTE_NORMAL;  // it is about to go: nothing else matters
+    return SetFileInformationByHandle(h.get(), FileBasicInfo, &info, sizeof info) != 0;
+}
+
+// Runs a removal; a read-only entry is made writable and tried once more.
+template <class Remove>
+Status removeWith(const std::string& path, Remove remove) {
+    auto p = longPath(path);
+    if (!p) return badText(path);
+    if (remove(p->c_str())) return {};
+    DWORD code = GetLastError();
+    if (code == ERROR_ACCESS_DENIED && clearReadOnly(*p)) {
+        if (remove(p->c_str())) return {};
+        code = GetLastError();
+    }
+    if (absent(code)) return {};
+    return winError(code);
+}
+
+}  // namespace
+
+std::optional<std::wstring> longPath(const std::string& path) {
+    auto w = u16(path);
+    if (!w || w->empty()) return std::nullopt;
+    if (w->starts_with(L"\\\\?\\")) return w;
+    // Only a full path: a deletion never depends on the current folder.
+    auto sep = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    const bool drive = w->size() >= 3 && (*w)[1] == L':' && sep((*w)[2]);
+    if (!drive && !(w->size() >= 2 && sep((*w)[0]) && sep((*w)[1]))) return std::nullopt;
+    const DWORD need = GetFullPathNameW(w->c_str(), 0, nullptr, nullptr);
+    if (need == 0) return std::nullopt;
+    std::wstring full(need, L'\0');
+    const DWORD got = GetFullPathNameW(w->c_str(), need, full.data(), nullptr);
+    if (got == 0 || got >= need) return std::nullopt;
+    full.resize(got);
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
+    if (full.starts_with(L"\\\\") && !full.starts_with(L"\\\\.\\"))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return full;
+}
+
+Result<std::optional<DirEntry>> RealFiles::entry(const std::string& path) {
+    auto p = longPath(path);
+    if (!p) return badText(path);
+    // GetFileAttributesW reports a link's own attributes; a name with wildcards stays a name.
+    const DWORD attrs = GetFileAttributesW(p->c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = GetLastError();
+        if (absent(code)) return std::optional<DirEntry>();
+        return winError(code);
+    }
+    return std::optional<DirEntry>(DirEntry{lastElement(*p),
+                                            (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                                            (attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
+}
+
+Result<Listing> RealFiles::list(const std::string& folder, std::size_t limit) {
+    auto p = longPath(folder);
+    if (!p) return badText(folder);
+    // The path's own attributes first (Wine shows a host link only there), then the held
+    // handle's: that check cannot be raced.
+    const DWORD attrs = GetFileAttributesW(p->c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) return lastError();
+    if ((attrs & FILE_ATTRIBUTE_REPARSE_POINT) || !(attrs & FILE_ATTRIBUTE_DIRECTORY))
+        return fail("não é uma pasta comum");
+    // Held without FILE_SHARE_DELETE: until the listing goes, nobody can rename or remove the
+    // folder, so it cannot be swapped for a junction while the walk is inside it.
+    Handle dir(CreateFileW(p->c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!dir) return lastError();
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(dir.get(), &info)) return lastError();
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return fail("não é uma pasta comum");
+    }
+
+    Listing out;
+    WIN32_FIND_DATAW fd{};
+    FindHandle find(FindFirstFileExW((*p + L"\\*").c_str(), FindExInfoBasic, &fd,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    DWORD code = find ? ERROR_SUCCESS : GetLastError();
+    while (code == ERROR_SUCCESS) {
+        const std::wstring_view name(fd.cFileName);
+        if (name != L"." && name != L"..") {
+            out.entries.push_back(
+                DirEntry{u8(name), (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                         (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
+            if (out.entries.size() > limit) break;  // the caller sees there are too many
+        }
+        if (!FindNextFileW(find.get(), &fd)) {
+            code = GetLastError();
+            if (code == ERROR_SUCCESS) code = ERROR_GEN_FAILURE;  // never a silent end
+        }
+    }
+    // No entry at all (a drive's root) is an empty folder, not an error.
+    if (code != ERROR_SUCCESS && code != ERROR_NO_MORE_FILES && code != ERROR_FILE_NOT_FOUND)
+        return winError(code);
+    out.hold = std::shared_ptr<void>(dir.release(), [](void* h) { CloseHandle(h); });
+    return out;
+}
+
+Status RealFiles::removeFile(const std::string& path) {
+    return removeWith(path, [](const wchar_t* p) { return DeleteFileW(p) != 0; });
+}
+
+Status RealFiles::removeFolder(const std::string& path) {
+    return removeWith(path, [](const wchar_t* p) { return RemoveDirectoryW(p) != 0; });
+}
+
+}  // namespace raz::winapi::win32

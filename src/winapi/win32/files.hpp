@@ -1,0 +1,24 @@
+// The real FileOps: FindFirstFileExW, DeleteFileW and RemoveDirectoryW, none of which follows
+// a link in the last element of its path (RemoveDirectoryW removes a junction itself).
+#pragma once
+
+#include "winapi/files.hpp"
+#include "winapi/win32/win32.hpp"
+
+namespace raz::winapi::win32 {
+
+// A full path (C:\... or \\server\share\...) as the wide-character calls take it: normalized
+// ("." and ".." resolved) and given the \\?\ prefix, so that a deep tree is not
+// cut off at MAX_PATH. nullopt for a relative path (never resolved against the current folder)
+// or a text Windows cannot take.
+std::optional<std::wstring> longPath(const std::string& path);
+
+class RealFiles final : public FileOps {
+  public:
+    Result<std::optional<DirEntry>> entry(const std::string& path) override;
+    Result<Listing> list(const std::string& folder, std::size_t limit) override;
+    Status removeFile(const std::string& path) override;
+    Status removeFolder(const std::string& path) override;
+};
+
+}  // namespace raz::winapi::win32

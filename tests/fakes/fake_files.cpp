@@ -1,0 +1,145 @@
+#include "fakes/fake_files.hpp"
+
+namespace raz::fakes {
+namespace {
+
+std::vector<std::string> split(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (i <= path.size()) {
+        std::size_t j = path.find('\\', i);
+        if (j == std::string::npos) j = path.size();
+        if (j > i) parts.push_back(path.substr(i, j - i));
+        i = j + 1;
+    }
+    return parts;
+}
+
+std::string parentOf(const std::string& path) {
+    const auto cut = path.find_last_of('\\');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+std::string nameOf(const std::string& path) {
+    return path.substr(path.find_last_of('\\') + 1);
+}
+
+Error denied() {
+    return fail("Acesso negado.");
+}
+
+}  // namespace
+
+std::string FakeFiles::resolve(const std::string& path) const {
+    auto parts = split(path);
+    std::string at;
+    for (std::size_t i = 0, hops = 0; i < parts.size(); ++i) {
+        at = at.empty() ? parts[i] : at + '\\' + parts[i];
+        const Node* n = find(at);
+        if (i + 1 < parts.size() && n && n->kind == Kind::Link && ++hops < 32) at = n->target;
+    }
+    return at;
+}
+
+const FakeFiles::Node* FakeFiles::find(const std::string& resolved) const {
+    auto it = nodes_.find(resolved);
+    return it == nodes_.end() ? nullptr : &it->second;
+}
+
+bool FakeFiles::hasChildren(const std::string& resolved) const {
+    auto it = nodes_.upper_bound(resolved + '\\');
+    return it != nodes_.end() && it->first.starts_with(resolved + '\\');
+}
+
+void FakeFiles::add(const std::string& path, Node node) {
+    const std::string parent = parentOf(path);
+    if (parent.find('\\') != std::string::npos && !exists(parent)) folder(parent);
+    nodes_[resolve(path)] = std::move(node);
+}
+
+void FakeFiles::folder(const std::string& path) {
+    add(path, Node{Kind::Folder, "", "", false});
+}
+
+void FakeFiles::file(const std::string& path, const std::string& content) {
+    add(path, Node{Kind::File, content, "", false});
+}
+
+void FakeFiles::link(const std::string& path, const std::string& target, bool toFolder) {
+    add(path, Node{Kind::Link, "", target, toFolder});
+}
+
+void FakeFiles::refuse(const std::string& path) {
+    refused_.insert(resolve(path));
+}
+
+bool FakeFiles::exists(const std::string& path) const {
+    return find(resolve(path)) != nullptr;
+}
+
+std::optional<std::string> FakeFiles::read(const std::string& path) const {
+    std::string at = resolve(path);
+    for (int hops = 0; hops < 32; ++hops) {
+        const Node* n = find(at);
+        if (!n) return std::nullopt;
+        if (n->kind == Kind::File) return n->content;
+        if (n->kind != Kind::Link) return std::nullopt;
+        at = n->target;
+    }
+    return std::nullopt;
+}
+
+Result<std::optional<winapi::DirEntry>> FakeFiles::entry(const std::string& path) {
+    const Node* n = find(resolve(path));
+    if (!n) return std::optional<winapi::DirEntry>();
+    return std::optional<winapi::DirEntry>(winapi::DirEntry{
+        nameOf(path), n->kind == Kind::Folder || (n->kind == Kind::Link && n->toFolder),
+        n->kind == Kind::Link});
+}
+
+Result<winapi::Listing> FakeFiles::list(const std::string& folder, std::size_t limit) {
+    calls.push_back("list " + folder);
+    const std::string at = resolve(folder);
+    const Node* n = find(at);
+    if (!n) return fail("O sistema não pode encontrar o caminho especificado.");
+    if (n->kind != Kind::Folder) return fail("não é uma pasta comum");
+    winapi::Listing out;
+    const std::string prefix = at + '\\';
+    for (auto it = nodes_.upper_bound(prefix); it != nodes_.end(); ++it) {
+        if (!it->first.starts_with(prefix)) break;
+        const std::string rest = it->first.substr(prefix.size());
+        if (rest.find('\\') != std::string::npos) continue;  // deeper down
+        const Node& c = it->second;
+        out.entries.push_back({rest, c.kind == Kind::Folder || (c.kind == Kind::Link && c.toFolder),
+                               c.kind == Kind::Link});
+        if (out.entries.size() > limit) break;
+    }
+    return out;
+}
+
+Status FakeFiles::removeFile(const std::string& path) {
+    calls.push_back("removeFile " + path);
+    const std::string at = resolve(path);
+    const Node* n = find(at);
+    if (!n) return {};
+    if (refused_.count(at)) return denied();
+    // DeleteFileW refuses a folder and a link to a folder.
+    if (n->kind == Kind::Folder || (n->kind == Kind::Link && n->toFolder)) return denied();
+    nodes_.erase(at);
+    return {};
+}
+
+Status FakeFiles::removeFolder(const std::string& path) {
+    calls.push_back("removeFolder " + path);
+    const std::string at = resolve(path);
+    const Node* n = find(at);
+    if (!n) return {};
+    if (refused_.count(at)) return denied();
+    if (n->kind == Kind::File || (n->kind == Kind::Link && !n->toFolder))
+        return fail("O nome do diretório é inválido.");
+    if (n->kind == Kind::Folder && hasChildren(at)) return fail("A pasta não está vazia.");
+    nodes_.erase(at);
+    return {};
+}
+
+}  // namespace raz::fakes

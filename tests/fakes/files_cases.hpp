@@ -1,0 +1,194 @@
+// removeTree's behaviour table, run against the in-memory fake and (natively) std::filesystem
+// in tests/unit, and against the real Win32 calls under Wine in tests/win.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "winapi/files.hpp"
+
+namespace raz::testing {
+
+// What one case works on: a file system and an empty scratch folder in it.
+struct FilesUnderTest {
+    winapi::FileOps& files;
+    std::string base;
+    std::function<void(const std::string&)> makeFolder;
+    std::function<void(const std::string&, const std::string& content, bool readOnly)> makeFile;
+    // A link at `link` to the folder `target`; false when this file system cannot make one.
+    std::function<bool(const std::string& link, const std::string& target)> makeLink;
+    // The entry itself, a link not followed.
+    std::function<bool(const std::string&)> exists;
+    // A file's content, empty when it cannot be read.
+    std::function<std::string(const std::string&)> read;
+    // Makes removing this existing file fail; false when this file system cannot.
+    std::function<bool(const std::string&)> refuse;
+    // False where removing a link to a folder is refused (Wine 8 cannot remove a host link;
+    // Windows removes a junction itself).
+    bool linksRemovable = true;
+
+    std::string at(const std::string& rel) const { return base + "\\" + rel; }
+};
+
+struct FilesCase {
+    const char* name;
+    void (*run)(FilesUnderTest&);
+};
+
+namespace files_cases {
+
+// A folder outside the tree, with content, that a link inside the tree points to.
+inline void makeOutside(FilesUnderTest& t) {
+    t.makeFolder(t.at("outside"));
+    t.makeFolder(t.at("outside\\sub"));
+    t.makeFile(t.at("outside\\keep.txt"), "keep", false);
+    t.makeFile(t.at("outside\\sub\\deep.txt"), "deep", false);
+}
+
+inline void expectOutsideIntact(FilesUnderTest& t) {
+    EXPECT_EQ(t.read(t.at("outside\\keep.txt")), "keep");
+    EXPECT_EQ(t.read(t.at("outside\\sub\\deep.txt")), "deep");
+}
+
+inline void treeGoesAndTheLinkTargetStays(FilesUnderTest& t) {
+    makeOutside(t);
+    t.makeFolder(t.at("tree"));
+    t.makeFolder(t.at("tree\\a"));
+    t.makeFolder(t.at("tree\\a\\b"));
+    t.makeFile(t.at("tree\\a\\b\\c.txt"), "c", false);
+    t.makeFile(t.at("tree\\a\\ro.txt"), "read-only", true);
+    t.makeFile(t.at("tree\\top.txt"), "top", false);
+    if (!t.makeLink(t.at("tree\\a\\link"), t.at("outside")))
+        GTEST_SKIP() << "this file system cannot make a link";
+    ASSERT_TRUE(t.exists(t.at("tree\\a\\link")));
+    const Status r = winapi::removeTree(t.files, t.at("tree"));
+    expectOutsideIntact(t);
+    EXPECT_FALSE(t.exists(t.at("tree\\a\\b")));
+    EXPECT_FALSE(t.exists(t.at("tree\\a\\ro.txt")));
+    EXPECT_FALSE(t.exists(t.at("tree\\top.txt")));
+    if (t.linksRemovable) {
+        EXPECT_TRUE(r) << r.error().message;
+        EXPECT_FALSE(t.exists(t.at("tree")));
+    } else {
+        // The link stays, so does its folder, and the caller is told why: the link itself
+        // could not be removed (it was never listed).
+        ASSERT_FALSE(r);
+        EXPECT_TRUE(
+            r.error().message.starts_with("não foi possível apagar " + t.at("tree\\a\\link") + ":"))
+            << r.error().message;
+        EXPECT_TRUE(t.exists(t.at("tree\\a\\link")));
+    }
+}
+
+inline void aLinkAsTheRootIsRemovedAsItself(FilesUnderTest& t) {
+    makeOutside(t);
+    if (!t.makeLink(t.at("link"), t.at("outside")))
+        GTEST_SKIP() << "this file system cannot make a link";
+    const Status r = winapi::removeTree(t.files, t.at("link"));
+    expectOutsideIntact(t);
+    EXPECT_EQ(bool(r), t.linksRemovable);
+    EXPECT_EQ(t.exists(t.at("link")), !t.linksRemovable);
+}
+
+inline void aLinkIsNeverListed(FilesUnderTest& t) {
+    makeOutside(t);
+    if (!t.makeLink(t.at("link"), t.at("outside")))
+        GTEST_SKIP() << "this file system cannot make a link";
+    auto entry = t.files.entry(t.at("link"));
+    ASSERT_TRUE(entry);
+    ASSERT_TRUE(*entry);
+    EXPECT_TRUE((*entry)->reparsePoint);
+    EXPECT_TRUE((*entry)->directory);
+    EXPECT_EQ((*entry)->name, "link");
+    EXPECT_FALSE(t.files.list(t.at("link"), 100));
+    auto base = t.files.list(t.base, 100);
+    ASSERT_TRUE(base);
+    std::vector<winapi::DirEntry> want = {{"link", true, true}, {"outside", true, false}};
+    std::sort(base->entries.begin(), base->entries.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+    EXPECT_EQ(base->entries, want);
+}
+
+inline void missingPathsAndSingleFiles(FilesUnderTest& t) {
+    EXPECT_TRUE(winapi::removeTree(t.files, t.at("none")));
+    EXPECT_TRUE(winapi::removeTree(t.files, t.at("none\\deeper")));
+    auto none = t.files.entry(t.at("none"));
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(*none);
+    t.makeFile(t.at("plain.txt"), "x", false);
+    t.makeFile(t.at("ro.txt"), "x", true);
+    EXPECT_TRUE(winapi::removeTree(t.files, t.at("plain.txt")));
+    EXPECT_TRUE(winapi::removeTree(t.files, t.at("ro.txt")));
+    EXPECT_FALSE(t.exists(t.at("plain.txt")));
+    EXPECT_FALSE(t.exists(t.at("ro.txt")));
+    t.makeFolder(t.at("empty"));
+    EXPECT_TRUE(winapi::removeTree(t.files, t.at("empty")));
+    EXPECT_FALSE(t.exists(t.at("empty")));
+    EXPECT_TRUE(t.exists(t.base));
+}
+
+// A file that refuses removal: the rest goes, the error names it, its folders stay.
+inline void aRefusedFileIsReportedAndTheRestGoes(FilesUnderTest& t) {
+    t.makeFolder(t.at("tree"));
+    t.makeFolder(t.at("tree\\a"));
+    t.makeFile(t.at("tree\\a\\locked.txt"), "locked", false);
+    t.makeFile(t.at("tree\\a\\free.txt"), "free", false);
+    t.makeFolder(t.at("tree\\b"));
+    t.makeFile(t.at("tree\\b\\other.txt"), "other", false);
+    if (!t.refuse(t.at("tree\\a\\locked.txt")))
+        GTEST_SKIP() << "this file system cannot refuse a removal";
+    const Status r = winapi::removeTree(t.files, t.at("tree"));
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().message.find("locked.txt"), std::string::npos) << r.error().message;
+    EXPECT_TRUE(t.exists(t.at("tree\\a\\locked.txt")));
+    EXPECT_FALSE(t.exists(t.at("tree\\a\\free.txt")));
+    EXPECT_FALSE(t.exists(t.at("tree\\b")));
+}
+
+// Beyond the limits the walk stops with an error before it removes what lies there.
+inline void deepOrCrowdedTreesStopTheWalk(FilesUnderTest& t) {
+    std::string deep = t.at("deep");
+    t.makeFolder(deep);
+    for (int i = 0; i < 5; ++i) t.makeFolder(deep += "\\d");
+    t.makeFile(deep + "\\bottom.txt", "bottom", false);
+    const Status tooDeep = winapi::removeTree(t.files, t.at("deep"), {.depth = 3, .entries = 100});
+    ASSERT_FALSE(tooDeep);
+    EXPECT_NE(tooDeep.error().message.find("níveis demais"), std::string::npos);
+    EXPECT_TRUE(t.exists(deep + "\\bottom.txt"));
+    EXPECT_TRUE(winapi::removeTree(t.files, t.at("deep"), {.depth = 6, .entries = 100}));
+    EXPECT_FALSE(t.exists(t.at("deep")));
+
+    t.makeFolder(t.at("crowd"));
+    for (int i = 0; i < 8; ++i) t.makeFile(t.at("crowd\\f" + std::to_string(i)), "", false);
+    const Status crowded = winapi::removeTree(t.files, t.at("crowd"), {.depth = 4, .entries = 5});
+    ASSERT_FALSE(crowded);
+    EXPECT_NE(crowded.error().message.find("entradas demais"), std::string::npos);
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(t.exists(t.at("crowd\\f" + std::to_string(i))));
+    EXPECT_TRUE(winapi::removeTree(t.files, t.at("crowd"), {.depth = 4, .entries = 8}));
+    EXPECT_FALSE(t.exists(t.at("crowd")));
+}
+
+}  // namespace files_cases
+
+inline const std::vector<FilesCase>& filesCases() {
+    using namespace files_cases;
+    static const std::vector<FilesCase> cases = {
+        {"TreeGoesAndTheLinkTargetStays", treeGoesAndTheLinkTargetStays},
+        {"ALinkAsTheRootIsRemovedAsItself", aLinkAsTheRootIsRemovedAsItself},
+        {"ALinkIsNeverListed", aLinkIsNeverListed},
+        {"MissingPathsAndSingleFiles", missingPathsAndSingleFiles},
+        {"ARefusedFileIsReportedAndTheRestGoes", aRefusedFileIsReportedAndTheRestGoes},
+        {"DeepOrCrowdedTreesStopTheWalk", deepOrCrowdedTreesStopTheWalk},
+    };
+    return cases;
+}
+
+inline std::string filesCaseName(const ::testing::TestParamInfo<FilesCase>& info) {
+    return info.param.name;
+}
+
+}  // namespace raz::testing

@@ -1,0 +1,71 @@
+#include "fakes/std_files.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/paths.hpp"
+
+namespace raz::fakes {
+namespace fs = std::filesystem;
+namespace {
+
+bool missing(const std::error_code& ec) {
+    return ec == std::errc::no_such_file_or_directory;
+}
+
+// As Windows lists it: a link to a folder carries the folder bit as well as the link bit.
+winapi::DirEntry entryOf(const fs::path& p, fs::file_status own) {
+    const bool link = fs::is_symlink(own);
+    std::error_code ec;
+    const bool folder = link ? fs::is_directory(fs::status(p, ec)) : fs::is_directory(own);
+    return {pathText(p.filename()), folder, link};
+}
+
+Status removed(const std::string& path) {
+    std::error_code ec;
+    fs::remove(fsPath(path), ec);
+    if (ec && !missing(ec)) return fail(ec.message());
+    return {};
+}
+
+}  // namespace
+
+Result<std::optional<winapi::DirEntry>> StdFiles::entry(const std::string& path) {
+    std::error_code ec;
+    const fs::path p = fsPath(path);
+    const auto st = fs::symlink_status(p, ec);
+    if (missing(ec) || st.type() == fs::file_type::not_found) {
+        return std::optional<winapi::DirEntry>();
+    }
+    if (ec) return fail(ec.message());
+    return std::optional<winapi::DirEntry>(entryOf(p, st));
+}
+
+Result<winapi::Listing> StdFiles::list(const std::string& folder, std::size_t limit) {
+    std::error_code ec;
+    const fs::path p = fsPath(folder);
+    const auto st = fs::symlink_status(p, ec);
+    if (ec) return fail(ec.message());
+    if (!fs::is_directory(st)) return fail("não é uma pasta comum");
+    winapi::Listing out;
+    for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto own = it->symlink_status(ec);
+        if (ec) break;
+        out.entries.push_back(entryOf(it->path(), own));
+        if (out.entries.size() > limit) break;
+    }
+    if (ec) return fail(ec.message());
+    return out;
+}
+
+Status StdFiles::removeFile(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(fsPath(path), ec))) return fail("é uma pasta");
+    return removed(path);
+}
+
+Status StdFiles::removeFolder(const std::string& path) {
+    return removed(path);  // rmdir, or unlink for a link: never what it points to
+}
+
+}  // namespace raz::fakes

@@ -1,0 +1,207 @@
+// removeTree's behaviour table against the real Win32 calls (kernel32 under Wine), in a
+// scratch folder under the temporary folder, plus what only Windows paths and handles show.
+//
+// Links: Windows makes one with CreateSymbolicLinkW (given the right to). Wine 8 does not
+// (its CreateSymbolicLinkW reports success and makes nothing, FSCTL_SET_REPARSE_POINT is not
+// supported), but shows a host symbolic link to a folder as a reparse point (0x410): under
+// Wine the test makes one with the host's own ln. Wine cannot remove such a link as itself:
+// RemoveDirectoryW answers "not empty" while its target holds files (and removes the target
+// when it is empty), so under Wine the table expects the link to stay and the walk to say so.
+// A host link to a file shows as a plain file there and DeleteFileW deletes what it points
+// to: file links are covered by the fake and the POSIX run in tests/unit.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "fakes/files_cases.hpp"
+#include "winapi/win32/files.hpp"
+
+namespace raz::winapi::win32 {
+namespace {
+
+// Wine's path mapping, present only under Wine.
+using UnixNameFn = char*(CDECL*)(LPCWSTR);
+UnixNameFn wineUnixName() {
+    HMODULE k = GetModuleHandleW(L"kernel32.dll");
+    return k ? reinterpret_cast<UnixNameFn>(
+                   reinterpret_cast<void*>(GetProcAddress(k, "wine_get_unix_file_name")))
+             : nullptr;
+}
+
+std::string unixPath(const std::string& path) {
+    auto w = u16(path);
+    UnixNameFn f = wineUnixName();
+    if (!w || !f) return {};
+    char* name = f(w->c_str());
+    if (!name) return {};
+    std::string out(name);
+    HeapFree(GetProcessHeap(), 0, name);
+    return out;
+}
+
+// Runs a host program (Wine starts Unix executables too) and waits, at most five seconds,
+// until `done` holds: under Wine the process handle can end before the host program does.
+template <class Done>
+bool runHost(const std::wstring& exe, const std::vector<std::string>& args, Done done) {
+    std::wstring line = L"\"" + exe + L"\"";
+    for (const auto& a : args) line += L" \"" + u16(a).value_or(L"") + L"\"";
+    wchar_t sysDir[MAX_PATH];
+    GetSystemDirectoryW(sysDir, MAX_PATH);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                        nullptr, sysDir, &si, &pi))
+        return false;
+    Handle process(pi.hProcess), thread(pi.hThread);
+    if (WaitForSingleObject(process.get(), 5000) != WAIT_OBJECT_0)
+        TerminateProcess(process.get(), 1);
+    for (int i = 0; i < 500; ++i, Sleep(10))
+        if (done()) return true;
+    return false;
+}
+
+bool isReparsePoint(const std::wstring& path) {
+    const DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool makeLink(const std::string& link, const std::string& target) {
+    auto l = longPath(link), t = longPath(target);
+    if (!l || !t) return false;
+    CreateSymbolicLinkW(
+        l->c_str(), t->c_str(),
+        SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    if (isReparsePoint(*l)) return true;
+    if (!wineUnixName()) return false;
+    return runHost(L"Z:\\bin\\ln", {"-s", unixPath(target), unixPath(link)},
+                   [&] { return isReparsePoint(*l); });
+}
+
+class RealFilesBehaviour : public ::testing::TestWithParam<testing::FilesCase> {
+  protected:
+    void SetUp() override {
+        wchar_t buf[MAX_PATH];
+        const DWORD n = GetTempPathW(MAX_PATH, buf);
+        // Wine reuses process ids: the time keeps two runs apart.
+        top_ = u8(std::wstring_view(buf, n)) + "raz-files-" +
+               std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64());
+        base_ = top_ + "\\" + GetParam().name;
+        CreateDirectoryW(longPath(top_)->c_str(), nullptr);
+        ASSERT_TRUE(CreateDirectoryW(longPath(base_)->c_str(), nullptr));
+    }
+    void TearDown() override {
+        held_.clear();
+        // Under Wine, removing a host link removes its target: the host removes the scratch
+        // folder there, links as themselves.
+        if (wineUnixName()) {
+            const auto top = longPath(top_);
+            EXPECT_TRUE(runHost(L"Z:\\bin\\rm", {"-rf", unixPath(top_)}, [&] {
+                return GetFileAttributesW(top->c_str()) == INVALID_FILE_ATTRIBUTES;
+            }));
+        } else {
+            RealFiles files;
+            EXPECT_TRUE(removeTree(files, top_));
+        }
+    }
+    std::string top_, base_;
+    std::vector<Handle> held_;
+};
+
+TEST_P(RealFilesBehaviour, Holds) {
+    RealFiles files;
+    testing::FilesUnderTest t{
+        files,
+        base_,
+        [](const std::string& p) { ASSERT_TRUE(CreateDirectoryW(longPath(p)->c_str(), nullptr)); },
+        [](const std::string& p, const std::string& content, bool readOnly) {
+            Handle h(CreateFileW(longPath(p)->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL,
+                                 nullptr));
+            ASSERT_TRUE(h) << p;
+            DWORD wrote = 0;
+            ASSERT_TRUE(WriteFile(h.get(), content.data(), DWORD(content.size()), &wrote, nullptr));
+        },
+        makeLink,
+        [](const std::string& p) {
+            return GetFileAttributesW(longPath(p)->c_str()) != INVALID_FILE_ATTRIBUTES;
+        },
+        [](const std::string& p) {
+            Handle h(CreateFileW(longPath(p)->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+            std::string out(4096, '\0');
+            DWORD got = 0;
+            if (!h || !ReadFile(h.get(), out.data(), DWORD(out.size()), &got, nullptr))
+                return std::string();
+            out.resize(got);
+            return out;
+        },
+        [this](const std::string& p) {
+            // Held open without FILE_SHARE_DELETE: DeleteFileW meets a sharing violation.
+            Handle h(CreateFileW(longPath(p)->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+            if (!h) return false;
+            held_.push_back(std::move(h));
+            return true;
+        },
+        wineUnixName() == nullptr};
+    GetParam().run(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RealFilesBehaviour, ::testing::ValuesIn(testing::filesCases()),
+                         testing::filesCaseName);
+
+TEST(RealFiles, PathsAreFullAndLongOnes) {
+    EXPECT_EQ(longPath("C:\\a\\b\\..\\c"), L"\\\\?\\C:\\a\\c");
+    EXPECT_EQ(longPath("C:/a/./b"), L"\\\\?\\C:\\a\\b");
+    EXPECT_EQ(longPath("\\\\server\\share\\x"), L"\\\\?\\UNC\\server\\share\\x");
+    EXPECT_EQ(longPath("\\\\?\\C:\\x"), L"\\\\?\\C:\\x");
+    for (const char* relative : {"", "s_1", "..\\s_1", "C:s_1", "\\s_1"})
+        EXPECT_EQ(longPath(relative), std::nullopt) << relative;
+    RealFiles files;
+    EXPECT_FALSE(removeTree(files, "s_relative"));  // never against the current folder
+}
+
+std::string scratch(const char* name) {
+    wchar_t buf[MAX_PATH];
+    const DWORD n = GetTempPathW(MAX_PATH, buf);
+    return u8(std::wstring_view(buf, n)) + "raz-files-" + name + "-" +
+           std::to_string(GetCurrentProcessId());
+}
+
+TEST(RealFiles, TreesBeyondMaxPathAreRemoved) {
+    const std::string top = scratch("long");
+    std::string p = top;
+    ASSERT_TRUE(CreateDirectoryW(longPath(p)->c_str(), nullptr));
+    for (int i = 0; i < 12; ++i) {
+        p += "\\" + std::string(30, char('a' + i));
+        ASSERT_TRUE(CreateDirectoryW(longPath(p)->c_str(), nullptr)) << p;
+    }
+    ASSERT_GT(p.size(), std::size_t(MAX_PATH));
+    Handle f(CreateFileW(longPath(p + "\\f.txt")->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         0, nullptr));
+    ASSERT_TRUE(f);
+    f.reset();
+    RealFiles files;
+    const Status r = removeTree(files, top);
+    EXPECT_TRUE(r) << r.error().message;
+    EXPECT_EQ(GetFileAttributesW(longPath(top)->c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// While the walk is inside a folder, nobody can move it away and put a junction in its place.
+TEST(RealFiles, AListedFolderCannotBeMovedAway) {
+    const std::string top = scratch("held"), moved = top + "-moved";
+    ASSERT_TRUE(CreateDirectoryW(longPath(top)->c_str(), nullptr));
+    RealFiles files;
+    auto listing = files.list(top, 10);
+    ASSERT_TRUE(listing);
+    EXPECT_FALSE(MoveFileW(longPath(top)->c_str(), longPath(moved)->c_str()));
+    listing->hold.reset();
+    EXPECT_TRUE(MoveFileW(longPath(top)->c_str(), longPath(moved)->c_str()));
+    EXPECT_TRUE(removeTree(files, moved));
+    EXPECT_TRUE(removeTree(files, top));  // absent
+}
+
+}  // namespace
+}  // namespace raz::winapi::win32

@@ -1,0 +1,36 @@
+// The real System's system folder and the process's safe defaults.
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "winapi/win32/system.hpp"
+
+namespace raz::winapi::win32 {
+namespace {
+
+TEST(RealSystem, SecureDefaultsMakeTheSystemFolderCurrent) {
+    RealSystem sys;
+    const std::string dir = sys.systemDir();
+    ASSERT_GT(dir.size(), 3u);
+    EXPECT_EQ(dir[1], ':');
+    std::string lower = dir;
+    for (auto& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(lower.ends_with("\\system32")) << dir;
+
+    wchar_t before[MAX_PATH];
+    const DWORD n = GetCurrentDirectoryW(MAX_PATH, before);
+    ASSERT_GT(n, 0u);
+    const Status r = sys.secureProcessDefaults();
+    EXPECT_TRUE(r) << r.error().message;
+    wchar_t now[MAX_PATH];
+    const DWORD m = GetCurrentDirectoryW(MAX_PATH, now);
+    EXPECT_EQ(u8(std::wstring_view(now, m)), dir);
+    // Libraries still load by name from the system folder.
+    HMODULE lib = LoadLibraryExW(L"version.dll", nullptr, 0);
+    EXPECT_NE(lib, nullptr);
+    if (lib) FreeLibrary(lib);
+    SetCurrentDirectoryW(before);
+}
+
+}  // namespace
+}  // namespace raz::winapi::win32
