@@ -12,6 +12,7 @@ namespace winapi {
 class System;
 class Registry;
 class SysParams;
+class FileOps;
 }  // namespace winapi
 namespace run {
 class Runner;
@@ -33,6 +34,7 @@ struct Services {
     winapi::Registry& reg;
     run::Runner& runner;
     winapi::SysParams& params;
+    winapi::FileOps& files;
     Clock& clock;
     ProcessState& state;
     run::ScriptFolder& scripts;

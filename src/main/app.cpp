@@ -9,14 +9,6 @@
 #include "obf/obf.hpp"
 
 namespace raz::app {
-namespace {
-
-void removeTree(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::remove_all(fsPath(path), ec);
-}
-
-}  // namespace
 
 App::App(Platform& platform) : p_(platform) {}
 
@@ -33,6 +25,9 @@ void App::addModules(const Services& s) {
 
 int App::run() {
     auto& sys = p_.sys;
+    // Before anything is started or loaded: children and DLLs come from the system folder,
+    // never from wherever the program was started. A failure leaves Windows' defaults.
+    (void)sys.secureProcessDefaults();
     if (!sys.isUserAnAdmin()) {
         if (!sys.shellExec("runas", sys.exePath(), "", "")) {
             sys.msgBox(kAppName,
@@ -51,16 +46,16 @@ int App::run() {
         std::filesystem::create_directories(fsPath(state_.appDir), ec);
     }
     state_.token = winapi::randHex(sys, 16);
-    run::limparPastasAntigas(state_.appDir);
+    run::limparPastasAntigas(p_.files, state_.appDir);
     state_.scriptDir = joinPath(state_.appDir, "s_" + winapi::randHex(sys, 6));
 
-    scripts_ = std::make_unique<run::ScriptFolder>(state_.scriptDir, p_.scriptsArchive);
+    scripts_ = std::make_unique<run::ScriptFolder>(p_.files, state_.scriptDir, p_.scriptsArchive);
     if (auto r = scripts_->extract(); !r) {
         sys.msgBox(kAppName, "Nao foi possivel preparar os arquivos:\n" + r.error().message);
         return 0;
     }
     // From here on every way out removes the script folder.
-    const ScopeExit exitAction([this] { removeTree(state_.scriptDir); });
+    const ScopeExit exitAction([this] { (void)scripts_->remove(); });
 
     state_.page = obf::page();
     state_.icon = obf::iconPng();
@@ -75,7 +70,8 @@ int App::run() {
         server::Frame{state_, p_.clock, sys, [this] { return *status_->status(); }});
     status_ = std::make_unique<status::TweakStatus>(
         status::Sources{p_.reg, p_.runner, sys, p_.clock, state_.appDir});
-    const Services services{sys, p_.reg, p_.runner, p_.params, p_.clock, state_, *scripts_};
+    const Services services{sys,      p_.reg,   p_.runner, p_.params,
+                            p_.files, p_.clock, state_,    *scripts_};
     server::addShellRoutes(router_, *frame_);
     server::Routes routes{router_, *frame_};
     Wiring wiring{routes, actions_, *status_};

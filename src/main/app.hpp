@@ -18,6 +18,7 @@
 #include "server/frame.hpp"
 #include "server/listener.hpp"
 #include "status/status.hpp"
+#include "winapi/files.hpp"
 #include "winapi/registry.hpp"
 #include "winapi/sysparams.hpp"
 #include "winapi/system.hpp"
@@ -33,6 +34,7 @@ struct Platform {
     Clock& clock;
     run::Runner& runner;
     winapi::SysParams& params;
+    winapi::FileOps& files;
     ExistsFn exists = pathExists;
     // The gzip stream of the shipped scripts (unscrambled on every call).
     std::function<std::string()> scriptsArchive = obf::scriptsArchive;

@@ -1,6 +1,7 @@
 // The Windows entry point: the real platform behind the start sequence.
 #include "main/app.hpp"
 #include "run/win32/process.hpp"
+#include "winapi/win32/files.hpp"
 #include "winapi/win32/registry.hpp"
 #include "winapi/win32/sysparams.hpp"
 #include "winapi/win32/system.hpp"
@@ -10,7 +11,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     raz::winapi::win32::RealRegistry reg;
     raz::run::win32::RealRunner runner;
     raz::winapi::win32::RealSysParams params;
-    raz::app::Platform platform{sys, reg, raz::systemClock(), runner, params};
+    raz::winapi::win32::RealFiles files;
+    raz::app::Platform platform{sys, reg, raz::systemClock(), runner, params, files};
     raz::app::App app(platform);
     const int code = app.run();
     // Ends every background thread with the process, before anything they use is destroyed.

@@ -43,21 +43,11 @@ class ScriptFolder {
     // The full path of a shipped script.
     std::string file(std::string_view relative) const;
 
-    // Transitional, until the start sequence hands its FileOps down: the same on the
-    // platform's real calls (winapi::platformFiles, Windows build only).
-    ScriptFolder(std::string folder, std::function<std::string()> archive)
-        : ScriptFolder(winapi::platformFiles(), std::move(folder), std::move(archive)) {}
-
   private:
     winapi::FileOps& files_;
     std::string folder_;
     std::function<std::string()> archive_;
     std::mutex lock_;  // the script-extraction lock
 };
-
-// Transitional, as the constructor above.
-inline void limparPastasAntigas(const std::string& appDir) {
-    limparPastasAntigas(winapi::platformFiles(), appDir);
-}
 
 }  // namespace raz::run

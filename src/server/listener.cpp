@@ -7,6 +7,9 @@
 #endif
 #include <httplib.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace raz::server {
@@ -16,14 +19,47 @@ namespace {
 // (or holds up) the heartbeat calls. When no thread can be started the exception goes back
 // to the library's accept loop, which alone knows the socket: it closes that connection and
 // goes on (scripts/patches/httplib-limits.patch).
+//
+// The threads are not joined, but they are counted: once the server is stopped, shutdown
+// waits for the last one, so nothing still runs in a server that is about to be destroyed.
 class ThreadPerConnection final : public httplib::TaskQueue {
   public:
     explicit ThreadPerConnection(StartThread start) : start_(std::move(start)) {}
-    void enqueue(std::function<void()> fn) override { start_(std::move(fn)); }
-    void shutdown() override {}
+    void enqueue(std::function<void()> fn) override {
+        auto count = active_;
+        count->add(1);
+        try {
+            start_([count, fn = std::move(fn)] {
+                struct Done {
+                    Active& a;
+                    ~Done() { a.add(-1); }
+                } done{*count};
+                fn();
+            });
+        } catch (...) {
+            count->add(-1);
+            throw;
+        }
+    }
+    void shutdown() override { active_->waitForNone(); }
 
   private:
+    struct Active {
+        std::mutex lock;
+        std::condition_variable changed;
+        int n = 0;
+        void add(int d) {
+            std::lock_guard<std::mutex> hold(lock);
+            n += d;
+            changed.notify_all();
+        }
+        void waitForNone() {
+            std::unique_lock<std::mutex> hold(lock);
+            changed.wait(hold, [this] { return n == 0; });
+        }
+    };
     StartThread start_;
+    std::shared_ptr<Active> active_ = std::make_shared<Active>();
 };
 
 class LibrarySink final : public Sink {

@@ -61,8 +61,4 @@ struct TreeLimits {
 // beyond the limits stops the walk with an error.
 Status removeTree(FileOps& files, const std::string& path, TreeLimits limits = {});
 
-// Transitional, for callers that are not yet handed a FileOps: the platform's real one
-// (win32::RealFiles). Defined by the Windows build only, so no test can reach it.
-FileOps& platformFiles();
-
 }  // namespace raz::winapi

@@ -251,7 +251,8 @@ TEST_F(ActionsTest, DesfazerRunsItsTwentyEightStepsInOrder) {
         "-",  // the Game Mode state file goes
     };
     EXPECT_EQ(did, want);
-    for (const char* m : {"dns", "wu", "widgets", "nic", "vbs", "hiber"}) EXPECT_FALSE(marked(m)) << m;
+    for (const char* m : {"dns", "wu", "widgets", "nic", "vbs", "hiber"})
+        EXPECT_FALSE(marked(m)) << m;
 }
 
 TEST_F(ActionsTest, DesfazerWithWidgetsMarkedRestoresThemAndClearsTheMarker) {
@@ -651,7 +652,8 @@ TEST_F(ActionsTest, MitigationsWriteBothValuesOrStopAtTheFirstRefusal) {
 
 TEST_F(ActionsTest, MemoryIntegrityUndoPutsBackExactlyWhatWasThere) {
     const char* hvci =
-        "SYSTEM\\CurrentControlSet\\Control\\DeviceGuard\\Scenarios\\HypervisorEnforcedCodeIntegrity";
+        "SYSTEM\\CurrentControlSet\\Control\\DeviceGuard\\Scenarios\\HypervisorEnforcedCodeIntegrit"
+        "y";
     const char* dg = "SYSTEM\\CurrentControlSet\\Control\\DeviceGuard";
     Registry c;
     addCatalogue(c, env);

@@ -18,6 +18,7 @@
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
+#include "fakes/std_files.hpp"
 #include "obf/obf.hpp"
 #include "server/frame.hpp"
 #include "status/status.hpp"
@@ -38,6 +39,7 @@ struct Program : ::testing::Test {
     fakes::FakeSysParams params;
     fakes::FakeClock clock;
     ProcessState state;
+    fakes::StdFiles files;
     std::unique_ptr<run::ScriptFolder> scripts;
 
     void SetUp() override {
@@ -45,7 +47,7 @@ struct Program : ::testing::Test {
         fs::create_directories(dir);
         state.appDir = pathText(dir);
         state.scriptDir = pathText(dir / "s");
-        scripts = std::make_unique<run::ScriptFolder>(state.scriptDir,
+        scripts = std::make_unique<run::ScriptFolder>(files, state.scriptDir,
                                                       [] { return obf::scriptsArchive(); });
     }
     void TearDown() override {
@@ -131,7 +133,7 @@ TEST_F(Program, EveryIdAndStatusKeyThePageUsesExists) {
     EXPECT_GE(ids.size(), 60u);
     EXPECT_GE(keys.size(), 20u);
 
-    Services services{sys, reg, tools, params, clock, state, *scripts};
+    Services services{sys, reg, tools, params, files, clock, state, *scripts};
     actions::Registry registry;
     status::TweakStatus status(status::Sources{reg, tools, sys, clock, state.appDir});
     server::Frame frame{state, clock, sys, {}};

@@ -12,6 +12,7 @@
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
+#include "fakes/std_files.hpp"
 #include "main/app.hpp"
 #include "obf/obf.hpp"
 #include "server/json.hpp"
@@ -46,7 +47,9 @@ class StartTest : public ::testing::Test {
     fakes::FakeRunner runner;
     fakes::FakeSysParams params;
     WindowClock clock;
-    Platform platform{sys, reg, clock, runner, params, [](const std::string&) { return true; }};
+    fakes::StdFiles files;
+    Platform platform{
+        sys, reg, clock, runner, params, files, [](const std::string&) { return true; }};
 
     void SetUp() override {
         fs::remove_all(dir);
@@ -153,6 +156,7 @@ TEST_F(StartTest, AFullRunServesTheWindowAndCleansUpAtTheEnd) {
         scriptsThere = fs::exists(fsPath(joinPath(scriptDirDuringRun, "1 - Limpeza")));
     };
     EXPECT_EQ(app.run(), 0);
+    EXPECT_TRUE(sys.secured);  // children and DLLs from the system folder, from the start
     EXPECT_TRUE(sys.boxes.empty());
     EXPECT_TRUE(scriptsThere);
     EXPECT_EQ(ping, "403 forbidden\n");

@@ -133,15 +133,3 @@ Status RealSystem::secureProcessDefaults() {
 }
 
 }  // namespace raz::winapi::win32
-
-namespace raz::winapi {
-
-// Transitional (see files.hpp). It sits beside RealSystem, which the entry point always links,
-// so that the start sequence in the portable library finds it whatever the order of the
-// static libraries on the link line.
-FileOps& platformFiles() {
-    static win32::RealFiles files;  // no state of its own
-    return files;
-}
-
-}  // namespace raz::winapi
