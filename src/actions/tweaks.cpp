@@ -151,7 +151,7 @@ Status vmemFix(const Env& env, const Emitter& emit) {
     if (auto m = env.sys.memStatus()) total = m->TotalPhys;
     const std::uint32_t size = pageFileMiB(total);
     const std::string script = vmemScript(env.sys.env("SystemDrive"), size);
-    if (auto r = env.runner.streamCmd(run::psCmd(script), emit); !r) return r;
+    if (auto r = env.runner.streamCmd(run::psCmd(script, run::kActionLimit), emit); !r) return r;
     emit("ok", "[OK] Memoria virtual fixada pela sua RAM (" + std::to_string(size) +
                    " MB). Reinicie o PC.");
     return {};
@@ -189,7 +189,7 @@ std::string_view pontoScript() {
 
 Status pontoRestauracao(run::Runner& runner, const Emitter& emit) {
     emit("out", "Criando ponto de restauração (pode levar 1 minuto)...");
-    const std::string out = run::runPS(runner, pontoScript());
+    const std::string out = run::runPS(runner, pontoScript(), run::kActionLimit);
     if (out.find("OK") != std::string::npos && out.find("ERRO") == std::string::npos) {
         emit("ok", "[OK] Ponto de restauração criado");
     } else {

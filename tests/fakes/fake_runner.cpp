@@ -74,6 +74,7 @@ Status FakeRunner::streamCmd(const run::Command& command, const run::Emitter& em
     auto sink = [&](std::string_view line) { run::emitOutputLine(line, emit); };
     lines.feed(r.output, sink);
     lines.finish(sink);
+    if (r.hangs) return run::timeoutError(command.program, command.limit);
     if (r.exitCode != 0) return run::exitCodeError(r.exitCode);
     return {};
 }
@@ -83,9 +84,11 @@ std::string FakeRunner::outputOf(const run::Command& command) {
     return r.startError ? std::string() : run::decode(r.output);
 }
 
-Status FakeRunner::sysRun(const std::string& program, const std::vector<std::string>& args) {
-    const Reply r = answer(run::hidden(program, args));
+Status FakeRunner::sysRun(const std::string& program, const std::vector<std::string>& args,
+                          std::chrono::milliseconds limit) {
+    const Reply r = answer(run::hidden(program, args, limit));
     if (r.startError) return Error{*r.startError};
+    if (r.hangs) return run::timeoutError(program, limit);
     if (r.exitCode != 0) return run::exitStatusError(r.exitCode);
     return {};
 }

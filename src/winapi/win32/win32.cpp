@@ -15,6 +15,18 @@ std::string u8(std::wstring_view utf16) {
         std::u16string_view(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size()));
 }
 
+std::wstring systemDir() {
+    std::wstring buf(MAX_PATH, L'\0');
+    UINT n = GetSystemDirectoryW(buf.data(), static_cast<UINT>(buf.size()));
+    if (n >= buf.size()) {  // too small: n is the size it needs
+        buf.resize(n);
+        n = GetSystemDirectoryW(buf.data(), static_cast<UINT>(buf.size()));
+    }
+    if (n == 0 || n >= buf.size()) return {};
+    buf.resize(n);
+    return buf;
+}
+
 std::string errorText(DWORD code) {
     wchar_t* buf = nullptr;
     const DWORD n = FormatMessageW(

@@ -32,6 +32,10 @@ inline Error lastError() {
     return winError(GetLastError());
 }
 
+// The System32 folder, where every child process starts (cmd.exe looks for a program in its
+// current folder before the search path); empty when Windows does not say.
+std::wstring systemDir();
+
 // A kernel handle closed on every path.
 class Handle {
   public:
