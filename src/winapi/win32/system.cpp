@@ -24,13 +24,10 @@ std::string RealSystem::exePath() {
 }
 
 bool RealSystem::singleInstance() {
-    HANDLE h = CreateMutexW(nullptr, FALSE, L"Local\\RAZEdevuradovApp");
+    Handle h(CreateMutexW(nullptr, FALSE, L"Local\\RAZEdevuradovApp"));
     if (!h) return true;  // no mutex to be had: start anyway
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(h);
-        return false;
-    }
-    mutex_.reset(h);
+    if (GetLastError() == ERROR_ALREADY_EXISTS) return false;
+    mutex_ = std::move(h);
     return true;
 }
 
@@ -99,12 +96,14 @@ Status RealSystem::startDetached(const std::string& exe, const std::string& comm
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
+    // Started in System32, as every process this program starts.
+    const std::wstring dir = systemDir();
+    if (dir.empty()) return lastError();
     if (!CreateProcessW(app->c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &si, &pi)) {
+                        dir.c_str(), &si, &pi)) {
         return lastError();
     }
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    const Handle thread(pi.hThread), process(pi.hProcess);
     return {};
 }
 

@@ -32,6 +32,7 @@ std::string errorText(DWORD code) {
     const DWORD n = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+    const LocalBuffer owned(buf);
     std::string text;
     if (n && buf) {
         text = u8(std::wstring_view(buf, n));
@@ -39,7 +40,6 @@ std::string errorText(DWORD code) {
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
             text.pop_back();
     }
-    if (buf) LocalFree(buf);
     if (text.empty()) text = "erro do Windows " + std::to_string(code);
     return text;
 }
