@@ -1,6 +1,7 @@
 #include "actions/steps.hpp"
 
 #include "actions/markers.hpp"
+#include "core/text.hpp"
 
 namespace raz::actions {
 namespace {
@@ -24,10 +25,10 @@ Step call(StepFn fn) {
 }
 
 Status judgeRegImport(std::string_view fileName, std::string_view output, const Status& ran) {
-    const std::string low = run::lowerText(output);
+    const std::string low = lowerText(output);
     const bool saysError = low.find("erro") != std::string::npos;  // also finds "error"
     if (!saysError && ran) return {};
-    const std::string_view text = run::trimSpace(output);
+    const std::string_view text = trimSpace(output);
     // A start failure or an exit code without output still names the file.
     return fail(std::string(fileName) + ": " +
                 std::string(text.empty() && !ran ? ran.error().message : text));

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "actions/links.hpp"
+#include "core/text.hpp"
 
 namespace raz::actions {
 namespace {
@@ -51,11 +52,11 @@ std::string activePlan(run::Runner& runner) {
     const std::string out = powercfg(runner, {"/getactivescheme"});
     std::smatch m;
     if (!std::regex_search(out, m, kGuid)) return {};
-    return run::lowerText(m.str());
+    return lowerText(m.str());
 }
 
 bool planExists(run::Runner& runner, std::string_view guid) {
-    return run::lowerText(powercfg(runner, {"/list"})).find(guid) != std::string::npos;
+    return lowerText(powercfg(runner, {"/list"})).find(guid) != std::string::npos;
 }
 
 bool usbSuspendOff(run::Runner& runner) {
@@ -69,7 +70,7 @@ bool usbSuspendOff(run::Runner& runner) {
 }
 
 std::string gpuKind(std::string_view adapterName) {
-    const std::string n = run::lowerText(adapterName);
+    const std::string n = lowerText(adapterName);
     auto has = [&n](const char* w) { return n.find(w) != std::string::npos; };
     if (has("nvidia") || has("geforce")) return "nvidia";
     if (has("radeon") || has("amd")) return "amd";

@@ -1,5 +1,5 @@
 // Running Windows tools: every process starts hidden, with standard output and error on one
-// pipe, and its output is decoded (UTF-8 when valid, else code page 850).
+// pipe, and its output is decoded (UTF-8 when valid, else code page 850: run/decode.hpp).
 #pragma once
 
 #include <chrono>
@@ -64,10 +64,6 @@ class Runner {
 std::string runPS(Runner& runner, std::string_view script,
                   std::chrono::milliseconds limit = kQueryLimit);
 
-// UTF-8 when valid, otherwise every byte from 0x80 up read as code page 850.
-std::string decode(std::string_view bytes);
-// Console chatter: empty lines, pause prompts, code-page notices.
-bool isNoise(std::string_view line);
 // The last element of a path (backslash or slash; trailing separators ignored).
 std::string nomeArq(std::string_view path);
 
@@ -81,24 +77,5 @@ Error exitStatusError(std::optional<std::uint32_t> code);
 // Every runner's error for a command that was ended at its limit, naming the program:
 // "powercfg.exe não terminou em 30 s e foi encerrado".
 Error timeoutError(std::string_view program, std::chrono::milliseconds limit);
-
-// White space (Unicode's) removed at both ends.
-std::string_view trimSpace(std::string_view text);
-// Unicode's simple lower-case mapping of the letters of the Latin, Greek and Cyrillic
-// scripts (and the Kelvin and Ångström signs); other characters and invalid bytes unchanged.
-std::string lowerText(std::string_view text);
-
-// The UTF-16LE + Base64 form that PowerShell's -EncodedCommand takes, and back.
-std::string encodeScript(std::string_view script);
-std::optional<std::string> decodeScript(std::string_view encoded);
-
-// Where a program is found: a name with a folder (or drive) is used as given; a bare name is
-// looked up in the absolute folders of the search path (pathVar, ";"-separated, quotes
-// allowed), with the extensions of pathExt tried when it has none. The program's own folder
-// and the current folder are never searched: a planted "cmd.exe" beside the program must not
-// run elevated.
-std::optional<std::string> lookPath(std::string_view program, std::string_view pathVar,
-                                    std::string_view pathExt,
-                                    const std::function<bool(const std::string&)>& isFile);
 
 }  // namespace raz::run

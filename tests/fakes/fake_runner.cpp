@@ -1,28 +1,25 @@
 #include "fakes/fake_runner.hpp"
 
+#include "core/text.hpp"
+#include "run/decode.hpp"
 #include "run/lines.hpp"
+#include "run/psencode.hpp"
 #include "winapi/cmdline.hpp"
 
 namespace raz::fakes {
 namespace {
 
-std::string lower(std::string s) {
-    for (auto& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 std::string argAfter(const run::Command& c, std::string_view flag) {
     for (std::size_t i = 0; i + 1 < c.args.size(); ++i)
-        if (lower(c.args[i]) == lower(std::string(flag))) return c.args[i + 1];
+        if (equalsNoCase(c.args[i], flag)) return c.args[i + 1];
     return {};
 }
 
 }  // namespace
 
 void FakeRunner::on(const std::string& program, Reply reply) {
-    on([name = lower(run::nomeArq(program))](
-           const run::Command& c) { return lower(run::nomeArq(c.program)) == name; },
+    on([name = run::nomeArq(program)](
+           const run::Command& c) { return equalsNoCase(run::nomeArq(c.program), name); },
        std::move(reply));
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "run/command.hpp"
+#include "run/decode.hpp"
 
 namespace raz::testing {
 

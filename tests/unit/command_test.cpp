@@ -9,7 +9,11 @@
 #include "fakes/reference_lines.hpp"
 #include "fakes/runner_cases.hpp"
 #include "run/command.hpp"
+#include "run/decode.hpp"
 #include "run/lines.hpp"
+#include "run/lookpath.hpp"
+#include "run/noise.hpp"
+#include "run/psencode.hpp"
 
 namespace raz::run {
 namespace {
@@ -141,10 +145,7 @@ TEST(Command, Noise) {
         EXPECT_FALSE(isNoise(line)) << line;
 }
 
-TEST(Command, TextHelpers) {
-    EXPECT_EQ(trimSpace("\u00A0 \t x y \r\n\u3000"), "x y");
-    EXPECT_EQ(trimSpace("\xFF x \xE2\x80"), "\xFF x \xE2\x80");  // invalid bytes stay
-    EXPECT_EQ(lowerText("ÁÉÍÓÚ ÇÃÕ İ K Ω Ж \xFF"), "áéíóú çãõ i k ω ж \xFF");
+TEST(Command, FileNames) {
     struct {
         const char* path;
         const char* name;

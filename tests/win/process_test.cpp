@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/paths.hpp"
+#include "core/text.hpp"
 #include "fakes/runner_cases.hpp"
 #include "winapi/win32/process.hpp"
 #include "winapi/win32/win32.hpp"

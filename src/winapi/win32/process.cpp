@@ -8,7 +8,9 @@
 #include <future>
 #include <thread>
 
+#include "run/decode.hpp"
 #include "run/lines.hpp"
+#include "run/lookpath.hpp"
 #include "winapi/cmdline.hpp"
 #include "winapi/text.hpp"
 
@@ -26,19 +28,9 @@ constexpr DWORD kEndGrace = 5000;
 // what the tree wrote is already in the pipe, so only a process outside it could hold it open.
 constexpr DWORD kDrainGrace = 5000;
 
-std::wstring envVar(const wchar_t* name) {
-    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
-    if (size == 0) return {};
-    std::wstring buf(size, L'\0');
-    const DWORD got = GetEnvironmentVariableW(name, buf.data(), size);
-    if (got == 0 || got >= size) return {};
-    buf.resize(got);
-    return buf;
-}
-
 Result<std::wstring> programPath(const std::string& program) {
     auto found = run::lookPath(
-        program, u8(envVar(L"PATH")), u8(envVar(L"PATHEXT")), [](const std::string& candidate) {
+        program, envText(L"PATH"), envText(L"PATHEXT"), [](const std::string& candidate) {
             auto w = u16(candidate);
             if (!w) return false;
             const DWORD a = GetFileAttributesW(w->c_str());

@@ -69,12 +69,7 @@ std::string RealSystem::randomBytes(std::size_t n) {
 std::string RealSystem::env(const std::string& name) {
     auto n = u16(name);
     if (!n) return {};
-    const DWORD size = GetEnvironmentVariableW(n->c_str(), nullptr, 0);
-    if (size == 0) return {};
-    std::wstring buf(size, L'\0');
-    const DWORD got = GetEnvironmentVariableW(n->c_str(), buf.data(), size);
-    if (got == 0 || got >= size) return {};
-    return u8(std::wstring_view(buf.data(), got));
+    return envText(n->c_str());
 }
 
 std::optional<MemStatus> RealSystem::memStatus() {

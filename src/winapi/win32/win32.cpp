@@ -15,6 +15,15 @@ std::string u8(std::wstring_view utf16) {
         std::u16string_view(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size()));
 }
 
+std::string envText(const wchar_t* name) {
+    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0) return {};
+    std::wstring buf(size, L'\0');
+    const DWORD got = GetEnvironmentVariableW(name, buf.data(), size);
+    if (got == 0 || got >= size) return {};
+    return u8(std::wstring_view(buf.data(), got));
+}
+
 std::wstring systemDir() {
     std::wstring buf(MAX_PATH, L'\0');
     UINT n = GetSystemDirectoryW(buf.data(), static_cast<UINT>(buf.size()));

@@ -32,6 +32,9 @@ inline Error lastError() {
     return winError(GetLastError());
 }
 
+// An environment variable of this process as UTF-8; empty when it is not set.
+std::string envText(const wchar_t* name);
+
 // The System32 folder, where every child process starts (cmd.exe looks for a program in its
 // current folder before the search path); empty when Windows does not say.
 std::wstring systemDir();
