@@ -30,9 +30,10 @@ class SlowTools final : public run::Runner {
         wait();
         return replies.outputOf(c);
     }
-    Status sysRun(const std::string& program, const std::vector<std::string>& args) override {
+    Status sysRun(const std::string& program, const std::vector<std::string>& args,
+                  std::chrono::milliseconds limit = run::kQueryLimit) override {
         wait();
-        return replies.sysRun(program, args);
+        return replies.sysRun(program, args, limit);
     }
 
   private:

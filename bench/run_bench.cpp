@@ -5,6 +5,7 @@
 #include <string>
 
 #include "run/command.hpp"
+#include "run/decode.hpp"
 #include "run/lines.hpp"
 
 namespace {

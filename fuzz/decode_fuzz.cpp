@@ -5,8 +5,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/text.hpp"
 #include "core/utf.hpp"
 #include "run/command.hpp"
+#include "run/decode.hpp"
+#include "run/noise.hpp"
+#include "run/psencode.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view in(reinterpret_cast<const char*>(data), size);
@@ -18,11 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     (void)raz::run::isNoise(in);
     const bool noise = raz::run::isNoise(out);
-    const std::string_view trimmed = raz::run::trimSpace(out);
+    const std::string_view trimmed = raz::trimSpace(out);
     if (trimmed.empty() && !noise) std::abort();  // blank lines are always noise
     if (out.find(trimmed) == std::string::npos) std::abort();
-    if (!raz::isValidUtf8(raz::run::lowerText(out))) std::abort();
-    (void)raz::run::lowerText(in);
+    if (!raz::isValidUtf8(raz::lowerText(out))) std::abort();
+    (void)raz::lowerText(in);
     (void)raz::run::nomeArq(in);
 
     if (valid && raz::run::decodeScript(raz::run::encodeScript(in)) != std::string(in))

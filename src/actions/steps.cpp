@@ -1,6 +1,7 @@
 #include "actions/steps.hpp"
 
 #include "actions/markers.hpp"
+#include "core/text.hpp"
 
 namespace raz::actions {
 namespace {
@@ -24,10 +25,10 @@ Step call(StepFn fn) {
 }
 
 Status judgeRegImport(std::string_view fileName, std::string_view output, const Status& ran) {
-    const std::string low = run::lowerText(output);
+    const std::string low = lowerText(output);
     const bool saysError = low.find("erro") != std::string::npos;  // also finds "error"
     if (!saysError && ran) return {};
-    const std::string_view text = run::trimSpace(output);
+    const std::string_view text = trimSpace(output);
     // A start failure or an exit code without output still names the file.
     return fail(std::string(fileName) + ": " +
                 std::string(text.empty() && !ran ? ran.error().message : text));
@@ -42,8 +43,8 @@ Step regFile(const Env& env, std::string path) {
                 if (!output.empty()) output += '\n';
                 output += line;
             };
-            const Status ran =
-                e.runner.streamCmd(run::hidden("reg.exe", {"import", e.scripts.file(p)}), collect);
+            const Status ran = e.runner.streamCmd(
+                run::hidden("reg.exe", {"import", e.scripts.file(p)}, run::kActionLimit), collect);
             return judgeRegImport(run::nomeArq(p), output, ran);
         });
 }
@@ -55,21 +56,23 @@ Step batFile(const Env& env, std::string path) {
                           std::string line(1, '"');
                           line += e.scripts.file(p);
                           line += "\" /silent";
-                          return e.runner.streamCmd(run::cmdLine(line), emit);
+                          return e.runner.streamCmd(run::cmdLine(line, run::kActionLimit), emit);
                       });
 }
 
 Step ps1File(const Env& env, std::string path) {
     return scriptStep(env, std::move(path),
                       [](const Env& e, const std::string& p, const Emitter& emit) -> Status {
-                          return e.runner.streamCmd(run::psFile(e.scripts.path(), p), emit);
+                          return e.runner.streamCmd(
+                              run::psFile(e.scripts.path(), p, run::kActionLimit), emit);
                       });
 }
 
 Step psStep(const Env& env, std::string script, std::string message) {
     return call([env, script = std::move(script),
                  message = std::move(message)](const Emitter& emit) -> Status {
-        if (auto r = env.runner.streamCmd(run::psCmd(script), emit); !r) return r;
+        if (auto r = env.runner.streamCmd(run::psCmd(script, run::kActionLimit), emit); !r)
+            return r;
         if (!message.empty()) emit("ok", "[OK] " + message);
         return {};
     });

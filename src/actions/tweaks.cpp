@@ -8,6 +8,7 @@
 
 #include "actions/links.hpp"
 #include "core/paths.hpp"
+#include "core/text.hpp"
 
 namespace raz::actions {
 namespace {
@@ -93,11 +94,11 @@ constexpr std::array<WidgetItem, 6> kWidgetItems = {{
 
 std::string activePlan(run::Runner& runner) {
     const std::string out = powercfg(runner, {"/getactivescheme"});
-    return run::lowerText(firstGuid(out));
+    return lowerText(firstGuid(out));
 }
 
 bool planExists(run::Runner& runner, std::string_view guid) {
-    return run::lowerText(powercfg(runner, {"/list"})).find(guid) != std::string::npos;
+    return lowerText(powercfg(runner, {"/list"})).find(guid) != std::string::npos;
 }
 
 bool usbSuspendOff(run::Runner& runner) {
@@ -109,7 +110,7 @@ bool usbSuspendOff(run::Runner& runner) {
 }
 
 std::string gpuKind(std::string_view adapterName) {
-    const std::string n = run::lowerText(adapterName);
+    const std::string n = lowerText(adapterName);
     auto has = [&n](const char* w) { return n.find(w) != std::string::npos; };
     if (has("nvidia") || has("geforce")) return "nvidia";
     if (has("radeon") || has("amd")) return "amd";
@@ -199,7 +200,7 @@ Status vmemFix(const Env& env, const Emitter& emit) {
     if (auto m = env.sys.memStatus()) total = m->TotalPhys;
     const std::uint32_t size = pageFileMiB(total);
     const std::string script = vmemScript(env.sys.env("SystemDrive"), size);
-    if (auto r = env.runner.streamCmd(run::psCmd(script), emit); !r) return r;
+    if (auto r = env.runner.streamCmd(run::psCmd(script, run::kActionLimit), emit); !r) return r;
     emit("ok", "[OK] Memoria virtual fixada pela sua RAM (" + std::to_string(size) +
                    " MB). Reinicie o PC.");
     return {};
@@ -237,7 +238,7 @@ std::string_view pontoScript() {
 
 Status pontoRestauracao(run::Runner& runner, const Emitter& emit) {
     emit("out", "Criando ponto de restauração (pode levar 1 minuto)...");
-    const std::string out = run::runPS(runner, pontoScript());
+    const std::string out = run::runPS(runner, pontoScript(), run::kActionLimit);
     if (out.find("OK") != std::string::npos && out.find("ERRO") == std::string::npos) {
         emit("ok", "[OK] Ponto de restauração criado");
     } else {

@@ -3,16 +3,25 @@
 namespace raz {
 namespace {
 
-// Reads one UTF-8 sequence at s[i]; returns the code point and advances i, or returns
-// U+FFFD and advances by one byte when the sequence is not valid.
-char32_t nextCodePoint(std::string_view s, std::size_t& i, bool& valid) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    valid = true;
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
+// The 16-bit units of UTF-16LE bytes, up to the first zero unit when untilZero.
+std::u16string unitsOf(std::string_view bytes, bool untilZero) {
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const char16_t u = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                 static_cast<unsigned char>(bytes[i + 1]) << 8);
+        if (untilZero && u == 0) break;
+        units += u;
     }
-    int len = 0;
+    return units;
+}
+
+}  // namespace
+
+CodePoint codePointAt(std::string_view s, std::size_t i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) return {b0, 1};
+    std::size_t len = 0;
     char32_t cp = 0;
     char32_t min = 0;
     if (b0 >= 0xC2 && b0 <= 0xDF) {
@@ -22,30 +31,15 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i, bool& valid) {
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
         len = 4, cp = b0 & 0x07, min = 0x10000;
     }
-    if (len == 0 || i + len > s.size()) {
-        valid = false;
-        ++i;
-        return 0xFFFD;
-    }
-    for (int k = 1; k < len; ++k) {
+    if (len == 0 || i + len > s.size()) return {};
+    for (std::size_t k = 1; k < len; ++k) {
         const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            valid = false;
-            ++i;
-            return 0xFFFD;
-        }
+        if ((b & 0xC0) != 0x80) return {};
         cp = (cp << 6) | (b & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        valid = false;
-        ++i;
-        return 0xFFFD;
-    }
-    i += len;
-    return cp;
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
+    return {cp, len};
 }
-
-}  // namespace
 
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -66,15 +60,14 @@ void appendUtf8(std::string& out, char32_t cp) {
 }
 
 bool isValidUtf8(std::string_view bytes) {
-    std::size_t i = 0;
-    bool valid = true;
-    while (i < bytes.size()) {
+    for (std::size_t i = 0; i < bytes.size();) {
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
             continue;
         }
-        nextCodePoint(bytes, i, valid);
-        if (!valid) return false;
+        const CodePoint c = codePointAt(bytes, i);
+        if (c.size == 0) return false;
+        i += c.size;
     }
     return true;
 }
@@ -82,10 +75,11 @@ bool isValidUtf8(std::string_view bytes) {
 std::u16string toUtf16(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());
-    std::size_t i = 0;
-    bool valid = true;
-    while (i < utf8.size()) {
-        char32_t cp = nextCodePoint(utf8, i, valid);
+    for (std::size_t i = 0; i < utf8.size();) {
+        const CodePoint c = codePointAt(utf8, i);
+        // An invalid sequence: one byte becomes U+FFFD and the next byte is read afresh.
+        char32_t cp = c.size ? c.value : 0xFFFD;
+        i += c.size ? c.size : 1;
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out += static_cast<char16_t>(0xD800 + (cp >> 10));
@@ -112,6 +106,25 @@ std::string toUtf8(std::u16string_view utf16) {
         appendUtf8(out, cp);
     }
     return out;
+}
+
+std::string toUtf16le(std::string_view utf8) {
+    const std::u16string units = toUtf16(utf8);
+    std::string bytes;
+    bytes.reserve(units.size() * 2);
+    for (char16_t u : units) {
+        bytes += static_cast<char>(u & 0xFF);
+        bytes += static_cast<char>(u >> 8);
+    }
+    return bytes;
+}
+
+std::string fromUtf16le(std::string_view bytes) {
+    return toUtf8(unitsOf(bytes, false));
+}
+
+std::string fromUtf16leUntilZero(std::string_view bytes) {
+    return toUtf8(unitsOf(bytes, true));
 }
 
 }  // namespace raz

@@ -1,7 +1,7 @@
 // The Windows entry point: the real platform behind the start sequence.
 #include "main/app.hpp"
-#include "run/win32/process.hpp"
 #include "winapi/win32/files.hpp"
+#include "winapi/win32/process.hpp"
 #include "winapi/win32/registry.hpp"
 #include "winapi/win32/sysparams.hpp"
 #include "winapi/win32/system.hpp"
@@ -9,7 +9,7 @@
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     raz::winapi::win32::RealSystem sys;
     raz::winapi::win32::RealRegistry reg;
-    raz::run::win32::RealRunner runner;
+    raz::winapi::win32::RealRunner runner;
     raz::winapi::win32::RealSysParams params;
     raz::winapi::win32::RealFiles files;
     raz::app::Platform platform{sys, reg, raz::systemClock(), runner, params, files};

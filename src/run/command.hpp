@@ -1,7 +1,8 @@
 // Running Windows tools: every process starts hidden, with standard output and error on one
-// pipe, and its output is decoded (UTF-8 when valid, else code page 850).
+// pipe, and its output is decoded (UTF-8 when valid, else code page 850: run/decode.hpp).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -13,45 +14,56 @@
 
 namespace raz::run {
 
+// How long a command may run before it is ended together with every process it started. A
+// query (status, diagnosis) answers in seconds or is stuck; an action step may clean a disk
+// or create a restore point.
+inline constexpr std::chrono::milliseconds kQueryLimit = std::chrono::seconds(30);
+inline constexpr std::chrono::milliseconds kActionLimit = std::chrono::minutes(15);
+
 // A process description, built by one of the builders below and run by a Runner. Every
-// command starts hidden: no window, no console.
+// command starts hidden (no window, no console) in the System32 folder.
 struct Command {
     std::string program;            // looked up on the search path when it has no folder
     std::vector<std::string> args;  // quoted by the Windows rules when the line is formed
     std::string commandLine;        // when not empty, passed verbatim instead
+    std::chrono::milliseconds limit = kQueryLimit;
 };
 
 // Receives progress lines: kind "out", "ok", "err" or "info", and the line.
 using Emitter = std::function<void(std::string_view kind, std::string_view line)>;
 
-Command hidden(std::string program, std::vector<std::string> args);
+Command hidden(std::string program, std::vector<std::string> args,
+               std::chrono::milliseconds limit = kQueryLimit);
 // cmd.exe /d /s /c "chcp 65001 >nul & <text>", passed verbatim.
-Command cmdLine(std::string_view text);
+Command cmdLine(std::string_view text, std::chrono::milliseconds limit = kQueryLimit);
 // powershell.exe with the script as -EncodedCommand (UTF-16LE, Base64).
-Command psCmd(std::string_view script);
+Command psCmd(std::string_view script, std::chrono::milliseconds limit = kQueryLimit);
 // powershell.exe -File <scriptDir>\<name>.
-Command psFile(std::string_view scriptDir, std::string_view name);
+Command psFile(std::string_view scriptDir, std::string_view name,
+               std::chrono::milliseconds limit = kQueryLimit);
 
-// Starts processes. The real one lives in win32/; tests script a fake (tests/fakes).
+// Starts processes. The real one is in winapi/win32/process; tests script a fake
+// (tests/fakes). A command still running at its limit is ended with its whole process tree
+// (timeoutError); processes it leaves running when it ends are ended with it.
 class Runner {
   public:
     virtual ~Runner() = default;
     // Emits the output line by line ("out") while the command runs, on the calling thread;
-    // returns the start error, "terminou com código %d" for a non-zero exit code, or success.
+    // returns the start error, "terminou com código %d" for a non-zero exit code, the
+    // time-out error, or success.
     virtual Status streamCmd(const Command& command, const Emitter& emit) = 0;
-    // Standard output and error together, decoded; empty when the command cannot start.
+    // Standard output and error together, decoded (what arrived before the limit, for a
+    // command that was ended); empty when the command cannot start.
     virtual std::string outputOf(const Command& command) = 0;
     // Waits for the command; "exit status N" for a non-zero exit code. Output is discarded.
-    virtual Status sysRun(const std::string& program, const std::vector<std::string>& args) = 0;
+    virtual Status sysRun(const std::string& program, const std::vector<std::string>& args,
+                          std::chrono::milliseconds limit = kQueryLimit) = 0;
 };
 
-// outputOf(psCmd(script)), trimmed, without a leading UTF-8 byte-order mark.
-std::string runPS(Runner& runner, std::string_view script);
+// outputOf(psCmd(script, limit)), trimmed, without a leading UTF-8 byte-order mark.
+std::string runPS(Runner& runner, std::string_view script,
+                  std::chrono::milliseconds limit = kQueryLimit);
 
-// UTF-8 when valid, otherwise every byte from 0x80 up read as code page 850.
-std::string decode(std::string_view bytes);
-// Console chatter: empty lines, pause prompts, code-page notices.
-bool isNoise(std::string_view line);
 // The last element of a path (backslash or slash; trailing separators ignored).
 std::string nomeArq(std::string_view path);
 
@@ -62,24 +74,8 @@ void emitOutputLine(std::string_view raw, const Emitter& emit);
 Error exitCodeError(std::optional<std::uint32_t> code);
 // sysRun's error for a non-zero exit code (nullopt: the code could not be read).
 Error exitStatusError(std::optional<std::uint32_t> code);
-
-// White space (Unicode's) removed at both ends.
-std::string_view trimSpace(std::string_view text);
-// Unicode's simple lower-case mapping of the letters of the Latin, Greek and Cyrillic
-// scripts (and the Kelvin and Ångström signs); other characters and invalid bytes unchanged.
-std::string lowerText(std::string_view text);
-
-// The UTF-16LE + Base64 form that PowerShell's -EncodedCommand takes, and back.
-std::string encodeScript(std::string_view script);
-std::optional<std::string> decodeScript(std::string_view encoded);
-
-// Where a program is found: a name with a folder (or drive) is used as given; a bare name is
-// looked up in the absolute folders of the search path (pathVar, ";"-separated, quotes
-// allowed), with the extensions of pathExt tried when it has none. The program's own folder
-// and the current folder are never searched: a planted "cmd.exe" beside the program must not
-// run elevated.
-std::optional<std::string> lookPath(std::string_view program, std::string_view pathVar,
-                                    std::string_view pathExt,
-                                    const std::function<bool(const std::string&)>& isFile);
+// Every runner's error for a command that was ended at its limit, naming the program:
+// "powercfg.exe não terminou em 30 s e foi encerrado".
+Error timeoutError(std::string_view program, std::chrono::milliseconds limit);
 
 }  // namespace raz::run

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/paths.hpp"
+#include "core/text.hpp"
 #include "run/tar.hpp"
 
 namespace raz::run {
@@ -17,14 +18,14 @@ namespace {
 constexpr std::size_t kMaxArchive = 256u << 20;
 
 bool isDeviceName(std::string_view element) {
-    std::string base(element.substr(0, element.find('.')));
-    while (!base.empty() && base.back() == ' ') base.pop_back();
-    std::transform(base.begin(), base.end(), base.begin(),
-                   [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; });
+    std::string_view base = element.substr(0, element.find('.'));
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
     static constexpr std::array<std::string_view, 6> plain = {"CON", "PRN",    "AUX",
                                                               "NUL", "CONIN$", "CONOUT$"};
-    if (std::find(plain.begin(), plain.end(), base) != plain.end()) return true;
-    return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
+    for (auto name : plain)
+        if (equalsNoCase(base, name)) return true;
+    return base.size() == 4 &&
+           (equalsNoCase(base.substr(0, 3), "COM") || equalsNoCase(base.substr(0, 3), "LPT")) &&
            base[3] >= '0' && base[3] <= '9';
 }
 

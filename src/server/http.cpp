@@ -3,19 +3,10 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/text.hpp"
 #include "server/json.hpp"
 
 namespace raz::server {
-namespace {
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
-}  // namespace
 
 std::string Request::param(std::string_view name) const {
     auto it = params.find(std::string(name));

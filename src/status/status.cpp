@@ -8,6 +8,7 @@
 #include "actions/markers.hpp"
 #include "actions/tweaks.hpp"
 #include "core/paths.hpp"
+#include "core/text.hpp"
 
 namespace raz::status {
 namespace {
@@ -182,8 +183,7 @@ std::string TweakStatus::bcdCurrent() {
     std::lock_guard<std::mutex> hold(bcdLock_);
     const std::int64_t now = src_.clock.nowMs();
     if (!bcdAt_ || now - *bcdAt_ > kBcdMaxAgeMs) {
-        bcd_ = run::lowerText(
-            src_.runner.outputOf(run::hidden("bcdedit.exe", {"/enum", "{current}"})));
+        bcd_ = lowerText(src_.runner.outputOf(run::hidden("bcdedit.exe", {"/enum", "{current}"})));
         bcdAt_ = src_.clock.nowMs();
     }
     return bcd_;

@@ -17,7 +17,7 @@ std::optional<std::string> regString(Registry& reg, Root root, std::string_view 
                                      std::string_view name) {
     auto v = reg.query(root, path, name);
     if (!v || (v->type != kRegSz && v->type != kRegExpandSz)) return std::nullopt;
-    return utf16Bytes(v->data);
+    return fromUtf16leUntilZero(v->data);
 }
 
 std::optional<std::string> regBinary(Registry& reg, Root root, std::string_view path,
@@ -30,13 +30,7 @@ std::optional<std::string> regBinary(Registry& reg, Root root, std::string_view 
 Status regSetString(Registry& reg, Root root, std::string_view path, std::string_view name,
                     std::string_view text) {
     if (hasNul(text)) return nulTextError();
-    const std::u16string units = toUtf16(text);
-    std::string data;
-    data.reserve(units.size() * 2 + 2);
-    for (char16_t u : units) {
-        data += static_cast<char>(u & 0xFF);
-        data += static_cast<char>(u >> 8);
-    }
+    std::string data = toUtf16le(text);
     data.append(2, '\0');
     return reg.set(root, path, name, kRegSz, data);
 }
@@ -56,19 +50,6 @@ std::pair<std::string, std::string> splitKey(std::string_view path) {
     const auto pos = path.rfind('\\');
     if (pos == std::string_view::npos) return {std::string(), std::string(path)};
     return {std::string(path.substr(0, pos)), std::string(path.substr(pos + 1))};
-}
-
-std::string utf16Bytes(std::string_view bytes) {
-    if (bytes.size() < 2) return {};
-    std::u16string units;
-    units.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const char16_t u = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                 static_cast<unsigned char>(bytes[i + 1]) << 8);
-        if (u == 0) break;
-        units += u;
-    }
-    return toUtf8(units);
 }
 
 }  // namespace raz::winapi

@@ -70,8 +70,5 @@ bool fitsEnumeration(std::string_view name, std::size_t dataBytes);
 
 // The part before the last backslash and the part after it.
 std::pair<std::string, std::string> splitKey(std::string_view path);
-// UTF-16LE bytes to UTF-8 text: an odd last byte is ignored, the text ends at the first zero
-// unit or at the end of the data.
-std::string utf16Bytes(std::string_view bytes);
 
 }  // namespace raz::winapi

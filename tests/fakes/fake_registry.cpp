@@ -1,16 +1,10 @@
 #include "fakes/fake_registry.hpp"
 
-#include <algorithm>
+#include "core/text.hpp"
+#include "core/utf.hpp"
 
 namespace raz::fakes {
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
-    return out;
-}
 
 Error accessDenied() {
     return Error{"Acesso negado"};
@@ -22,7 +16,7 @@ std::string FakeRegistry::norm(winapi::Root root, std::string_view path) {
     std::string prefix = root == winapi::Root::CurrentUser    ? "hkcu"
                          : root == winapi::Root::LocalMachine ? "hklm"
                                                               : "hku";
-    std::string p = lower(path);
+    std::string p = lowerText(path);
     while (!p.empty() && p.back() == '\\') p.pop_back();
     return p.empty() ? prefix : prefix + "\\" + p;
 }
@@ -41,7 +35,7 @@ std::optional<winapi::RegValue> FakeRegistry::query(winapi::Root root, std::stri
     if (refused(k)) return std::nullopt;
     auto it = keys_.find(k);
     if (it == keys_.end()) return std::nullopt;
-    auto v = it->second.values.find(lower(name));
+    auto v = it->second.values.find(lowerText(name));
     if (v == it->second.values.end()) return std::nullopt;
     return v->second.value;
 }
@@ -59,7 +53,7 @@ std::map<std::string, std::string> FakeRegistry::values(winapi::Root root, std::
         if (index++ == winapi::kEnumMaxValues) break;
         if (!winapi::fitsEnumeration(v.name, v.value.data.size())) break;
         if (v.value.type == winapi::kRegSz || v.value.type == winapi::kRegExpandSz)
-            out[v.name] = winapi::utf16Bytes(v.value.data);
+            out[v.name] = fromUtf16leUntilZero(v.value.data);
     }
     return out;
 }
@@ -73,7 +67,7 @@ Status FakeRegistry::set(winapi::Root root, std::string_view path, std::string_v
     // Every missing level is created.
     for (std::size_t pos = k.find('\\'); pos != std::string::npos; pos = k.find('\\', pos + 1))
         keys_[k.substr(0, pos)];
-    auto& slot = keys_[k].values[lower(name)];
+    auto& slot = keys_[k].values[lowerText(name)];
     if (slot.name.empty()) slot.name = std::string(name);
     slot.value = winapi::RegValue{type, std::string(data)};
     return {};
@@ -85,7 +79,7 @@ Status FakeRegistry::delValue(winapi::Root root, std::string_view path, std::str
     const auto k = norm(root, path);
     if (refused(k)) return accessDenied();
     auto it = keys_.find(k);
-    if (it != keys_.end()) it->second.values.erase(lower(name));
+    if (it != keys_.end()) it->second.values.erase(lowerText(name));
     return {};
 }
 

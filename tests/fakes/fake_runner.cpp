@@ -1,28 +1,25 @@
 #include "fakes/fake_runner.hpp"
 
+#include "core/text.hpp"
+#include "run/decode.hpp"
 #include "run/lines.hpp"
+#include "run/psencode.hpp"
 #include "winapi/cmdline.hpp"
 
 namespace raz::fakes {
 namespace {
 
-std::string lower(std::string s) {
-    for (auto& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 std::string argAfter(const run::Command& c, std::string_view flag) {
     for (std::size_t i = 0; i + 1 < c.args.size(); ++i)
-        if (lower(c.args[i]) == lower(std::string(flag))) return c.args[i + 1];
+        if (equalsNoCase(c.args[i], flag)) return c.args[i + 1];
     return {};
 }
 
 }  // namespace
 
 void FakeRunner::on(const std::string& program, Reply reply) {
-    on([name = lower(run::nomeArq(program))](
-           const run::Command& c) { return lower(run::nomeArq(c.program)) == name; },
+    on([name = run::nomeArq(program)](
+           const run::Command& c) { return equalsNoCase(run::nomeArq(c.program), name); },
        std::move(reply));
 }
 
@@ -74,6 +71,7 @@ Status FakeRunner::streamCmd(const run::Command& command, const run::Emitter& em
     auto sink = [&](std::string_view line) { run::emitOutputLine(line, emit); };
     lines.feed(r.output, sink);
     lines.finish(sink);
+    if (r.hangs) return run::timeoutError(command.program, command.limit);
     if (r.exitCode != 0) return run::exitCodeError(r.exitCode);
     return {};
 }
@@ -83,9 +81,11 @@ std::string FakeRunner::outputOf(const run::Command& command) {
     return r.startError ? std::string() : run::decode(r.output);
 }
 
-Status FakeRunner::sysRun(const std::string& program, const std::vector<std::string>& args) {
-    const Reply r = answer(run::hidden(program, args));
+Status FakeRunner::sysRun(const std::string& program, const std::vector<std::string>& args,
+                          std::chrono::milliseconds limit) {
+    const Reply r = answer(run::hidden(program, args, limit));
     if (r.startError) return Error{*r.startError};
+    if (r.hangs) return run::timeoutError(program, limit);
     if (r.exitCode != 0) return run::exitStatusError(r.exitCode);
     return {};
 }

@@ -8,6 +8,7 @@
 //   run.on(FakeRunner::scriptHas("Get-CimInstance"), {"42\r\n"});
 //   run.on("bcdedit.exe", {"Acesso negado.\r\n", 1});  // output, exit code
 //   run.on("nvidia-smi.exe", FakeRunner::cannotStart("O sistema não pode encontrar o arquivo"));
+//   run.on("powercfg.exe", FakeRunner::hangs("antes\r\n"));  // ended at its limit
 //   ... code under test ...
 //   EXPECT_EQ(FakeRunner::lineOf(run.commands().at(0)), "reg.exe import \"C:\\s\\x.reg\"");
 //
@@ -33,11 +34,19 @@ class FakeRunner final : public run::Runner {
         std::string output;  // bytes written (standard output and error)
         std::uint32_t exitCode = 0;
         std::optional<std::string> startError;  // set: the command cannot start
+        bool hangs = false;  // never ends: ended at its limit, after writing its output
     };
     // A reply for a command that cannot start, with the system's message.
     static Reply cannotStart(std::string message) {
         Reply r;
         r.startError = std::move(message);
+        return r;
+    }
+    // A reply for a command that writes this output and then never ends. The runner answers
+    // at once, as the real one does when the command's limit has passed.
+    static Reply hangs(std::string output = {}) {
+        Reply r(std::move(output));
+        r.hangs = true;
         return r;
     }
     using Matcher = std::function<bool(const run::Command&)>;
@@ -47,7 +56,8 @@ class FakeRunner final : public run::Runner {
     void on(Matcher match, Reply reply);
     Reply otherwise;
 
-    // Every command asked for, in order (sysRun's as hidden(program, arguments)).
+    // Every command asked for, with its limit, in order (sysRun's as hidden(program,
+    // arguments, limit)).
     std::vector<run::Command> commands() const;
 
     // Matchers: the formed command line contains the text; the PowerShell script (decoded
@@ -61,7 +71,8 @@ class FakeRunner final : public run::Runner {
 
     Status streamCmd(const run::Command& command, const run::Emitter& emit) override;
     std::string outputOf(const run::Command& command) override;
-    Status sysRun(const std::string& program, const std::vector<std::string>& args) override;
+    Status sysRun(const std::string& program, const std::vector<std::string>& args,
+                  std::chrono::milliseconds limit = run::kQueryLimit) override;
 
   private:
     Reply answer(const run::Command& command);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "run/command.hpp"
+#include "run/decode.hpp"
 
 namespace raz::testing {
 
@@ -23,7 +25,11 @@ struct RunnerCase {
     std::uint32_t exitCode = 0;
     std::string batch;  // the real runner runs this batch text instead (cmd's own output)
     std::vector<std::string> lines;  // what streamCmd emits, each as "out"
+    bool hangs = false;  // never ends: run with kHangLimit, ended with everything it started
 };
+
+// The limit of the commands that hang.
+inline constexpr std::chrono::milliseconds kHangLimit = std::chrono::seconds(2);
 
 struct RunnerUnderTest {
     run::Runner& runner;
@@ -33,6 +39,9 @@ struct RunnerUnderTest {
     std::function<std::pair<std::string, std::vector<std::string>>(const RunnerCase&)> sysRunFor;
     // A command that cannot start.
     std::function<run::Command()> missing;
+    // The processes a command left running after the runner returned, by name (waits a
+    // little for processes that are being ended).
+    std::function<std::vector<std::string>()> leftovers = [] { return std::vector<std::string>{}; };
 };
 
 inline const std::vector<RunnerCase>& runnerCases() {
@@ -65,6 +74,14 @@ inline const std::vector<RunnerCase>& runnerCases() {
          0,
          "",
          {std::string(1 << 20, 'x'), "fim"}},
+        // Ended at its limit with its whole tree: cmd.exe and the ping it waits for.
+        {"HangingCommandIsEndedAtItsLimit",
+         "antes\r\n",
+         false,
+         0,
+         "@echo antes\r\n@ping -n 1000 127.0.0.1 >nul\r\n@echo depois\r\n",
+         {"antes"},
+         true},
     };
     return cases;
 }
@@ -82,8 +99,17 @@ inline void expectLines(const std::vector<std::string>& got, const std::vector<s
             << "\", want size " << want[i].size() << " \"" << want[i].substr(0, 80) << "\"";
 }
 
+// A command that hangs: the time-out error, naming the program and the limit it was given,
+// and no process left behind.
+inline void expectEnded(RunnerUnderTest& t, const Status& st, const std::string& program) {
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().message, run::timeoutError(program, kHangLimit).message);
+    EXPECT_EQ(t.leftovers(), std::vector<std::string>{});
+}
+
 inline void checkRunnerCase(RunnerUnderTest& t, const RunnerCase& c) {
-    const run::Command command = t.commandFor(c);
+    run::Command command = t.commandFor(c);
+    if (c.hangs) command.limit = kHangLimit;
     std::vector<std::string> lines;
     bool otherThread = false, otherKind = false;
     const auto caller = std::this_thread::get_id();
@@ -96,22 +122,30 @@ inline void checkRunnerCase(RunnerUnderTest& t, const RunnerCase& c) {
     expectLines(lines, c.lines);
     EXPECT_FALSE(otherThread) << "the emitter runs on the calling thread";
     EXPECT_FALSE(otherKind) << "streamCmd emits only \"out\"";
-    if (c.exitCode == 0) {
+    if (c.hangs) {
+        expectEnded(t, st, command.program);
+    } else if (c.exitCode == 0) {
         EXPECT_TRUE(st) << st.error().message;
     } else {
         ASSERT_FALSE(st);
         EXPECT_EQ(st.error().message, "terminou com código " + std::to_string(c.exitCode));
     }
 
-    if (c.batch.empty()) {
+    // What arrived before the limit, for a command that hangs.
+    if (c.batch.empty() || c.hangs) {
         const std::string all = t.runner.outputOf(command);
         EXPECT_TRUE(all == run::decode(c.output))
             << "outputOf gave " << all.size() << " bytes: \"" << all.substr(0, 80) << "\"";
+        if (c.hangs) {
+            EXPECT_EQ(t.leftovers(), std::vector<std::string>{});
+        }
     }
 
     auto [program, args] = t.sysRunFor(c);
-    const Status sys = t.runner.sysRun(program, args);
-    if (c.exitCode == 0) {
+    const Status sys = t.runner.sysRun(program, args, command.limit);
+    if (c.hangs) {
+        expectEnded(t, sys, program);
+    } else if (c.exitCode == 0) {
         EXPECT_TRUE(sys) << sys.error().message;
     } else {
         ASSERT_FALSE(sys);

@@ -14,12 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.hpp"
 #include "standin.hpp"
 
 namespace {
 
+using raz::lowerText;
 using standin::json;
-using standin::lower;
 using standin::say;
 
 const standin::StateFile kStateFile(L"bcdedit");
@@ -57,7 +58,7 @@ bool knownEntry(const std::string& id) {
 int enumerate(const json& entry, const std::vector<std::string>& args) {
     if (args.size() > 1) return say(kBadArgs, 1);
     if (args.size() == 1) {
-        const std::string id = lower(args[0]);
+        const std::string id = lowerText(args[0]);
         if (!knownEntry(id) && id != "active" && id != "all") {
             return say(
                 "The specified entry could not be found.\r\nThe system cannot find the "
@@ -79,14 +80,14 @@ int enumerate(const json& entry, const std::vector<std::string>& args) {
 // "/set [{id}] name value": the entry may be left out and then means the running system.
 int set(json& entry, std::vector<std::string> args) {
     if (!args.empty() && args[0].starts_with("{")) {
-        if (!knownEntry(lower(args[0]))) return say(kBadArgs, 1);
+        if (!knownEntry(lowerText(args[0]))) return say(kBadArgs, 1);
         args.erase(args.begin());
     }
     if (args.size() != 2) return say(kBadArgs, 1);
-    const std::string name = lower(args[0]);
+    const std::string name = lowerText(args[0]);
     std::string value = args[1];
     if (std::find(kSwitches.begin(), kSwitches.end(), name) != kSwitches.end()) {
-        const std::string v = lower(value);
+        const std::string v = lowerText(value);
         if (v == "yes" || v == "on" || v == "true" || v == "1") {
             value = "Yes";
         } else if (v == "no" || v == "off" || v == "false" || v == "0") {
@@ -103,11 +104,11 @@ int set(json& entry, std::vector<std::string> args) {
 
 int deleteValue(json& entry, std::vector<std::string> args) {
     if (!args.empty() && args[0].starts_with("{")) {
-        if (!knownEntry(lower(args[0]))) return say(kBadArgs, 1);
+        if (!knownEntry(lowerText(args[0]))) return say(kBadArgs, 1);
         args.erase(args.begin());
     }
     if (args.size() != 1) return say(kBadArgs, 1);
-    const std::string name = lower(args[0]);
+    const std::string name = lowerText(args[0]);
     if (!entry.contains(name)) {
         return say(
             "An error occurred while attempting to delete the specified data "
@@ -125,7 +126,7 @@ int deleteValue(json& entry, std::vector<std::string> args) {
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args = standin::utf8Args(argc, argv);
     if (args.empty()) args.push_back("/enum");
-    std::string option = lower(args[0]);
+    std::string option = lowerText(args[0]);
     args.erase(args.begin());
 
     standin::StateLock lock(L"Local\\raz-machine-bcdedit");

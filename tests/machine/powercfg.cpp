@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "core/text.hpp"
 #include "standin.hpp"
 
 namespace {
 
+using raz::lowerText;
 using standin::json;
-using standin::lower;
 using standin::say;
 
 const standin::StateFile kStateFile(L"powercfg");
@@ -60,7 +61,7 @@ json freshMachine() {
 }
 
 std::string resolveScheme(const json& state, const std::string& arg) {
-    const std::string a = lower(arg);
+    const std::string a = lowerText(arg);
     if (a == "scheme_current") return state["active"].get<std::string>();
     if (a == "scheme_balanced") return kBalanced;
     if (a == "scheme_min") return kHigh;
@@ -134,11 +135,11 @@ int query(json& state, const std::vector<std::string>& args) {
     say(schemeLine(*s));
     std::vector<std::pair<std::string, std::string>> wanted;
     if (args.size() >= 3) {
-        wanted.emplace_back(lower(args[1]), lower(args[2]));
+        wanted.emplace_back(lowerText(args[1]), lowerText(args[2]));
     } else {
         for (const auto& [path, v] : (*s)["values"].items()) {
             const auto bar = path.find('/');
-            if (args.size() == 2 && path.substr(0, bar) != lower(args[1])) continue;
+            if (args.size() == 2 && path.substr(0, bar) != lowerText(args[1])) continue;
             wanted.emplace_back(path.substr(0, bar), path.substr(bar + 1));
         }
     }
@@ -171,7 +172,7 @@ int setValue(json& state, const std::vector<std::string>& args, const char* whic
     if (args.size() != 4 || !parseValue(args[3], value)) return say(kBadArgs, 1);
     json* s = findScheme(state, resolveScheme(state, args[0]));
     if (!s) return say(kNoScheme, 1);
-    (*s)["values"][lower(args[1]) + "/" + lower(args[2])][which] = value;
+    (*s)["values"][lowerText(args[1]) + "/" + lowerText(args[2])][which] = value;
     return kStateFile.save(state) ? 0 : say("Unable to save the power settings.", 1);
 }
 
@@ -180,7 +181,7 @@ int duplicate(json& state, const std::vector<std::string>& args) {
     const json* from = findScheme(state, resolveScheme(state, args[0]));
     if (!from) return say(kNoScheme, 1);
     json copy = *from;
-    copy["guid"] = args.size() == 2 ? lower(args[1]) : newGuid();
+    copy["guid"] = args.size() == 2 ? lowerText(args[1]) : newGuid();
     if (findScheme(state, copy["guid"].get<std::string>())) {
         return say(
             "Unable to create a new power scheme. Cannot create a file when that file "
@@ -230,7 +231,7 @@ int setActive(json& state, const std::vector<std::string>& args) {
 }
 
 int hibernate(json& state, const std::vector<std::string>& args) {
-    const std::string a = args.empty() ? "on" : lower(args[0]);
+    const std::string a = args.empty() ? "on" : lowerText(args[0]);
     if (args.size() > 1 || (a != "on" && a != "off")) return say(kBadArgs, 1);
     state["hibernate"] = a == "on";
     if (!writeHibernateEnabled(a == "on" ? 1 : 0) || !kStateFile.save(state)) {
@@ -244,7 +245,7 @@ int hibernate(json& state, const std::vector<std::string>& args) {
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args = standin::utf8Args(argc, argv);
     if (args.empty()) return say(kBadArgs, 1);
-    std::string option = lower(args[0]);
+    std::string option = lowerText(args[0]);
     if (option[0] != '/' && option[0] != '-') return say(kBadArgs, 1);
     option.erase(0, 1);
     args.erase(args.begin());

@@ -24,8 +24,9 @@
 #include <vector>
 
 #include "core/paths.hpp"
+#include "core/text.hpp"
 #include "core/utf.hpp"
-#include "run/command.hpp"
+#include "run/psencode.hpp"
 
 namespace {
 
@@ -33,23 +34,11 @@ std::string utf8(const wchar_t* w) {
     return raz::toUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(w), wcslen(w)));
 }
 
-std::string lower(std::string s) {
-    for (auto& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // A .ps1 file as PowerShell reads it: UTF-16LE with its mark, else UTF-8 (mark dropped).
 std::string readScript(const std::string& path) {
     std::ifstream in(raz::fsPath(path), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.starts_with("\xFF\xFE")) {
-        std::u16string units;
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-            units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                           static_cast<unsigned char>(bytes[i + 1]) << 8);
-        return raz::toUtf8(units);
-    }
+    if (bytes.starts_with("\xFF\xFE")) return raz::fromUtf16le(std::string_view(bytes).substr(2));
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
     return bytes;
 }
@@ -101,12 +90,12 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i) args.push_back(utf8(argv[i]));
     std::string script;
     for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-        const std::string flag = lower(args[i]);
-        if (flag == "-encodedcommand") {
+        const std::string& flag = args[i];
+        if (raz::equalsNoCase(flag, "-encodedcommand")) {
             script = raz::run::decodeScript(args[i + 1]).value_or("");
-        } else if (flag == "-command") {
+        } else if (raz::equalsNoCase(flag, "-command")) {
             script = args[i + 1];
-        } else if (flag == "-file") {
+        } else if (raz::equalsNoCase(flag, "-file")) {
             script = readScript(args[i + 1]);
         }
     }

@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -77,12 +76,6 @@ class StateFile {
     std::wstring path_;
     std::wstring fresh_;
 };
-
-inline std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
-    return s;
-}
 
 inline int say(const std::string& text, int code = 0) {
     std::fputs(text.c_str(), stdout);

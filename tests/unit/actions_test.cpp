@@ -381,6 +381,30 @@ TEST_F(ActionsTest, PsStepAndBatFileStreamTheirLinesThenOk) {
                                       "\" /silent\"");
 }
 
+// Every action step gives its command the long limit: cleaning a disk or creating a restore
+// point may take minutes; a step that is stuck is still ended.
+TEST_F(ActionsTest, StepsGiveTheirCommandsTheActionLimit) {
+    const Steps steps = {regFile(env, "a\\b.reg"),
+                         batFile(env, "a\\b.bat"),
+                         ps1File(env, "a\\b.ps1"),
+                         psStep(env, "Get-Date", "feito"),
+                         call([this](const Emitter& e) { return vmemFix(env, e); }),
+                         call([this](const Emitter& e) { return pontoRestauracao(tools, e); })};
+    EXPECT_TRUE(runAll(steps).empty());
+    const auto cmds = tools.commands();
+    ASSERT_EQ(cmds.size(), steps.size());
+    for (const auto& c : cmds) EXPECT_EQ(c.limit, run::kActionLimit) << describe(c);
+}
+
+TEST_F(ActionsTest, AStepEndedAtItsLimitFailsWithoutOk) {
+    tools.on(FakeRunner::scriptHas("Disable-MMAgent"), FakeRunner::hangs("linha 1\r\n"));
+    Registry c;
+    addCatalogue(c, env);
+    EXPECT_EQ(runId(c, "compress_on"),
+              std::vector<std::string>{"powershell.exe não terminou em 15 min e foi encerrado"});
+    EXPECT_EQ(lines.all, (std::vector<Line>{{"out", "linha 1"}}));
+}
+
 TEST_F(ActionsTest, RegistryFamiliesMatchWholeIdsAndLongIdsAreUnknown) {
     std::vector<std::string> calls;
     Registry c;

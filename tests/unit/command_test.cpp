@@ -9,7 +9,11 @@
 #include "fakes/reference_lines.hpp"
 #include "fakes/runner_cases.hpp"
 #include "run/command.hpp"
+#include "run/decode.hpp"
 #include "run/lines.hpp"
+#include "run/lookpath.hpp"
+#include "run/noise.hpp"
+#include "run/psencode.hpp"
 
 namespace raz::run {
 namespace {
@@ -22,7 +26,9 @@ class FakeRunnerBehaviour : public ::testing::TestWithParam<testing::RunnerCase>
     testing::RunnerUnderTest t{
         fake,
         [this](const testing::RunnerCase& c) {
-            fake.on(std::string(c.name) + ".exe", {c.output, c.exitCode});
+            FakeRunner::Reply reply{c.output, c.exitCode};
+            reply.hangs = c.hangs;
+            fake.on(std::string(c.name) + ".exe", reply);
             return hidden(std::string(c.name) + ".exe", {"/x"});
         },
         [](const testing::RunnerCase& c) {
@@ -77,6 +83,26 @@ TEST(Command, Builders) {
     EXPECT_EQ(hidden("taskkill.exe", {"/F"}).args, std::vector<std::string>{"/F"});
 }
 
+TEST(Command, LimitsAndTheTimeOutMessage) {
+    using namespace std::chrono_literals;
+    for (const Command& c : {hidden("x.exe", {}), cmdLine("x"), psCmd("x"), psFile("C:\\s", "x")})
+        EXPECT_EQ(c.limit, kQueryLimit) << c.program;
+    EXPECT_EQ(cmdLine("x", kActionLimit).limit, kActionLimit);
+    EXPECT_EQ(psFile("C:\\s", "x", 5s).limit, 5s);
+    FakeRunner run;
+    (void)runPS(run, "$x", kActionLimit);
+    (void)run.sysRun("shutdown.exe", {}, 3s);
+    EXPECT_EQ(run.commands().at(0).limit, kActionLimit);
+    EXPECT_EQ(run.commands().at(1).limit, 3s);
+
+    EXPECT_EQ(timeoutError("C:\\Windows\\System32\\powercfg.exe", kQueryLimit).message,
+              "powercfg.exe não terminou em 30 s e foi encerrado");
+    EXPECT_EQ(timeoutError("powershell.exe", kActionLimit).message,
+              "powershell.exe não terminou em 15 min e foi encerrado");
+    EXPECT_EQ(timeoutError("cmd.exe", 1500ms).message,
+              "cmd.exe não terminou em 1500 ms e foi encerrado");
+}
+
 TEST(Command, ScriptEncoding) {
     EXPECT_EQ(encodeScript(""), "");
     EXPECT_EQ(encodeScript("a"), "YQA=");
@@ -119,10 +145,7 @@ TEST(Command, Noise) {
         EXPECT_FALSE(isNoise(line)) << line;
 }
 
-TEST(Command, TextHelpers) {
-    EXPECT_EQ(trimSpace("\u00A0 \t x y \r\n\u3000"), "x y");
-    EXPECT_EQ(trimSpace("\xFF x \xE2\x80"), "\xFF x \xE2\x80");  // invalid bytes stay
-    EXPECT_EQ(lowerText("ÁÉÍÓÚ ÇÃÕ İ K Ω Ж \xFF"), "áéíóú çãõ i k ω ж \xFF");
+TEST(Command, FileNames) {
     struct {
         const char* path;
         const char* name;

@@ -30,14 +30,6 @@ TEST(Registry, SplitKey) {
     EXPECT_EQ(splitKey("A\\"), (P{"A", ""}));
 }
 
-TEST(Registry, Utf16Bytes) {
-    EXPECT_EQ(utf16Bytes(""), "");
-    EXPECT_EQ(utf16Bytes("a"), "");
-    EXPECT_EQ(utf16Bytes(std::string("a\0b\0\0\0c\0", 8)), "ab");       // ends at the zero unit
-    EXPECT_EQ(utf16Bytes(std::string("\x3D\xD8\x00\xDE", 4)), "😀");     // surrogate pair
-    EXPECT_EQ(utf16Bytes(std::string("\x3D\xD8", 2)), "\xEF\xBF\xBD");  // lone surrogate
-}
-
 TEST(Registry, WowNodeIsAnOrdinaryKeyInTheFake) {
     fakes::FakeRegistry fake;
     ASSERT_TRUE(regSetDword(fake, Root::LocalMachine, "SOFTWARE\\WOW6432Node\\App", "V", 32));

@@ -300,6 +300,17 @@ TEST_F(StatusTest, PlanUsbNicDnsAndGameModeRules) {
     EXPECT_FALSE(alone.status()->contains("modojogo"));
 }
 
+// The status only asks: every tool it runs gets the short limit, so a stuck one holds the
+// status (and every page waiting for it) for seconds, not for ever.
+TEST_F(StatusTest, ToolsRunWithTheQueryLimit) {
+    applyAll(reg, tools, dir / "app", dir / "pd");
+    fresh();
+    st.bcdCurrent();
+    const auto cmds = tools.commands();
+    EXPECT_GE(cmds.size(), 3u);  // the power plan, USB suspend, boot configuration
+    for (const auto& c : cmds) EXPECT_EQ(c.limit, run::kQueryLimit) << FakeRunner::lineOf(c);
+}
+
 TEST_F(StatusTest, StatusIsCachedForThreeSeconds) {
     const char* k = "SOFTWARE\\Microsoft\\Windows\\Dwm";
     auto first = st.status();

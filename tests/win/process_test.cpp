@@ -2,26 +2,45 @@
 // batch files written to a temporary folder, and the PowerShell stand-in of the test machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "core/paths.hpp"
+#include "core/text.hpp"
 #include "fakes/runner_cases.hpp"
-#include "run/win32/process.hpp"
+#include "winapi/win32/process.hpp"
 #include "winapi/win32/win32.hpp"
 
-namespace raz::run::win32 {
+// After win32.hpp, which brings <windows.h>.
+#include <tlhelp32.h>
+
+namespace raz::winapi::win32 {
 namespace {
 
 namespace fs = std::filesystem;
-using winapi::win32::u8;
+using namespace run;
 
-std::string systemDir() {
-    wchar_t buf[MAX_PATH];
-    const UINT n = GetSystemDirectoryW(buf, MAX_PATH);
-    return u8(std::wstring_view(buf, n));
+std::string systemFolder() {
+    return u8(systemDir());
+}
+
+// The running processes that the runner's commands start in these tests: id -> name.
+std::map<DWORD, std::string> commandProcesses() {
+    std::map<DWORD, std::string> found;
+    Handle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snap) return found;
+    PROCESSENTRY32W e{};
+    e.dwSize = sizeof e;
+    for (BOOL more = Process32FirstW(snap.get(), &e); more; more = Process32NextW(snap.get(), &e)) {
+        const std::string name = u8(e.szExeFile);
+        for (const char* watched : {"cmd.exe", "ping.exe"})
+            if (lstrcmpiW(e.szExeFile, u16(watched)->c_str()) == 0) found[e.th32ProcessID] = name;
+    }
+    return found;
 }
 
 // Puts this build's PowerShell stand-in where Windows keeps powershell.exe (the build folder
@@ -30,7 +49,7 @@ void installPowerShellStandIn() {
     std::string from = std::string("Z:") + RAZ_MACHINE_DIR + "/powershell.exe";
     for (auto& c : from)
         if (c == '/') c = '\\';
-    const fs::path to = fsPath(systemDir() + "\\WindowsPowerShell\\v1.0\\powershell.exe");
+    const fs::path to = fsPath(systemFolder() + "\\WindowsPowerShell\\v1.0\\powershell.exe");
     fs::create_directories(to.parent_path());
     fs::copy_file(fsPath(from), to, fs::copy_options::overwrite_existing);
 }
@@ -47,6 +66,19 @@ class RealRunnerTest : public ::testing::Test {
     static void TearDownTestSuite() {
         std::error_code ec;
         fs::remove_all(fsPath(dir_), ec);
+    }
+    void SetUp() override { before_ = commandProcesses(); }
+    // The processes started since the test began that are still running after a moment.
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> left;
+        for (int tries = 0; tries < 50; ++tries) {
+            left.clear();
+            for (const auto& [id, name] : commandProcesses())
+                if (!before_.contains(id)) left.push_back(name + " " + std::to_string(id));
+            if (left.empty()) break;
+            Sleep(100);
+        }
+        return left;
     }
     static std::string write(const std::string& name, const std::string& bytes) {
         const std::string path = joinPath(dir_, name);
@@ -66,6 +98,7 @@ class RealRunnerTest : public ::testing::Test {
     }
 
     static inline std::string dir_;
+    std::map<DWORD, std::string> before_;
     RealRunner runner;
 };
 
@@ -83,7 +116,8 @@ class RealRunnerBehaviour : public RealRunnerTest,
                                    Command command = commandOf(c);
                                    return std::pair{command.program, command.args};
                                },
-                               [] { return hidden("raz-nao-existe.exe", {}); }};
+                               [] { return hidden("raz-nao-existe.exe", {}); },
+                               [this] { return leftovers(); }};
 };
 
 TEST_P(RealRunnerBehaviour, Holds) {
@@ -151,5 +185,35 @@ TEST_F(RealRunnerTest, ConcurrentCommandsDoNotHoldEachOthersPipes) {
     EXPECT_TRUE(shortDoneFirst);
 }
 
+// A process the command started and left running (here holding the pipe open) neither
+// keeps the reader waiting nor outlives the command.
+TEST_F(RealRunnerTest, ProcessesLeftRunningEndWithTheCommand) {
+    const std::string bat =
+        write("deixa.bat", "@echo antes\r\n@start /b ping -n 1000 127.0.0.1\r\n@echo fim\r\n");
+    std::vector<std::string> lines;
+    const Status st =
+        runner.streamCmd(hidden("cmd.exe", {"/d", "/c", bat}),
+                         [&](std::string_view, std::string_view l) { lines.emplace_back(l); });
+    EXPECT_TRUE(st) << st.error().message;  // not a time-out: the command itself ended
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.front(), "antes");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "fim"), lines.end());
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// Commands start in System32: cmd.exe looks in its current folder before the search path,
+// so a batch file planted in ours must not run in place of a tool.
+TEST_F(RealRunnerTest, CommandsStartInTheSystemFolder) {
+    write("raz-plantado.bat", "@echo PLANTADO\r\n");
+    wchar_t old[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, old);
+    ASSERT_TRUE(SetCurrentDirectoryW(u16(dir_)->c_str()));
+    const std::string here = runner.outputOf(cmdLine("cd"));
+    const std::string planted = runner.outputOf(cmdLine("raz-plantado"));
+    SetCurrentDirectoryW(old);
+    EXPECT_EQ(std::string(trimSpace(here)), systemFolder());
+    EXPECT_EQ(planted.find("PLANTADO"), std::string::npos) << planted;
+}
+
 }  // namespace
-}  // namespace raz::run::win32
+}  // namespace raz::winapi::win32

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "core/utf.hpp"
+
 namespace raz::winapi::win32 {
 namespace {
 
@@ -90,7 +92,7 @@ std::map<std::string, std::string> RealRegistry::values(Root root, std::string_v
             break;
         if (type != REG_SZ && type != REG_EXPAND_SZ) continue;
         out[u8(std::wstring_view(name.data(), nameLen))] =
-            utf16Bytes(std::string_view(data.data(), dataLen));
+            fromUtf16leUntilZero(std::string_view(data.data(), dataLen));
     }
     return out;
 }

@@ -5,33 +5,6 @@
 
 namespace raz::winapi::win32 {
 
-// An open registry key, closed on every path.
-class Key {
-  public:
-    Key() = default;
-    explicit Key(HKEY k) : k_(k) {}
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-    Key(Key&& o) noexcept : k_(o.k_) { o.k_ = nullptr; }
-    Key& operator=(Key&& o) noexcept {
-        if (this != &o) {
-            close();
-            k_ = o.k_;
-            o.k_ = nullptr;
-        }
-        return *this;
-    }
-    ~Key() { close(); }
-    HKEY get() const { return k_; }
-
-  private:
-    void close() {
-        if (k_) RegCloseKey(k_);
-        k_ = nullptr;
-    }
-    HKEY k_ = nullptr;
-};
-
 HKEY rootKey(Root root);
 // regOpen: RegOpenKeyExW with the access plus KEY_WOW64_64KEY. An empty path opens the
 // root itself.

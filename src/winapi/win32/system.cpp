@@ -26,13 +26,10 @@ std::string RealSystem::exePath() {
 }
 
 bool RealSystem::singleInstance() {
-    HANDLE h = CreateMutexW(nullptr, FALSE, L"Local\\RAZEdevuradovApp");
+    Handle h(CreateMutexW(nullptr, FALSE, L"Local\\RAZEdevuradovApp"));
     if (!h) return true;  // no mutex to be had: start anyway
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(h);
-        return false;
-    }
-    mutex_.reset(h);
+    if (GetLastError() == ERROR_ALREADY_EXISTS) return false;
+    mutex_ = std::move(h);
     return true;
 }
 
@@ -74,12 +71,7 @@ std::string RealSystem::randomBytes(std::size_t n) {
 std::string RealSystem::env(const std::string& name) {
     auto n = u16(name);
     if (!n) return {};
-    const DWORD size = GetEnvironmentVariableW(n->c_str(), nullptr, 0);
-    if (size == 0) return {};
-    std::wstring buf(size, L'\0');
-    const DWORD got = GetEnvironmentVariableW(n->c_str(), buf.data(), size);
-    if (got == 0 || got >= size) return {};
-    return u8(std::wstring_view(buf.data(), got));
+    return envText(n->c_str());
 }
 
 std::optional<MemStatus> RealSystem::memStatus() {
@@ -101,12 +93,14 @@ Status RealSystem::startDetached(const std::string& exe, const std::string& comm
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
+    // Started in System32, as every process this program starts.
+    const std::wstring dir = systemDir();
+    if (dir.empty()) return lastError();
     if (!CreateProcessW(app->c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &si, &pi)) {
+                        dir.c_str(), &si, &pi)) {
         return lastError();
     }
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    const Handle thread(pi.hThread), process(pi.hProcess);
     return {};
 }
 

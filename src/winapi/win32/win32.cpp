@@ -15,11 +15,33 @@ std::string u8(std::wstring_view utf16) {
         std::u16string_view(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size()));
 }
 
+std::string envText(const wchar_t* name) {
+    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0) return {};
+    std::wstring buf(size, L'\0');
+    const DWORD got = GetEnvironmentVariableW(name, buf.data(), size);
+    if (got == 0 || got >= size) return {};
+    return u8(std::wstring_view(buf.data(), got));
+}
+
+std::wstring systemDir() {
+    std::wstring buf(MAX_PATH, L'\0');
+    UINT n = GetSystemDirectoryW(buf.data(), static_cast<UINT>(buf.size()));
+    if (n >= buf.size()) {  // too small: n is the size it needs
+        buf.resize(n);
+        n = GetSystemDirectoryW(buf.data(), static_cast<UINT>(buf.size()));
+    }
+    if (n == 0 || n >= buf.size()) return {};
+    buf.resize(n);
+    return buf;
+}
+
 std::string errorText(DWORD code) {
     wchar_t* buf = nullptr;
     const DWORD n = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+    const LocalBuffer owned(buf);
     std::string text;
     if (n && buf) {
         text = u8(std::wstring_view(buf, n));
@@ -27,7 +49,6 @@ std::string errorText(DWORD code) {
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
             text.pop_back();
     }
-    if (buf) LocalFree(buf);
     if (text.empty()) text = "erro do Windows " + std::to_string(code);
     return text;
 }

@@ -32,34 +32,70 @@ inline Error lastError() {
     return winError(GetLastError());
 }
 
-// A kernel handle closed on every path.
-class Handle {
+// An environment variable of this process as UTF-8; empty when it is not set.
+std::string envText(const wchar_t* name);
+
+// The System32 folder, where every child process starts (cmd.exe looks for a program in its
+// current folder before the search path); empty when Windows does not say.
+std::wstring systemDir();
+
+// One Win32 resource (a handle, a key, a buffer), closed on every path. Close is a type with
+// `void operator()(T) const`; a default-constructed T is no resource, and so is any value
+// Close::invalid (INVALID_HANDLE_VALUE for kernel handles).
+template <class T, class Close>
+class Owned {
   public:
-    Handle() = default;
-    explicit Handle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    Handle(Handle&& o) noexcept : h_(o.release()) {}
-    Handle& operator=(Handle&& o) noexcept {
+    Owned() = default;
+    explicit Owned(T v) : v_(isResource(v) ? v : T{}) {}
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    Owned(Owned&& o) noexcept : v_(o.release()) {}
+    Owned& operator=(Owned&& o) noexcept {
         if (this != &o) reset(o.release());
         return *this;
     }
-    ~Handle() { reset(); }
+    ~Owned() { reset(); }
 
-    HANDLE get() const { return h_; }
-    explicit operator bool() const { return h_ != nullptr; }
-    HANDLE release() {
-        HANDLE h = h_;
-        h_ = nullptr;
-        return h;
+    T get() const { return v_; }
+    explicit operator bool() const { return v_ != T{}; }
+    T release() {
+        T v = v_;
+        v_ = T{};
+        return v;
     }
-    void reset(HANDLE h = nullptr) {
-        if (h_) CloseHandle(h_);
-        h_ = h;
+    void reset(T v = T{}) {
+        if (v_ != T{}) Close{}(v_);
+        v_ = isResource(v) ? v : T{};
     }
 
   private:
-    HANDLE h_ = nullptr;
+    static bool isResource(T v) {
+        if constexpr (requires { Close::invalid; }) {
+            return v != T{} && v != Close::invalid;
+        } else {
+            return v != T{};
+        }
+    }
+    T v_{};
 };
+
+struct CloseKernelHandle {
+    // What CreateFileW, CreateNamedPipeW and CreateToolhelp32Snapshot return on failure.
+    static inline const HANDLE invalid = INVALID_HANDLE_VALUE;
+    void operator()(HANDLE h) const { CloseHandle(h); }
+};
+struct CloseKey {
+    void operator()(HKEY k) const { RegCloseKey(k); }
+};
+struct FreeLocal {
+    void operator()(HLOCAL p) const { LocalFree(p); }
+};
+
+// A kernel handle: process, thread, job, file, pipe, event, mutex, token, snapshot.
+using Handle = Owned<HANDLE, CloseKernelHandle>;
+// An open registry key.
+using Key = Owned<HKEY, CloseKey>;
+// A buffer that Windows allocated for us with LocalAlloc (FormatMessageW).
+using LocalBuffer = Owned<HLOCAL, FreeLocal>;
 
 }  // namespace raz::winapi::win32
