@@ -3,22 +3,6 @@
 namespace raz::winapi::win32 {
 namespace {
 
-// A find handle, closed on every path.
-class FindHandle {
-  public:
-    explicit FindHandle(HANDLE h) : h_(h) {}
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-    ~FindHandle() {
-        if (h_ != INVALID_HANDLE_VALUE) FindClose(h_);
-    }
-    HANDLE get() const { return h_; }
-    explicit operator bool() const { return h_ != INVALID_HANDLE_VALUE; }
-
-  private:
-    HANDLE h_;
-};
-
 bool absent(DWORD code) {
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
@@ -143,7 +127,7 @@ Result<Listing> RealFiles::list(const std::string& folder, std::size_t limit) {
     // No entry at all (a drive's root) is an empty folder, not an error.
     if (code != ERROR_SUCCESS && code != ERROR_NO_MORE_FILES && code != ERROR_FILE_NOT_FOUND)
         return winError(code);
-    out.hold = std::shared_ptr<void>(dir.release(), [](void* h) { CloseHandle(h); });
+    out.hold = std::make_shared<Handle>(std::move(dir));
     return out;
 }
 

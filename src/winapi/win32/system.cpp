@@ -94,7 +94,7 @@ Status RealSystem::startDetached(const std::string& exe, const std::string& comm
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
     // Started in System32, as every process this program starts.
-    const std::wstring dir = systemDir();
+    const std::wstring dir = win32::systemDir();
     if (dir.empty()) return lastError();
     if (!CreateProcessW(app->c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         dir.c_str(), &si, &pi)) {
@@ -105,22 +105,16 @@ Status RealSystem::startDetached(const std::string& exe, const std::string& comm
 }
 
 std::string RealSystem::systemDir() {
-    std::wstring buf(MAX_PATH, L'\0');
-    for (;;) {
-        const UINT n = GetSystemDirectoryW(buf.data(), static_cast<UINT>(buf.size()));
-        if (n == 0) return {};
-        if (n < buf.size()) return u8(std::wstring_view(buf.data(), n));
-        buf.resize(n);  // n counts the terminating NUL when the buffer was too small
-    }
+    return u8(win32::systemDir());
 }
 
 Status RealSystem::secureProcessDefaults() {
     Status result;
     if (!SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) result = lastError();
-    const auto dir = u16(systemDir());
-    if (!dir || dir->empty()) {
+    const std::wstring dir = win32::systemDir();
+    if (dir.empty()) {
         if (result) result = fail("pasta do sistema não encontrada");
-    } else if (!SetCurrentDirectoryW(dir->c_str()) && result) {
+    } else if (!SetCurrentDirectoryW(dir.c_str()) && result) {
         result = lastError();
     }
     return result;

@@ -87,6 +87,10 @@ struct CloseKernelHandle {
 struct CloseKey {
     void operator()(HKEY k) const { RegCloseKey(k); }
 };
+struct CloseFind {
+    static inline const HANDLE invalid = INVALID_HANDLE_VALUE;
+    void operator()(HANDLE h) const { FindClose(h); }
+};
 struct FreeLocal {
     void operator()(HLOCAL p) const { LocalFree(p); }
 };
@@ -95,6 +99,8 @@ struct FreeLocal {
 using Handle = Owned<HANDLE, CloseKernelHandle>;
 // An open registry key.
 using Key = Owned<HKEY, CloseKey>;
+// A search of FindFirstFileExW.
+using FindHandle = Owned<HANDLE, CloseFind>;
 // A buffer that Windows allocated for us with LocalAlloc (FormatMessageW).
 using LocalBuffer = Owned<HLOCAL, FreeLocal>;
 
