@@ -90,7 +90,9 @@ class DiscoveryMachine : public ::testing::Test {
             restore(Root::CurrentUser, kSteamKey, "SteamPath", saved_.first);
             restore(Root::LocalMachine, kSteamMachineKey, "InstallPath", saved_.second);
         }
-        if (!top_.empty()) EXPECT_TRUE(removeScratch(top_));
+        if (!top_.empty()) {
+            EXPECT_TRUE(removeScratch(top_));
+        }
     }
     void restore(Root root, const char* key, const char* name,
                  const std::optional<std::string>& was) {
