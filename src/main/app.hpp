@@ -35,6 +35,7 @@ struct Platform {
     run::Runner& runner;
     winapi::SysParams& params;
     winapi::FileOps& files;
+    winapi::FileQueries& fileQueries;
     ExistsFn exists = pathExists;
     // The gzip stream of the shipped scripts (unscrambled on every call).
     std::function<std::string()> scriptsArchive = obf::scriptsArchive;

@@ -12,7 +12,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     raz::winapi::win32::RealRunner runner;
     raz::winapi::win32::RealSysParams params;
     raz::winapi::win32::RealFiles files;
-    raz::app::Platform platform{sys, reg, raz::systemClock(), runner, params, files};
+    raz::app::Platform platform{sys, reg, raz::systemClock(), runner, params, files, files};
     raz::app::App app(platform);
     const int code = app.run();
     // Ends every background thread with the process, before anything they use is destroyed.

@@ -1,5 +1,7 @@
 #include "winapi/files.hpp"
 
+#include <algorithm>
+
 #include "core/paths.hpp"
 
 namespace raz::winapi {
@@ -61,6 +63,18 @@ Status removeEntry(Walk& w, const std::string& path, const DirEntry& e, std::siz
 }
 
 }  // namespace
+
+bool nameBefore(std::string_view a, std::string_view b) {
+    auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : int(c); };
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const int x = upper(static_cast<unsigned char>(a[i]));
+        const int y = upper(static_cast<unsigned char>(b[i]));
+        if (x != y) return x < y;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
 
 Status removeTree(FileOps& files, const std::string& path, TreeLimits limits) {
     auto what = files.entry(path);

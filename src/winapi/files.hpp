@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.hpp"
@@ -49,6 +50,35 @@ class FileOps {
     // Nothing there is success.
     virtual Status removeFolder(const std::string& path) = 0;
 };
+
+// What looking for things on disk asks of the file system (finding installed games). Unlike
+// FileOps these go through links and junctions: a game library on a junction or on another
+// drive is normal, and nothing here changes the disk. Paths are full (C:\... or \\server\...);
+// a relative path is never resolved against the current folder. Names compare as Windows
+// compares them, without regard to case.
+class FileQueries {
+  public:
+    virtual ~FileQueries() = default;
+
+    // What is at path: its kind as its own attributes say (a junction is a folder). nullopt
+    // when nothing is there or its status cannot be read.
+    virtual std::optional<DirEntry> status(const std::string& path) = 0;
+    // A folder's entries (without "." and ".."), in name order (nameBefore). A folder with more
+    // than limit entries is an error, as is a missing folder or a file.
+    virtual Result<std::vector<DirEntry>> children(const std::string& folder,
+                                                   std::size_t limit) = 0;
+    // A file's bytes; a file larger than maxBytes is an error and is not read.
+    virtual Result<std::string> readFile(const std::string& path, std::size_t maxBytes) = 0;
+    // GetDriveTypeW of the drive's root ("C:\\"): kDriveFixed for a fixed drive.
+    virtual unsigned driveType(char letter) = 0;
+};
+
+inline constexpr unsigned kDriveNoRootDir = 1;
+inline constexpr unsigned kDriveFixed = 3;
+
+// Name order, as NTFS lists a folder: names compared by their upper-case form (ASCII letters),
+// ties broken by their bytes so the order is total.
+bool nameBefore(std::string_view a, std::string_view b);
 
 // How far a walk may go: a hostile tree must neither exhaust the stack nor run for ever.
 struct TreeLimits {

@@ -1,5 +1,7 @@
 #include "fakes/fake_files.hpp"
 
+#include <algorithm>
+
 namespace raz::fakes {
 namespace {
 
@@ -24,6 +26,13 @@ std::string nameOf(const std::string& path) {
     return path.substr(path.find_last_of('\\') + 1);
 }
 
+// Windows compares names without regard to case; the tree is keyed by the lower-case path.
+std::string fold(std::string path) {
+    for (auto& c : path)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return path;
+}
+
 Error denied() {
     return fail("Acesso negado.");
 }
@@ -42,35 +51,53 @@ std::string FakeFiles::resolve(const std::string& path) const {
 }
 
 const FakeFiles::Node* FakeFiles::find(const std::string& resolved) const {
-    auto it = nodes_.find(resolved);
+    auto it = nodes_.find(fold(resolved));
     return it == nodes_.end() ? nullptr : &it->second;
 }
 
+const FakeFiles::Node* FakeFiles::follow(const std::string& path, std::string* resolved) const {
+    std::string at = resolve(path);
+    for (int hops = 0; hops < 32; ++hops) {
+        const Node* n = find(at);
+        if (!n || n->kind != Kind::Link) {
+            if (resolved) *resolved = at;
+            return n;
+        }
+        at = n->target;
+    }
+    return nullptr;
+}
+
 bool FakeFiles::hasChildren(const std::string& resolved) const {
-    auto it = nodes_.upper_bound(resolved + '\\');
-    return it != nodes_.end() && it->first.starts_with(resolved + '\\');
+    const std::string prefix = fold(resolved) + '\\';
+    auto it = nodes_.upper_bound(prefix);
+    return it != nodes_.end() && it->first.starts_with(prefix);
 }
 
 void FakeFiles::add(const std::string& path, Node node) {
     const std::string parent = parentOf(path);
-    if (parent.find('\\') != std::string::npos && !exists(parent)) folder(parent);
-    nodes_[resolve(path)] = std::move(node);
+    if (!parent.empty() && !exists(parent)) folder(parent);
+    const std::string at = resolve(path);
+    const Node* old = find(at);
+    if (old && old->kind == Kind::Folder && node.kind == Kind::Folder) return;
+    node.name = nameOf(at);
+    nodes_[fold(at)] = std::move(node);
 }
 
 void FakeFiles::folder(const std::string& path) {
-    add(path, Node{Kind::Folder, "", "", false});
+    add(path, Node{Kind::Folder, "", "", "", false});
 }
 
 void FakeFiles::file(const std::string& path, const std::string& content) {
-    add(path, Node{Kind::File, content, "", false});
+    add(path, Node{Kind::File, "", content, "", false});
 }
 
 void FakeFiles::link(const std::string& path, const std::string& target, bool toFolder) {
-    add(path, Node{Kind::Link, "", target, toFolder});
+    add(path, Node{Kind::Link, "", "", target, toFolder});
 }
 
 void FakeFiles::refuse(const std::string& path) {
-    refused_.insert(resolve(path));
+    refused_.insert(fold(resolve(path)));
 }
 
 bool FakeFiles::exists(const std::string& path) const {
@@ -78,15 +105,9 @@ bool FakeFiles::exists(const std::string& path) const {
 }
 
 std::optional<std::string> FakeFiles::read(const std::string& path) const {
-    std::string at = resolve(path);
-    for (int hops = 0; hops < 32; ++hops) {
-        const Node* n = find(at);
-        if (!n) return std::nullopt;
-        if (n->kind == Kind::File) return n->content;
-        if (n->kind != Kind::Link) return std::nullopt;
-        at = n->target;
-    }
-    return std::nullopt;
+    const Node* n = follow(path);
+    if (!n || n->kind != Kind::File) return std::nullopt;
+    return n->content;
 }
 
 Result<std::optional<winapi::DirEntry>> FakeFiles::entry(const std::string& path) {
@@ -104,13 +125,14 @@ Result<winapi::Listing> FakeFiles::list(const std::string& folder, std::size_t l
     if (!n) return fail("O sistema não pode encontrar o caminho especificado.");
     if (n->kind != Kind::Folder) return fail("não é uma pasta comum");
     winapi::Listing out;
-    const std::string prefix = at + '\\';
+    const std::string prefix = fold(at) + '\\';
     for (auto it = nodes_.upper_bound(prefix); it != nodes_.end(); ++it) {
         if (!it->first.starts_with(prefix)) break;
         const std::string rest = it->first.substr(prefix.size());
         if (rest.find('\\') != std::string::npos) continue;  // deeper down
         const Node& c = it->second;
-        out.entries.push_back({rest, c.kind == Kind::Folder || (c.kind == Kind::Link && c.toFolder),
+        out.entries.push_back({c.name,
+                               c.kind == Kind::Folder || (c.kind == Kind::Link && c.toFolder),
                                c.kind == Kind::Link});
         if (out.entries.size() > limit) break;
     }
@@ -122,10 +144,10 @@ Status FakeFiles::removeFile(const std::string& path) {
     const std::string at = resolve(path);
     const Node* n = find(at);
     if (!n) return {};
-    if (refused_.count(at)) return denied();
+    if (refused_.count(fold(at))) return denied();
     // DeleteFileW refuses a folder and a link to a folder.
     if (n->kind == Kind::Folder || (n->kind == Kind::Link && n->toFolder)) return denied();
-    nodes_.erase(at);
+    nodes_.erase(fold(at));
     return {};
 }
 
@@ -134,12 +156,62 @@ Status FakeFiles::removeFolder(const std::string& path) {
     const std::string at = resolve(path);
     const Node* n = find(at);
     if (!n) return {};
-    if (refused_.count(at)) return denied();
+    if (refused_.count(fold(at))) return denied();
     if (n->kind == Kind::File || (n->kind == Kind::Link && !n->toFolder))
         return fail("O nome do diretório é inválido.");
     if (n->kind == Kind::Folder && hasChildren(at)) return fail("A pasta não está vazia.");
-    nodes_.erase(at);
+    nodes_.erase(fold(at));
     return {};
+}
+
+void FakeFiles::drive(char letter, unsigned type) {
+    drives_[letter] = type;
+}
+
+std::optional<winapi::DirEntry> FakeFiles::status(const std::string& path) {
+    ++queries;
+    const Node* n = find(resolve(path));
+    if (!n) return std::nullopt;
+    return winapi::DirEntry{n->name,
+                            n->kind == Kind::Folder || (n->kind == Kind::Link && n->toFolder),
+                            n->kind == Kind::Link};
+}
+
+Result<std::vector<winapi::DirEntry>> FakeFiles::children(const std::string& folder,
+                                                          std::size_t limit) {
+    ++queries;
+    std::string at;
+    const Node* n = follow(folder, &at);
+    if (!n) return fail("O sistema não pode encontrar o caminho especificado.");
+    if (n->kind != Kind::Folder) return fail("não é uma pasta");
+    std::vector<winapi::DirEntry> out;
+    const std::string prefix = fold(at) + '\\';
+    for (auto it = nodes_.upper_bound(prefix); it != nodes_.end(); ++it) {
+        if (!it->first.starts_with(prefix)) break;
+        if (it->first.find('\\', prefix.size()) != std::string::npos) continue;  // deeper down
+        if (out.size() == limit) return fail("a pasta " + folder + " tem entradas demais");
+        const Node& c = it->second;
+        out.push_back({c.name, c.kind == Kind::Folder || (c.kind == Kind::Link && c.toFolder),
+                       c.kind == Kind::Link});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const auto& a, const auto& b) { return winapi::nameBefore(a.name, b.name); });
+    return out;
+}
+
+Result<std::string> FakeFiles::readFile(const std::string& path, std::size_t maxBytes) {
+    ++queries;
+    const Node* n = follow(path);
+    if (!n) return fail("O sistema não pode encontrar o arquivo especificado.");
+    if (n->kind != Kind::File) return fail("Acesso negado.");
+    if (n->content.size() > maxBytes) return fail("o arquivo " + path + " é grande demais");
+    return n->content;
+}
+
+unsigned FakeFiles::driveType(char letter) {
+    ++queries;
+    auto it = drives_.find(letter);
+    return it == drives_.end() ? winapi::kDriveNoRootDir : it->second;
 }
 
 }  // namespace raz::fakes

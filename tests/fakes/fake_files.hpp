@@ -4,8 +4,14 @@
 // follow, while a link in the middle of a path is followed, so a walk that built a path
 // through a link would reach, and delete, what it points to. It logs every call, and chosen
 // entries refuse to be removed.
+//
+// It is also the in-memory disk of the code that looks for things (FileQueries, the table of
+// queries_cases.hpp): names compare without regard to ASCII case, as Windows compares them,
+// and keep the spelling they were made with; listings come in name order; each drive letter
+// has the type a test gives it.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
@@ -15,12 +21,18 @@
 
 namespace raz::fakes {
 
-class FakeFiles final : public winapi::FileOps {
+class FakeFiles final : public winapi::FileOps, public winapi::FileQueries {
   public:
     Result<std::optional<winapi::DirEntry>> entry(const std::string& path) override;
     Result<winapi::Listing> list(const std::string& folder, std::size_t limit) override;
     Status removeFile(const std::string& path) override;
     Status removeFolder(const std::string& path) override;
+
+    std::optional<winapi::DirEntry> status(const std::string& path) override;
+    Result<std::vector<winapi::DirEntry>> children(const std::string& folder,
+                                                   std::size_t limit) override;
+    Result<std::string> readFile(const std::string& path, std::size_t maxBytes) override;
+    unsigned driveType(char letter) override;
 
     // Test helpers. Paths are full, with backslashes ("C:\\app\\s_1"); missing folders above
     // an entry are made.
@@ -35,13 +47,19 @@ class FakeFiles final : public winapi::FileOps {
     // A file's content, links on the way followed; nullopt when there is none.
     std::optional<std::string> read(const std::string& path) const;
 
+    // The type driveType reports for a letter (kDriveNoRootDir unless set).
+    void drive(char letter, unsigned type);
+
     // "list <path>", "removeFile <path>", "removeFolder <path>", as asked.
     std::vector<std::string> calls;
+    // Every FileQueries call counts one.
+    std::atomic<std::size_t> queries = 0;
 
   private:
     enum class Kind { File, Folder, Link };
     struct Node {
         Kind kind = Kind::Folder;
+        std::string name;     // the last element, spelled as it was made
         std::string content;  // a file's
         std::string target;   // a link's
         bool toFolder = false;
@@ -49,11 +67,14 @@ class FakeFiles final : public winapi::FileOps {
     // The path with every link before its last element replaced by its target.
     std::string resolve(const std::string& path) const;
     const Node* find(const std::string& resolved) const;
+    // The node at path with every link followed, and its resolved path.
+    const Node* follow(const std::string& path, std::string* at = nullptr) const;
     bool hasChildren(const std::string& resolved) const;
     void add(const std::string& path, Node node);
 
-    std::map<std::string, Node> nodes_;
+    std::map<std::string, Node> nodes_;  // by lower-case resolved path
     std::set<std::string> refused_;
+    std::map<char, unsigned> drives_;
 };
 
 }  // namespace raz::fakes

@@ -14,6 +14,7 @@
 #include "actions/tweaks.hpp"
 #include "core/paths.hpp"
 #include "fakes/fake_clock.hpp"
+#include "fakes/fake_files.hpp"
 #include "fakes/fake_registry.hpp"
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_sysparams.hpp"
@@ -40,6 +41,7 @@ struct Program : ::testing::Test {
     fakes::FakeClock clock;
     ProcessState state;
     fakes::StdFiles files;
+    fakes::FakeFiles disk;
     std::unique_ptr<run::ScriptFolder> scripts;
 
     void SetUp() override {
@@ -133,7 +135,7 @@ TEST_F(Program, EveryIdAndStatusKeyThePageUsesExists) {
     EXPECT_GE(ids.size(), 60u);
     EXPECT_GE(keys.size(), 20u);
 
-    Services services{sys, reg, tools, params, files, clock, state, *scripts};
+    Services services{sys, reg, tools, params, files, clock, state, *scripts, disk};
     actions::Registry registry;
     status::TweakStatus status(status::Sources{reg, tools, sys, clock, state.appDir});
     server::Frame frame{state, clock, sys, {}};

@@ -15,69 +15,11 @@
 #include <vector>
 
 #include "fakes/files_cases.hpp"
+#include "win/host.hpp"
 #include "winapi/win32/files.hpp"
 
 namespace raz::winapi::win32 {
 namespace {
-
-// Wine's path mapping, present only under Wine.
-using UnixNameFn = char*(CDECL*)(LPCWSTR);
-UnixNameFn wineUnixName() {
-    HMODULE k = GetModuleHandleW(L"kernel32.dll");
-    return k ? reinterpret_cast<UnixNameFn>(
-                   reinterpret_cast<void*>(GetProcAddress(k, "wine_get_unix_file_name")))
-             : nullptr;
-}
-
-std::string unixPath(const std::string& path) {
-    auto w = u16(path);
-    UnixNameFn f = wineUnixName();
-    if (!w || !f) return {};
-    char* name = f(w->c_str());
-    if (!name) return {};
-    std::string out(name);
-    HeapFree(GetProcessHeap(), 0, name);
-    return out;
-}
-
-// Runs a host program (Wine starts Unix executables too) and waits, at most five seconds,
-// until `done` holds: under Wine the process handle can end before the host program does.
-template <class Done>
-bool runHost(const std::wstring& exe, const std::vector<std::string>& args, Done done) {
-    std::wstring line = L"\"" + exe + L"\"";
-    for (const auto& a : args) line += L" \"" + u16(a).value_or(L"") + L"\"";
-    wchar_t sysDir[MAX_PATH];
-    GetSystemDirectoryW(sysDir, MAX_PATH);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                        nullptr, sysDir, &si, &pi))
-        return false;
-    Handle process(pi.hProcess), thread(pi.hThread);
-    if (WaitForSingleObject(process.get(), 5000) != WAIT_OBJECT_0)
-        TerminateProcess(process.get(), 1);
-    for (int i = 0; i < 500; ++i, Sleep(10))
-        if (done()) return true;
-    return false;
-}
-
-bool isReparsePoint(const std::wstring& path) {
-    const DWORD a = GetFileAttributesW(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-bool makeLink(const std::string& link, const std::string& target) {
-    auto l = longPath(link), t = longPath(target);
-    if (!l || !t) return false;
-    CreateSymbolicLinkW(
-        l->c_str(), t->c_str(),
-        SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
-    if (isReparsePoint(*l)) return true;
-    if (!wineUnixName()) return false;
-    return runHost(L"Z:\\bin\\ln", {"-s", unixPath(target), unixPath(link)},
-                   [&] { return isReparsePoint(*l); });
-}
 
 class RealFilesBehaviour : public ::testing::TestWithParam<testing::FilesCase> {
   protected:
@@ -93,17 +35,7 @@ class RealFilesBehaviour : public ::testing::TestWithParam<testing::FilesCase> {
     }
     void TearDown() override {
         held_.clear();
-        // Under Wine, removing a host link removes its target: the host removes the scratch
-        // folder there, links as themselves.
-        if (wineUnixName()) {
-            const auto top = longPath(top_);
-            EXPECT_TRUE(runHost(L"Z:\\bin\\rm", {"-rf", unixPath(top_)}, [&] {
-                return GetFileAttributesW(top->c_str()) == INVALID_FILE_ATTRIBUTES;
-            }));
-        } else {
-            RealFiles files;
-            EXPECT_TRUE(removeTree(files, top_));
-        }
+        EXPECT_TRUE(removeScratch(top_));
     }
     std::string top_, base_;
     std::vector<Handle> held_;

@@ -1,5 +1,7 @@
 #include "winapi/win32/files.hpp"
 
+#include <algorithm>
+
 namespace raz::winapi::win32 {
 namespace {
 
@@ -129,6 +131,77 @@ Result<Listing> RealFiles::list(const std::string& folder, std::size_t limit) {
         return winError(code);
     out.hold = std::make_shared<Handle>(std::move(dir));
     return out;
+}
+
+std::optional<DirEntry> RealFiles::status(const std::string& path) {
+    auto p = longPath(path);
+    if (!p) return std::nullopt;
+    const DWORD attrs = GetFileAttributesW(p->c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    return DirEntry{lastElement(*p), (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                    (attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0};
+}
+
+Result<std::vector<DirEntry>> RealFiles::children(const std::string& folder, std::size_t limit) {
+    auto p = longPath(folder);
+    if (!p) return badText(folder);
+    const DWORD attrs = GetFileAttributesW(p->c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) return lastError();
+    if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) return fail("não é uma pasta");
+    // A drive's root keeps its backslash; any other folder gets one.
+    const std::wstring pattern = *p + (p->back() == L'\\' ? L"*" : L"\\*");
+    std::vector<DirEntry> out;
+    WIN32_FIND_DATAW fd{};
+    FindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+                                     nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    DWORD code = find ? ERROR_SUCCESS : GetLastError();
+    while (code == ERROR_SUCCESS) {
+        const std::wstring_view name(fd.cFileName);
+        if (name != L"." && name != L"..") {
+            if (out.size() == limit) return fail("a pasta " + folder + " tem entradas demais");
+            out.push_back(DirEntry{u8(name), (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                                   (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
+        }
+        if (!FindNextFileW(find.get(), &fd)) {
+            code = GetLastError();
+            if (code == ERROR_SUCCESS) code = ERROR_GEN_FAILURE;  // never a silent end
+        }
+    }
+    if (code != ERROR_SUCCESS && code != ERROR_NO_MORE_FILES && code != ERROR_FILE_NOT_FOUND)
+        return winError(code);
+    // NTFS lists in this order, FAT and Wine in the order of creation or of the host.
+    std::sort(out.begin(), out.end(),
+              [](const DirEntry& a, const DirEntry& b) { return nameBefore(a.name, b.name); });
+    return out;
+}
+
+Result<std::string> RealFiles::readFile(const std::string& path, std::size_t maxBytes) {
+    auto p = longPath(path);
+    if (!p) return badText(path);
+    Handle h(CreateFileW(p->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) return lastError();
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(h.get(), &size)) return lastError();
+    if (size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) > maxBytes)
+        return fail("o arquivo " + path + " é grande demais");
+    std::string out(static_cast<std::size_t>(size.QuadPart), '\0');
+    std::size_t got = 0;
+    // The file may shrink while it is read; it never gives more than its size at the start.
+    while (got < out.size()) {
+        DWORD n = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(out.size() - got, 1u << 20));
+        if (!ReadFile(h.get(), out.data() + got, want, &n, nullptr)) return lastError();
+        if (n == 0) break;
+        got += n;
+    }
+    out.resize(got);
+    return out;
+}
+
+unsigned RealFiles::driveType(char letter) {
+    const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
+    return GetDriveTypeW(root);
 }
 
 Status RealFiles::removeFile(const std::string& path) {

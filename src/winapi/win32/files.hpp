@@ -1,5 +1,6 @@
 // The real FileOps: FindFirstFileExW, DeleteFileW and RemoveDirectoryW, none of which follows
-// a link in the last element of its path (RemoveDirectoryW removes a junction itself).
+// a link in the last element of its path (RemoveDirectoryW removes a junction itself). The
+// real FileQueries: GetFileAttributesW, FindFirstFileExW, ReadFile and GetDriveTypeW.
 #pragma once
 
 #include "winapi/files.hpp"
@@ -13,12 +14,18 @@ namespace raz::winapi::win32 {
 // or a text Windows cannot take.
 std::optional<std::wstring> longPath(const std::string& path);
 
-class RealFiles final : public FileOps {
+// Both interfaces over one set of calls: FileOps for deleting, FileQueries for looking.
+class RealFiles final : public FileOps, public FileQueries {
   public:
     Result<std::optional<DirEntry>> entry(const std::string& path) override;
     Result<Listing> list(const std::string& folder, std::size_t limit) override;
     Status removeFile(const std::string& path) override;
     Status removeFolder(const std::string& path) override;
+
+    std::optional<DirEntry> status(const std::string& path) override;
+    Result<std::vector<DirEntry>> children(const std::string& folder, std::size_t limit) override;
+    Result<std::string> readFile(const std::string& path, std::size_t maxBytes) override;
+    unsigned driveType(char letter) override;
 };
 
 }  // namespace raz::winapi::win32
