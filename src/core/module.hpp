@@ -13,6 +13,7 @@ class System;
 class Registry;
 class SysParams;
 class FileOps;
+class Processes;
 }  // namespace winapi
 namespace run {
 class Runner;
@@ -38,6 +39,7 @@ struct Services {
     Clock& clock;
     ProcessState& state;
     run::ScriptFolder& scripts;
+    winapi::Processes& procs;
 };
 
 // Where a part adds what it offers.

@@ -6,6 +6,7 @@
 #include "core/paths.hpp"
 #include "core/scope.hpp"
 #include "main/heartbeat.hpp"
+#include "monitor/module.hpp"
 #include "obf/obf.hpp"
 
 namespace raz::app {
@@ -21,6 +22,7 @@ App::~App() {
 
 void App::addModules(const Services& s) {
     modules_.push_back(std::make_unique<actions::ActionsModule>(s));
+    modules_.push_back(std::make_unique<monitor::MonitorModule>(s));
 }
 
 int App::run() {
@@ -70,8 +72,8 @@ int App::run() {
         server::Frame{state_, p_.clock, sys, [this] { return *status_->status(); }});
     status_ = std::make_unique<status::TweakStatus>(
         status::Sources{p_.reg, p_.runner, sys, p_.clock, state_.appDir});
-    const Services services{sys,      p_.reg,   p_.runner, p_.params,
-                            p_.files, p_.clock, state_,    *scripts_};
+    const Services services{sys,      p_.reg, p_.runner, p_.params, p_.files,
+                            p_.clock, state_, *scripts_, p_.procs};
     server::addShellRoutes(router_, *frame_);
     server::Routes routes{router_, *frame_};
     Wiring wiring{routes, actions_, *status_};

@@ -19,6 +19,7 @@
 #include "server/listener.hpp"
 #include "status/status.hpp"
 #include "winapi/files.hpp"
+#include "winapi/processes.hpp"
 #include "winapi/registry.hpp"
 #include "winapi/sysparams.hpp"
 #include "winapi/system.hpp"
@@ -35,6 +36,7 @@ struct Platform {
     run::Runner& runner;
     winapi::SysParams& params;
     winapi::FileOps& files;
+    winapi::Processes& procs;
     ExistsFn exists = pathExists;
     // The gzip stream of the shipped scripts (unscrambled on every call).
     std::function<std::string()> scriptsArchive = obf::scriptsArchive;

@@ -8,6 +8,7 @@
 
 #include "core/paths.hpp"
 #include "fakes/fake_clock.hpp"
+#include "fakes/fake_processes.hpp"
 #include "fakes/fake_registry.hpp"
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_sysparams.hpp"
@@ -48,8 +49,9 @@ class StartTest : public ::testing::Test {
     fakes::FakeSysParams params;
     WindowClock clock;
     fakes::StdFiles files;
-    Platform platform{
-        sys, reg, clock, runner, params, files, [](const std::string&) { return true; }};
+    fakes::FakeProcesses procs;
+    Platform platform{sys,    reg,   clock, runner,
+                      params, files, procs, [](const std::string&) { return true; }};
 
     void SetUp() override {
         fs::remove_all(dir);
