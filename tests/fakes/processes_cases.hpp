@@ -25,6 +25,9 @@ struct ProcessesUnderTest {
     std::function<void(std::int64_t ms)> pass;
     // Where start() puts a program of that name.
     std::function<std::string(const std::string& name)> pathOf;
+    // Whether the CPU time of another process moves while it runs (Wine 8 reports a figure
+    // that never moves; it does for the calling process).
+    bool othersCpuMoves = true;
 };
 
 struct ProcessesCase {
@@ -82,24 +85,33 @@ inline void busyProgramsCpuTimeGrows(ProcessesUnderTest& t) {
     const auto pid = t.start("RazOcupado.exe", true);
     const auto before = t.procs.details(pid);
     const auto sysBefore = monitor::sysTimes(t.procs);
-    t.pass(600);
+    t.pass(1500);
     const auto after = t.procs.details(pid);
     const auto sysAfter = monitor::sysTimes(t.procs);
     ASSERT_TRUE(before && after);
-    EXPECT_GT(after->cpuTime, before->cpuTime);
+    if (t.othersCpuMoves) {
+        EXPECT_GT(after->cpuTime, before->cpuTime);
+    }
+    EXPECT_GE(after->cpuTime, before->cpuTime);
     EXPECT_EQ(after->created, before->created);
     EXPECT_GT(sysAfter.kernel + sysAfter.user, sysBefore.kernel + sysBefore.user);
     EXPECT_GE(sysAfter.kernel, sysAfter.idle);  // kernel time includes idle time
     t.stop(pid);
 }
 
-inline void endedProgramIsGone(ProcessesUnderTest& t) {
+// An ended program leaves the list. (Whether it can still be opened depends on who else holds
+// a handle to it: the sampler only ever asks about the processes of its picture.)
+inline void endedProgramLeavesTheList(ProcessesUnderTest& t) {
     const auto pid = t.start("RazFim.exe", false);
     ASSERT_NE(find(t.procs.snapshot(), pid), nullptr);
     t.stop(pid);
     EXPECT_EQ(find(t.procs.snapshot(), pid), nullptr);
-    EXPECT_FALSE(t.procs.details(pid));
-    const auto d = monitor::procDetalhes(t.procs, pid);
+}
+
+// The idle process (id 0) is never opened: procDetalhes gives all zero and not ok.
+inline void whatCannotBeOpenedGivesNothing(ProcessesUnderTest& t) {
+    EXPECT_FALSE(t.procs.details(0));
+    const auto d = monitor::procDetalhes(t.procs, 0);
     EXPECT_FALSE(d.ok);
     EXPECT_EQ(d.cpu, 0);
     EXPECT_EQ(d.created, 0);
@@ -115,7 +127,8 @@ inline const std::vector<ProcessesCase>& processesCases() {
         {"StartedProgramIsListedWithNameAndParent", startedProgramIsListedWithNameAndParent},
         {"DetailsOfARunningProgram", detailsOfARunningProgram},
         {"BusyProgramsCpuTimeGrows", busyProgramsCpuTimeGrows},
-        {"EndedProgramIsGone", endedProgramIsGone},
+        {"EndedProgramLeavesTheList", endedProgramLeavesTheList},
+        {"WhatCannotBeOpenedGivesNothing", whatCannotBeOpenedGivesNothing},
     };
     return cases;
 }

@@ -14,6 +14,7 @@
 #include "actions/tweaks.hpp"
 #include "core/paths.hpp"
 #include "fakes/fake_clock.hpp"
+#include "fakes/fake_processes.hpp"
 #include "fakes/fake_registry.hpp"
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_sysparams.hpp"
@@ -133,7 +134,8 @@ TEST_F(Program, EveryIdAndStatusKeyThePageUsesExists) {
     EXPECT_GE(ids.size(), 60u);
     EXPECT_GE(keys.size(), 20u);
 
-    Services services{sys, reg, tools, params, files, clock, state, *scripts};
+    fakes::FakeProcesses procs;
+    Services services{sys, reg, tools, params, files, clock, state, *scripts, procs};
     actions::Registry registry;
     status::TweakStatus status(status::Sources{reg, tools, sys, clock, state.appDir});
     server::Frame frame{state, clock, sys, {}};
