@@ -14,6 +14,7 @@ class Registry;
 class SysParams;
 class FileOps;
 class FileQueries;
+class Processes;
 }  // namespace winapi
 namespace run {
 class Runner;
@@ -40,6 +41,7 @@ struct Services {
     ProcessState& state;
     run::ScriptFolder& scripts;
     winapi::FileQueries& fileQueries;
+    winapi::Processes& procs;
 };
 
 // Where a part adds what it offers.

@@ -7,6 +7,7 @@
 #include "core/scope.hpp"
 #include "games/module.hpp"
 #include "main/heartbeat.hpp"
+#include "monitor/module.hpp"
 #include "obf/obf.hpp"
 
 namespace raz::app {
@@ -23,6 +24,7 @@ App::~App() {
 void App::addModules(const Services& s) {
     modules_.push_back(std::make_unique<actions::ActionsModule>(s));
     modules_.push_back(std::make_unique<games::GamesModule>(s));
+    modules_.push_back(std::make_unique<monitor::MonitorModule>(s));
 }
 
 int App::run() {
@@ -72,8 +74,8 @@ int App::run() {
         server::Frame{state_, p_.clock, sys, [this] { return *status_->status(); }});
     status_ = std::make_unique<status::TweakStatus>(
         status::Sources{p_.reg, p_.runner, sys, p_.clock, state_.appDir});
-    const Services services{sys,      p_.reg, p_.runner, p_.params,     p_.files,
-                            p_.clock, state_, *scripts_, p_.fileQueries};
+    const Services services{sys,      p_.reg, p_.runner, p_.params,      p_.files,
+                            p_.clock, state_, *scripts_, p_.fileQueries, p_.procs};
     server::addShellRoutes(router_, *frame_);
     server::Routes routes{router_, *frame_};
     Wiring wiring{routes, actions_, *status_};

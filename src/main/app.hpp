@@ -19,6 +19,7 @@
 #include "server/listener.hpp"
 #include "status/status.hpp"
 #include "winapi/files.hpp"
+#include "winapi/processes.hpp"
 #include "winapi/registry.hpp"
 #include "winapi/sysparams.hpp"
 #include "winapi/system.hpp"
@@ -36,6 +37,7 @@ struct Platform {
     winapi::SysParams& params;
     winapi::FileOps& files;
     winapi::FileQueries& fileQueries;
+    winapi::Processes& procs;
     ExistsFn exists = pathExists;
     // The gzip stream of the shipped scripts (unscrambled on every call).
     std::function<std::string()> scriptsArchive = obf::scriptsArchive;

@@ -2,6 +2,7 @@
 #include "main/app.hpp"
 #include "winapi/win32/files.hpp"
 #include "winapi/win32/process.hpp"
+#include "winapi/win32/processes.hpp"
 #include "winapi/win32/registry.hpp"
 #include "winapi/win32/sysparams.hpp"
 #include "winapi/win32/system.hpp"
@@ -12,7 +13,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     raz::winapi::win32::RealRunner runner;
     raz::winapi::win32::RealSysParams params;
     raz::winapi::win32::RealFiles files;
-    raz::app::Platform platform{sys, reg, raz::systemClock(), runner, params, files, files};
+    raz::winapi::win32::RealProcesses procs;
+    raz::app::Platform platform{sys, reg, raz::systemClock(), runner, params, files, files, procs};
     raz::app::App app(platform);
     const int code = app.run();
     // Ends every background thread with the process, before anything they use is destroyed.

@@ -9,6 +9,7 @@
 #include "core/paths.hpp"
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_files.hpp"
+#include "fakes/fake_processes.hpp"
 #include "fakes/fake_registry.hpp"
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_sysparams.hpp"
@@ -50,8 +51,10 @@ class StartTest : public ::testing::Test {
     WindowClock clock;
     fakes::StdFiles files;
     fakes::FakeFiles disk;
-    Platform platform{sys,    reg,   clock, runner,
-                      params, files, disk,  [](const std::string&) { return true; }};
+    fakes::FakeProcesses procs;
+    Platform platform{sys,    reg,    clock,
+                      runner, params, files,
+                      disk,   procs,  [](const std::string&) { return true; }};
 
     void SetUp() override {
         fs::remove_all(dir);

@@ -1,0 +1,39 @@
+// The monitor as a part of the program: the process sampler watches from program start.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "core/module.hpp"
+#include "monitor/vigia.hpp"
+
+namespace raz::monitor {
+
+class MonitorModule final : public Module {
+  public:
+    explicit MonitorModule(const Services& services);
+    // The program never gets here (it ends with the process); a test does, and the sampler
+    // thread ends at its next wait.
+    ~MonitorModule() override;
+    MonitorModule(const MonitorModule&) = delete;
+    MonitorModule& operator=(const MonitorModule&) = delete;
+
+    void join(Wiring&) override {}
+    void start() override;
+
+    Vigia& vigia() { return vigia_; }
+
+  private:
+    // Waits ms milliseconds unless told to stop; false when stopping.
+    bool pausa(std::int64_t ms);
+
+    Vigia vigia_;
+    std::mutex stopLock_;
+    std::condition_variable stopSignal_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+}  // namespace raz::monitor

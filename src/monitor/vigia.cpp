@@ -1,0 +1,156 @@
+#include "monitor/vigia.hpp"
+
+#include "core/text.hpp"
+
+#include <algorithm>
+#include <deque>
+
+namespace raz::monitor {
+
+Vigia::Vigia(winapi::Processes& procs, Clock& clock, std::string windowsPrefix)
+    : procs_(procs),
+      clock_(clock),
+      windows_(std::move(windowsPrefix)),
+      ownPid_(procs.currentPid()) {}
+
+void Vigia::amostra(bool full) {
+    // The snapshot and the system times are taken before the lock: a monitor request never
+    // waits for Tool Help.
+    std::vector<ProcInfo> picture = listProcs(procs_);
+    const winapi::SystemTimes times = sysTimes(procs_);
+    const std::int64_t now = clock_.nowMs();
+    const std::int64_t nowUnix = clock_.nowUnix();
+
+    const std::lock_guard<std::mutex> held(lock);
+
+    // Total CPU: kernel time includes idle time.
+    const std::int64_t dIdle = times.idle - sysIdle;
+    const std::int64_t total = (times.kernel - sysKernel) + (times.user - sysUser);
+    if (sysKernel != 0 && total > 0) {
+        cpuTotal = std::clamp(
+            static_cast<double>(total - dIdle) * 100.0 / static_cast<double>(total), 0.0, 100.0);
+    }
+    sysIdle = times.idle;
+    sysKernel = times.kernel;
+    sysUser = times.user;
+
+    // This program and everything it started, breadth-first through the picture.
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> children;
+    std::unordered_map<std::uint32_t, const std::string*> nameByPID;
+    for (const auto& p : picture) {
+        children[p.PPID].push_back(p.PID);
+        nameByPID.emplace(p.PID, &p.Name);
+    }
+    ownTree.clear();
+    ownTree.insert(ownPid_);
+    for (std::deque<std::uint32_t> queue{ownPid_}; !queue.empty(); queue.pop_front()) {
+        const auto it = children.find(queue.front());
+        if (it == children.end()) continue;
+        for (const std::uint32_t child : it->second) {
+            if (child == 0 || !ownTree.insert(child).second) continue;
+            queue.push_back(child);
+        }
+    }
+
+    // Each process: its path (cached), and in a full sample its memory and CPU share.
+    std::unordered_map<std::string, int> count;
+    std::vector<std::string> lowerNames;
+    lowerNames.reserve(picture.size());
+    std::unordered_map<std::uint32_t, CpuPrev> cpuNow;
+    for (auto& p : picture) {
+        lowerNames.push_back(lowerText(p.Name));
+        ++count[lowerNames.back()];
+        if (const auto it = pathByPID.find(p.PID); it != pathByPID.end()) p.Path = it->second;
+        if (!full && !p.Path.empty()) continue;
+        Detalhes d = procDetalhes(procs_, p.PID);
+        if (!d.ok) continue;
+        p.created = d.created;
+        p.MemMB = d.memMB;
+        if (!d.path.empty()) {
+            p.Path = d.path;
+            pathByPID[p.PID] = std::move(d.path);
+        }
+        if (const auto prev = prevCPU.find(p.PID);
+            prev != prevCPU.end() && prev->second.created == d.created && total > 0) {
+            p.CPU = std::max(0.0, static_cast<double>(d.cpu - prev->second.cpu) * 100.0 /
+                                      static_cast<double>(total));
+        }
+        cpuNow[p.PID] = {d.cpu, d.created};
+    }
+    if (full) prevCPU = std::move(cpuNow);
+    std::erase_if(pathByPID, [&](const auto& e) { return !nameByPID.contains(e.first); });
+
+    // Programs that appear: a return when they went less than 15 minutes ago.
+    const bool hadPresent = !present.empty();
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+        const ProcInfo& p = picture[i];
+        const std::string& n = lowerNames[i];
+        if (processosDoSistema().contains(n) || ownTree.contains(p.PID) || p.Path.empty() ||
+            naPastaWindows(windows_, p.Path) || present.contains(n)) {
+            continue;
+        }
+        if (const auto gone = goneAt.find(n);
+            hadPresent && gone != goneAt.end() && now - gone->second < kVoltaMs) {
+            const auto [it, added] = voltas.try_emplace(n);
+            Volta& v = it->second;
+            if (added) v.Name = p.Name;
+            ++v.Count;
+            v.Last = nowUnix;
+            v.Path = p.Path;
+            const auto parent = nameByPID.find(p.PPID);
+            v.Parent = parent == nameByPID.end() ? std::string() : *parent->second;
+            if (const auto closed = closedAt.find(n);
+                closed != closedAt.end() && now - closed->second < kFechadoMs) {
+                v.ByUser = true;
+            }
+        }
+        present.insert(n);
+        goneAt.erase(n);
+    }
+    for (auto it = present.begin(); it != present.end();) {
+        if (count.contains(*it)) {
+            ++it;
+            continue;
+        }
+        goneAt[*it] = now;
+        it = present.erase(it);
+    }
+    for (auto& [n, v] : voltas) {
+        const auto c = count.find(n);
+        v.Instances = c == count.end() ? 0 : c->second;
+        v.Running = v.Instances > 0;
+    }
+    std::erase_if(goneAt, [&](const auto& e) { return now - e.second > kFechadoMs; });
+    procs = std::move(picture);
+}
+
+void Vigia::marcarFechado(std::string_view name) {
+    const std::int64_t now = clock_.nowMs();
+    const std::lock_guard<std::mutex> held(lock);
+    closedAt[lowerText(name)] = now;
+}
+
+void Vigia::acelerar() {
+    const std::int64_t now = clock_.nowMs();
+    const std::lock_guard<std::mutex> held(lock);
+    fastUntil = now + kJanelaRapidaMs;
+}
+
+void Vigia::rodarVigia(const std::function<bool(std::int64_t ms)>& pausa) {
+    for (;;) {
+        bool fast;
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            fast = clock_.nowMs() < fastUntil;
+        }
+        amostra(fast);
+        if (!pausa(fast ? kRapidoMs : kLentoMs)) return;
+    }
+}
+
+Foto Vigia::foto() const {
+    const std::lock_guard<std::mutex> held(lock);
+    return {cpuTotal, procs, ownTree, voltas};
+}
+
+}  // namespace raz::monitor

@@ -1,0 +1,93 @@
+// The process sampler: one picture of every process every few seconds, from which it works
+// out the machine's CPU load, each process's CPU share and memory, and which programs come
+// back after they ended (closed by the user, by this program or by themselves).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/clock.hpp"
+#include "monitor/procs.hpp"
+
+namespace raz::monitor {
+
+// A program that came back.
+struct Volta {
+    std::string Name;  // in the case seen at its first return
+    std::string Path;  // at its latest return
+    int Count = 0;
+    std::int64_t Last = 0;  // Unix seconds of the latest return
+    std::string Parent;     // the starting process's name at the latest return; empty if gone
+    bool ByUser = false;    // once a return came within 30 minutes of the user closing it
+    bool Running = false;
+    int Instances = 0;
+    bool operator==(const Volta&) const = default;
+};
+
+// What the monitor shows, copied under the sampler's lock.
+struct Foto {
+    double cpuTotal = 0;
+    std::vector<ProcInfo> procs;
+    std::set<std::uint32_t> ownTree;
+    std::map<std::string, Volta> voltas;
+};
+
+class Vigia {
+  public:
+    // A return is a reappearance within this time of going; a user's close counts for a return
+    // within twice that, which is also how long a gone time is kept.
+    static constexpr std::int64_t kVoltaMs = 900'000;
+    static constexpr std::int64_t kFechadoMs = 1'800'000;
+    static constexpr std::int64_t kRapidoMs = 1'500, kLentoMs = 3'000, kJanelaRapidaMs = 15'000;
+
+    // windowsPrefix: prefixoWindows("SystemRoot").
+    Vigia(winapi::Processes& procs, Clock& clock, std::string windowsPrefix);
+
+    // One picture. A full one measures every process; otherwise only processes whose path is
+    // not yet known are opened.
+    void amostra(bool full);
+    // The user closed this program through us (just before it is killed).
+    void marcarFechado(std::string_view name);
+    // Full samples every 1.5 seconds until 15 seconds from now (a monitor request).
+    void acelerar();
+
+    // The sampler thread's body: samples, then waits through `pausa` (1.5 s while fast, 3 s
+    // otherwise); returns only when `pausa` says to stop (false), which the program never does.
+    void rodarVigia(const std::function<bool(std::int64_t ms)>& pausa);
+
+    Foto foto() const;
+
+  private:
+    struct CpuPrev {
+        std::int64_t cpu = 0;
+        std::int64_t created = 0;
+    };
+
+    winapi::Processes& procs_;
+    Clock& clock_;
+    const std::string windows_;
+    const std::uint32_t ownPid_;
+
+    mutable std::mutex lock;
+    std::unordered_map<std::uint32_t, CpuPrev> prevCPU;
+    std::int64_t sysIdle = 0, sysKernel = 0, sysUser = 0;
+    double cpuTotal = 0;
+    std::vector<ProcInfo> procs;
+    std::unordered_map<std::string, std::int64_t> goneAt;
+    std::unordered_map<std::string, std::int64_t> closedAt;
+    std::map<std::string, Volta> voltas;
+    std::set<std::string> present;
+    std::int64_t fastUntil = 0;
+    std::unordered_map<std::uint32_t, std::string> pathByPID;
+    std::set<std::uint32_t> ownTree;
+};
+
+}  // namespace raz::monitor
