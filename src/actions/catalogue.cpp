@@ -149,7 +149,8 @@ void addCatalogue(Registry& r, const Env& env) {
     desfazer.push_back(seMarcado(e, "nic", first("nic_off")));
     desfazer.push_back(seMarcado(e, "vbs", first("vbs_off")));
     desfazer.push_back(seMarcado(e, "hiber", first("hiber_off")));
-    desfazer.push_back(r.use("desfazerJogos"));
+    // Per-game settings exist only once the games part offers their undo.
+    desfazer.push_back(r.useIfOffered("desfazerJogos"));
     desfazer.push_back(call([appDir = e.appDir](const Emitter&) -> Status {
         // The Game Mode state goes; the power plan is left as it is.
         std::error_code ec;

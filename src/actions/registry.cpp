@@ -29,6 +29,14 @@ Step Registry::use(std::string name) const {
     });
 }
 
+Step Registry::useIfOffered(std::string name) const {
+    return call([this, name = std::move(name)](const Emitter& emit) -> Status {
+        auto it = offered_.find(name);
+        if (it == offered_.end() || !it->second) return {};
+        return it->second(emit);
+    });
+}
+
 Step Registry::runs(std::string id) const {
     return call([this, id = std::move(id)](const Emitter& emit) -> Status {
         auto steps = stepsFor(id);

@@ -38,6 +38,9 @@ class Registry {
     // A step that runs the operation offered under that name when it runs, or fails with
     // kNotYet when no part offers it.
     Step use(std::string name) const;
+    // The same, for a step of a bundle: when no part offers the operation there is nothing of
+    // it to undo or clean, and the step does nothing.
+    Step useIfOffered(std::string name) const;
     // A step that runs the steps of another id when it runs (kNotYet when the id is unknown).
     Step runs(std::string id) const;
 

@@ -260,7 +260,8 @@ TEST_F(ActionsTest, DesfazerWithWidgetsMarkedRestoresThemAndClearsTheMarker) {
     addCatalogue(c, env);
     setMarker(env.appDir, "widgets", true, clock.nowUnix());
     const auto errors = runId(c, "desfazer");
-    EXPECT_EQ(errors, std::vector<std::string>{std::string(kNotYet)});  // desfazerJogos
+    // Without the games part there are no per-game settings to undo: no error for them.
+    EXPECT_TRUE(errors.empty());
     EXPECT_FALSE(marked("widgets"));
     const auto ok = lines.texts("ok");
     EXPECT_NE(std::find(ok.begin(), ok.end(),
