@@ -21,20 +21,21 @@ void Registry::offer(std::string name, StepFn fn) {
     offered_[std::move(name)] = std::move(fn);
 }
 
-Step Registry::use(std::string name) const {
-    return call([this, name = std::move(name)](const Emitter& emit) -> Status {
+Step Registry::offeredStep(std::string name, bool required) const {
+    return call([this, name = std::move(name), required](const Emitter& emit) -> Status {
         auto it = offered_.find(name);
-        if (it == offered_.end() || !it->second) return fail(std::string(kNotYet));
-        return it->second(emit);
+        if (it != offered_.end() && it->second) return it->second(emit);
+        if (required) return fail(std::string(kNotYet));
+        return {};
     });
 }
 
+Step Registry::use(std::string name) const {
+    return offeredStep(std::move(name), true);
+}
+
 Step Registry::useIfOffered(std::string name) const {
-    return call([this, name = std::move(name)](const Emitter& emit) -> Status {
-        auto it = offered_.find(name);
-        if (it == offered_.end() || !it->second) return {};
-        return it->second(emit);
-    });
+    return offeredStep(std::move(name), false);
 }
 
 Step Registry::runs(std::string id) const {

@@ -51,6 +51,9 @@ class Registry {
     const std::map<std::string, Steps, std::less<>>& table() const { return table_; }
 
   private:
+    // The operation offered under name when the step runs; without one, kNotYet if required.
+    Step offeredStep(std::string name, bool required) const;
+
     struct Pattern {
         std::regex re;
         std::function<Steps(const std::smatch&)> make;

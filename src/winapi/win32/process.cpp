@@ -212,6 +212,8 @@ WaitResult waitFor(const Started& s, std::chrono::milliseconds limit) {
 bool awaitRead(HANDLE ready, HANDLE ended, std::optional<ULONGLONG>& drainUntil) {
     if (!drainUntil) {
         HANDLE both[2] = {ready, ended};
+        // Bounded all the same: the waiter sets `ended` once the command's own time-limited
+        // wait is over and its tree has been ended.
         const DWORD w = WaitForMultipleObjects(2, both, FALSE, INFINITE);
         if (w == WAIT_OBJECT_0) return true;
         if (w != WAIT_OBJECT_0 + 1) return false;
