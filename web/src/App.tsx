@@ -6,10 +6,9 @@ import { connState, getInfo, onConn, token, type Conn, type Info } from './api';
 import { ActionLog } from './components/ActionLog';
 import { ConfirmDialog } from './components/ConfirmDialog';
 import { useRunner } from './runner';
-import { Optimization, ReadingNotice, type Reading } from './screens/Optimization';
-import { Soon, soonScreens } from './screens/Soon';
-
-const screens = [{ route: 'otimizacao', title: 'Otimização', soon: false }, ...soonScreens.map((s) => ({ route: s.route, title: s.title, soon: true }))];
+import { ReadingNotice, type Reading } from './screens/Optimization';
+import { screens } from './screens';
+import { Soon } from './screens/Soon';
 
 function routeOf(hash: string): string {
   const r = hash.replace(/^#\/?/, '');
@@ -147,8 +146,9 @@ export function App() {
     scrollTo(0, 0);
   }, [route]);
 
-  const soon = soonScreens.find((s) => s.route === route);
-  const title = screens.find((s) => s.route === route)?.title ?? '';
+  const screen = screens.find((s) => s.route === route) ?? screens[0];
+  const soon = screen.soon;
+  const title = screen.title;
   useEffect(() => {
     document.title = `${title} · RAZ Edevuradov`;
   }, [title]);
@@ -193,7 +193,7 @@ export function App() {
           {!soon && <ReadingNotice reading={status} />}
         </div>
         <main id="conteudo" ref={main} tabIndex={-1}>
-          {soon ? <Soon screen={soon} /> : <Optimization reading={status} runner={runner} />}
+          {soon ? <Soon screen={soon} /> : screen.view?.({ reading: status, runner, refresh })}
         </main>
       </div>
       <ActionLog runs={runner.runs} busy={runner.busy !== null} collapsed={logCollapsed} onToggle={() => setLogCollapsed((c) => !c)} onClear={runner.clear} />
