@@ -22,9 +22,10 @@ App::~App() {
 }
 
 void App::addModules(const Services& s) {
-    modules_.push_back(std::make_unique<actions::ActionsModule>(s));
-    modules_.push_back(std::make_unique<games::GamesModule>(s));
-    modules_.push_back(std::make_unique<monitor::MonitorModule>(s));
+    // One line per part; a part that needs another's objects is given them here.
+    add<actions::ActionsModule>(s);
+    [[maybe_unused]] auto& games = add<games::GamesModule>(s);
+    [[maybe_unused]] auto& monitor = add<monitor::MonitorModule>(s);
 }
 
 int App::run() {

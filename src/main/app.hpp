@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "actions/registry.hpp"
@@ -60,6 +61,14 @@ class App {
   private:
     // Every part of the program, in order: one line each.
     void addModules(const Services& services);
+    // Adds one module and hands it back, so that a later module can be given what it offers.
+    template <class M, class... Args>
+    M& add(Args&&... args) {
+        auto m = std::make_unique<M>(std::forward<Args>(args)...);
+        M& ref = *m;
+        modules_.push_back(std::move(m));
+        return ref;
+    }
 
     Platform& p_;
     ProcessState state_;

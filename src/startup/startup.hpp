@@ -16,7 +16,8 @@ namespace raz::startup {
 struct StartupItem {
     std::string name;  // the Run value's name, or the file's name with its extension
     std::string cmd;   // the value's data as stored, or the file's full path
-    std::string loc;   // "HKCU|Run", "HKLM|Run", "HKLM|Run32", "HKCU|StartupFolder", "HKLM|StartupFolder"
+    std::string
+        loc;  // "HKCU|Run", "HKLM|Run", "HKLM|Run32", "HKCU|StartupFolder", "HKLM|StartupFolder"
     bool enabled = false;
     bool safe = false;  // a common heavy app that can be switched off without harm
 };
