@@ -49,6 +49,11 @@ class FileOps {
     // Removes an empty folder, or a link to a folder itself (never what it points to).
     // Nothing there is success.
     virtual Status removeFolder(const std::string& path) = 0;
+    // Replaces the file at path with bytes in one step: they are written whole to a temporary
+    // file in the same folder and flushed to disk, then moved over path. A reader sees the old
+    // file or the new one, never a part of either; on any failure the old file is as it was
+    // and the temporary file is gone. The folder must exist; a read-only file is refused.
+    virtual Status writeFile(const std::string& path, std::string_view bytes) = 0;
 };
 
 // What looking for things on disk asks of the file system (finding installed games). Unlike

@@ -164,6 +164,25 @@ Status FakeFiles::removeFolder(const std::string& path) {
     return {};
 }
 
+Status FakeFiles::writeFile(const std::string& path, std::string_view bytes) {
+    calls.push_back("writeFile " + path);
+    const std::string at = resolve(path);
+    const auto cut = at.find_last_of('\\');
+    const Node* parent = cut == std::string::npos ? nullptr : find(at.substr(0, cut));
+    if (!parent || parent->kind != Kind::Folder)
+        return fail("O sistema não pode encontrar o caminho especificado.");
+    if (refused_.count(fold(at))) return denied();
+    const Node* n = find(at);
+    if (n && n->kind == Kind::Folder) return denied();
+    // The new file takes the name's place: a link there is replaced, never written through.
+    Node node;
+    node.kind = Kind::File;
+    node.name = at.substr(cut + 1);
+    node.content = std::string(bytes);
+    nodes_[fold(at)] = std::move(node);
+    return {};
+}
+
 void FakeFiles::drive(char letter, unsigned type) {
     drives_[letter] = type;
 }

@@ -27,6 +27,7 @@ class FakeFiles final : public winapi::FileOps, public winapi::FileQueries {
     Result<winapi::Listing> list(const std::string& folder, std::size_t limit) override;
     Status removeFile(const std::string& path) override;
     Status removeFolder(const std::string& path) override;
+    Status writeFile(const std::string& path, std::string_view bytes) override;
 
     std::optional<winapi::DirEntry> status(const std::string& path) override;
     Result<std::vector<winapi::DirEntry>> children(const std::string& folder,
@@ -40,7 +41,7 @@ class FakeFiles final : public winapi::FileOps, public winapi::FileQueries {
     void file(const std::string& path, const std::string& content = "");
     // A link (a junction when toFolder) at path, pointing to target.
     void link(const std::string& path, const std::string& target, bool toFolder = true);
-    // Removing this entry fails with "Acesso negado."
+    // Removing or replacing this entry fails with "Acesso negado."
     void refuse(const std::string& path);
     // The entry itself (a link is not followed).
     bool exists(const std::string& path) const;

@@ -172,6 +172,33 @@ inline void deepOrCrowdedTreesStopTheWalk(FilesUnderTest& t) {
     EXPECT_FALSE(t.exists(t.at("crowd")));
 }
 
+// A whole-file replacement: the new bytes or nothing, no temporary file left beside, and a
+// link in the file's place replaced as itself (what it points to keeps its content).
+inline void writeFileReplacesInOneStep(FilesUnderTest& t) {
+    t.makeFolder(t.at("w"));
+    const std::string big(3u << 20, 'x');  // more than one write
+    ASSERT_TRUE(t.files.writeFile(t.at("w\\state.json"), "first"));
+    EXPECT_EQ(t.read(t.at("w\\state.json")), "first");
+    ASSERT_TRUE(t.files.writeFile(t.at("w\\state.json"), big));
+    EXPECT_TRUE(t.read(t.at("w\\state.json")) == big);  // not printed: 3 MiB
+    ASSERT_TRUE(t.files.writeFile(t.at("w\\state.json"), ""));
+    EXPECT_EQ(t.read(t.at("w\\state.json")), "");
+    auto listing = t.files.list(t.at("w"), 10);
+    ASSERT_TRUE(listing);
+    ASSERT_EQ(listing->entries.size(), 1u);
+    EXPECT_EQ(listing->entries[0].name, "state.json");
+
+    EXPECT_FALSE(t.files.writeFile(t.at("nowhere\\state.json"), "x"));
+    EXPECT_FALSE(t.exists(t.at("nowhere")));
+
+    makeOutside(t);
+    if (!t.makeLink(t.at("w\\linked"), t.at("outside"))) return;
+    if (!t.linksRemovable) return;  // Wine cannot replace a host link
+    ASSERT_TRUE(t.files.writeFile(t.at("w\\linked"), "plain"));
+    EXPECT_EQ(t.read(t.at("w\\linked")), "plain");
+    expectOutsideIntact(t);
+}
+
 }  // namespace files_cases
 
 inline const std::vector<FilesCase>& filesCases() {
@@ -183,6 +210,7 @@ inline const std::vector<FilesCase>& filesCases() {
         {"MissingPathsAndSingleFiles", missingPathsAndSingleFiles},
         {"ARefusedFileIsReportedAndTheRestGoes", aRefusedFileIsReportedAndTheRestGoes},
         {"DeepOrCrowdedTreesStopTheWalk", deepOrCrowdedTreesStopTheWalk},
+        {"WriteFileReplacesInOneStep", writeFileReplacesInOneStep},
     };
     return cases;
 }

@@ -1,6 +1,7 @@
 #include "fakes/std_files.hpp"
 
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "core/paths.hpp"
@@ -62,6 +63,29 @@ Status StdFiles::removeFile(const std::string& path) {
     std::error_code ec;
     if (fs::is_directory(fs::symlink_status(fsPath(path), ec))) return fail("é uma pasta");
     return removed(path);
+}
+
+Status StdFiles::writeFile(const std::string& path, std::string_view bytes) {
+    const auto target = fsPath(path);
+    auto temp = target;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::error_code ec;
+            fs::remove(temp, ec);
+            return fail("não foi possível escrever " + path);
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, target, ec);  // POSIX rename replaces in one step
+    if (ec) {
+        fs::remove(temp, ec);
+        return fail("não foi possível escrever " + path);
+    }
+    return {};
 }
 
 Status StdFiles::removeFolder(const std::string& path) {

@@ -14,6 +14,7 @@ class StdFiles final : public winapi::FileOps {
     Result<winapi::Listing> list(const std::string& folder, std::size_t limit) override;
     Status removeFile(const std::string& path) override;
     Status removeFolder(const std::string& path) override;
+    Status writeFile(const std::string& path, std::string_view bytes) override;
 };
 
 }  // namespace raz::fakes

@@ -62,11 +62,11 @@ TEST_P(RealFilesBehaviour, Holds) {
         [](const std::string& p) {
             Handle h(CreateFileW(longPath(p)->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                  OPEN_EXISTING, 0, nullptr));
-            std::string out(4096, '\0');
+            std::string out;
+            char buf[65536];
             DWORD got = 0;
-            if (!h || !ReadFile(h.get(), out.data(), DWORD(out.size()), &got, nullptr))
-                return std::string();
-            out.resize(got);
+            while (h && ReadFile(h.get(), buf, sizeof buf, &got, nullptr) && got > 0)
+                out.append(buf, got);
             return out;
         },
         [this](const std::string& p) {

@@ -21,6 +21,7 @@ class RealFiles final : public FileOps, public FileQueries {
     Result<Listing> list(const std::string& folder, std::size_t limit) override;
     Status removeFile(const std::string& path) override;
     Status removeFolder(const std::string& path) override;
+    Status writeFile(const std::string& path, std::string_view bytes) override;
 
     std::optional<DirEntry> status(const std::string& path) override;
     Result<std::vector<DirEntry>> children(const std::string& folder, std::size_t limit) override;
