@@ -5,11 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "actions/registry.hpp"
 #include "core/utf.hpp"
+#include "fakes/fake_clock.hpp"
 #include "fakes/fake_files.hpp"
+#include "fakes/fake_processes.hpp"
 #include "fakes/fake_registry.hpp"
+#include "fakes/fake_runner.hpp"
+#include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
+#include "server/frame.hpp"
+#include "startup/module.hpp"
 #include "startup/startup.hpp"
+#include "status/status.hpp"
 
 namespace raz::startup {
 namespace {
@@ -256,6 +264,101 @@ TEST(DesligarStartupSeguros, SwitchesOffOnlyTheEnabledSafeOnesAndSaysSo) {
 
     EXPECT_EQ(w.switchOff(),
               (Lines{{"ok", "[OK] Nada pra desativar (ou já estavam desativados)."}}));
+}
+
+// The module in a program of fakes: its routes behind the token, the step it offers, and the
+// status dropped after every switch.
+struct Program : World {
+    fakes::FakeRunner runner;
+    fakes::FakeSysParams params;
+    fakes::FakeClock clock;
+    fakes::FakeProcesses procs;
+    ProcessState state;
+    run::ScriptFolder scripts{disk, R"(C:\app\s_1)", [] { return std::string(); }};
+    Services services{sys, reg, runner, params, disk, clock, state, scripts, disk, procs};
+    server::Frame frame{state, clock, sys, [] { return server::json::object(); }};
+    server::Router router;
+    server::Routes routes{router, frame};
+    actions::Registry actions;
+    status::TweakStatus status{status::Sources{reg, runner, sys, clock, R"(C:\app)"}};
+    Wiring wiring{routes, actions, status};
+    StartupModule module{services};
+    int computed = 0;
+
+    Program() {
+        state.token = "0123456789abcdef0123456789abcdef";
+        status.contribute("conta", [this] { return status::Dict(++computed); });
+        module.join(wiring);
+    }
+    std::string call(const std::string& path, std::multimap<std::string, std::string> params) {
+        server::Request req;
+        req.path = path;
+        req.params = std::move(params);
+        req.params.emplace("t", state.token);
+        server::Response res;
+        router.dispatch(req, res);
+        return res.body;
+    }
+    std::string written(Root root, const std::string& group, const std::string& name) {
+        auto v = reg.query(root, kApproved + group, name);
+        return v ? v->data : "(none)";
+    }
+};
+
+TEST(StartupModule, ListRouteGivesNullWithoutEntriesAndRecordsInOrder) {
+    Program p;
+    EXPECT_EQ(p.call("/api/startup", {}), "{\"items\":null}\n");
+    p.reg.setString(Root::CurrentUser, kRunUser, "Steam<&>", R"("C:\Steam\steam.exe" -silent)");
+    p.approval(Root::CurrentUser, "Run", "Steam<&>", winapi::kRegBinary, bytes({3}));
+    EXPECT_EQ(
+        p.call("/api/startup", {}),
+        R"({"items":[{"name":"Steam\u003c\u0026\u003e","cmd":"\"C:\\Steam\\steam.exe\" -silent",)"
+        R"("loc":"HKCU|Run","enabled":false,"safe":true}]})"
+        "\n");
+    server::Request anonymous;
+    anonymous.path = "/api/startup";
+    server::Response refused;
+    p.router.dispatch(anonymous, refused);
+    EXPECT_EQ(refused.status, 403);
+}
+
+TEST(StartupModule, ToggleRouteOnlyOneMeansOnAndEveryCallDropsTheStatus) {
+    Program p;
+    const std::string on = bytes({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    const std::string off = bytes({3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    const struct {
+        const char* on;  // nullptr: no "on" parameter
+        const std::string& written;
+    } cases[] = {{"1", on}, {"true", off}, {nullptr, off}, {"1 ", off}, {"", off}};
+    for (const auto& c : cases) {
+        std::multimap<std::string, std::string> q{{"name", "Steam"}, {"loc", "HKLM|Run32"}};
+        if (c.on) q.emplace("on", c.on);
+        (void)p.status.status();
+        const int before = p.computed;
+        EXPECT_EQ(p.call("/api/startup/toggle", q), "{\"ok\":true}\n");
+        EXPECT_EQ(p.written(Root::LocalMachine, "Run32", "Steam"), c.written)
+            << (c.on ? c.on : "(none)");
+        (void)p.status.status();
+        EXPECT_EQ(p.computed, before + 1);
+    }
+    (void)p.status.status();
+    const int before = p.computed;
+    EXPECT_EQ(p.call("/api/startup/toggle", {{"name", "Steam"}, {"loc", "HKCU"}, {"on", "1"}}),
+              "{\"ok\":false,\"error\":\"local inválido\"}\n");
+    (void)p.status.status();
+    EXPECT_EQ(p.computed, before + 1);  // dropped even when nothing was written
+}
+
+TEST(StartupModule, OffersTheStepOfStartupOff) {
+    Program p;
+    p.reg.setString(Root::CurrentUser, kRunUser, "Discord", R"(C:\Discord\Update.exe)");
+    std::vector<std::string> lines;
+    const auto step = p.actions.use("desligarStartupSeguros");
+    EXPECT_TRUE(step.fn([&](std::string_view, std::string_view l) { lines.emplace_back(l); }));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Desligado: Discord");
+    EXPECT_EQ(p.written(Root::CurrentUser, "Run", "Discord"),
+              bytes({3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 }  // namespace
