@@ -41,29 +41,34 @@ function machine(write) {
   }
 }
 
-machine(true);
 const app = await startApp();
 try {
-  const get = async (p) => {
-    const res = await app.api(p);
-    return res.json();
+  const get = async (p) => (await app.api(p)).text();
+  const series = async (n) => {
+    const list = [];
+    const ping = [];
+    for (let i = 0; i < n; i++) {
+      list.push(await timed(() => get('/api/startup')));
+      ping.push(await timed(() => get('/api/ping')));
+    }
+    return { list: median(list), ping: median(ping) };
   };
+  // The same program before and after the entries are written: what the 50 entries cost.
+  await get('/api/startup');
+  const empty = await series(30);
+  machine(true);
   const first = await timed(() => get('/api/startup'));
-  const { items } = await get('/api/startup');
+  const { items } = JSON.parse(await get('/api/startup'));
   const ours = items.filter((i) => i.name.startsWith('RazB')).length;
   if (ours !== 50) throw new Error(`expected 50 entries of ours, listed ${ours}`);
-  const list = [];
-  const ping = [];
-  for (let i = 0; i < 60; i++) {
-    list.push(await timed(() => get('/api/startup')));
-    ping.push(await timed(() => get('/api/ping')));
-  }
-  const p = median(ping);
-  const row = (name, ms) => console.log(`${name.padEnd(44)} ${ms.toFixed(2).padStart(9)} ms  ${(ms / p).toFixed(1)}x /api/ping`);
+  const full = await series(60);
+  const row = (name, ms, base) => console.log(`${name.padEnd(48)} ${ms.toFixed(2).padStart(9)} ms  ${(ms / base).toFixed(1)}x /api/ping`);
   console.log(`entries listed: ${items.length} (50 of ours)`);
-  row('/api/ping', p);
-  row('/api/startup, first call', first);
-  row('/api/startup, warm (median of 60)', median(list));
+  row('/api/ping', full.ping, full.ping);
+  row('/api/startup, sources empty (median of 30)', empty.list, empty.ping);
+  row('/api/startup, 50 entries, first call', first, full.ping);
+  row('/api/startup, 50 entries, warm (median of 60)', full.list, full.ping);
+  console.log(`per entry: ${((full.list - full.ping - (empty.list - empty.ping)) / 50).toFixed(3)} ms`);
 } finally {
   await app.stop();
   machine(false);

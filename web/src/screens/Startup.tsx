@@ -76,6 +76,8 @@ export function Startup({ runner }: ScreenProps) {
   const [failures, setFailures] = useState<Record<string, string>>({});
   // Only the newest listing is shown: an older one that answers late is dropped.
   const seq = useRef(0);
+  // A ref, not state: two quick clicks in one frame must not both send a switch.
+  const inFlight = useRef(new Set<string>());
 
   const load = useCallback(async () => {
     const me = ++seq.current;
@@ -98,7 +100,8 @@ export function Startup({ runner }: ScreenProps) {
 
   const toggle = async (item: StartupItem) => {
     const key = keyOf(item);
-    if (pending.has(key)) return;
+    if (inFlight.current.has(key)) return;
+    inFlight.current.add(key);
     const on = !item.enabled;
     setPending((p) => new Set(p).add(key));
     setFailures(({ [key]: _, ...rest }) => rest);
@@ -108,6 +111,7 @@ export function Startup({ runner }: ScreenProps) {
     } catch (e) {
       setFailures((f) => ({ ...f, [key]: e instanceof Error ? e.message : String(e) }));
     } finally {
+      inFlight.current.delete(key);
       setPending((p) => {
         const next = new Set(p);
         next.delete(key);
