@@ -21,6 +21,7 @@ const screens = [
   ['inicializacao', 'Inicialização'],
   ['atualizacao', 'Atualização'],
 ];
+const built = new Set(['otimizacao', 'inicializacao']);
 
 describe('the page in the real program', () => {
   let app;
@@ -61,7 +62,7 @@ describe('the page in the real program', () => {
     for (const [route, title] of screens) {
       const link = nav.locator(`a[data-route="${route}"]`);
       assert.match(await link.innerText(), new RegExp(title));
-      assert.equal(await link.getByText('Em breve').count(), route === 'otimizacao' ? 0 : 1, route);
+      assert.equal(await link.getByText('Em breve').count(), built.has(route) ? 0 : 1, route);
     }
     // Every pair of the catalogue, Game Mode and the twelve shortcuts; the two pairs that the
     // program does not report show no state rather than a made-up one.
@@ -78,7 +79,7 @@ describe('the page in the real program', () => {
     for (const [route, title] of screens.slice(1)) {
       await nav.locator(`a[data-route="${route}"]`).click();
       await page.locator(`[data-screen="${route}"]`).waitFor();
-      assert.equal(await page.getByRole('heading', { level: 1 }).innerText(), `${title} Em breve`);
+      assert.equal(await page.getByRole('heading', { level: 1 }).innerText(), built.has(route) ? title : `${title} Em breve`);
       await shot(page, route);
     }
     await nav.locator('a[data-route="otimizacao"]').click();

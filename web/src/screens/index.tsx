@@ -4,6 +4,7 @@ import type { JSX } from 'preact';
 import type { Runner } from '../runner';
 import { Optimization, type Reading } from './Optimization';
 import { soonScreens, type SoonScreen } from './Soon';
+import { Startup } from './Startup';
 
 // What every screen gets from the shell: the last status reading, the action runner (with its
 // live log) and a way to ask for a fresh status reading.
@@ -30,6 +31,6 @@ export const screens: ScreenDef[] = [
   soon('jogos'),
   soon('diagnostico'),
   soon('monitor'),
-  soon('inicializacao'),
+  { route: 'inicializacao', title: 'Inicialização', view: (p) => <Startup {...p} /> },
   soon('atualizacao'),
 ];
