@@ -68,7 +68,8 @@ int wmain() {
     });
     raz::Status removed;
     const double rd = seconds([&] {
-        removed = runner.sysRun("cmd.exe", {"/d", "/c", "rd", "/s", "/q", theirs});
+        removed = runner.sysRun("cmd.exe", {"/d", "/c", "rd", "/s", "/q", theirs},
+                                raz::run::kActionLimit);
     });
     const bool theirsGone =
         GetFileAttributesW(raz::fsPath(theirs).c_str()) == INVALID_FILE_ATTRIBUTES;
