@@ -15,6 +15,8 @@ class SysParams;
 class FileOps;
 class FileQueries;
 class Processes;
+class Desktop;
+class FileWrites;
 }  // namespace winapi
 namespace run {
 class Runner;
@@ -42,6 +44,8 @@ struct Services {
     run::ScriptFolder& scripts;
     winapi::FileQueries& fileQueries;
     winapi::Processes& procs;
+    winapi::Desktop& desktop;
+    winapi::FileWrites& writes;
 };
 
 // Where a part adds what it offers.

@@ -19,11 +19,13 @@
 #include "server/frame.hpp"
 #include "server/listener.hpp"
 #include "status/status.hpp"
+#include "winapi/desktop.hpp"
 #include "winapi/files.hpp"
 #include "winapi/processes.hpp"
 #include "winapi/registry.hpp"
 #include "winapi/sysparams.hpp"
 #include "winapi/system.hpp"
+#include "winapi/writes.hpp"
 
 namespace raz::app {
 
@@ -39,6 +41,8 @@ struct Platform {
     winapi::FileOps& files;
     winapi::FileQueries& fileQueries;
     winapi::Processes& procs;
+    winapi::Desktop& desktop;
+    winapi::FileWrites& writes;
     ExistsFn exists = pathExists;
     // The gzip stream of the shipped scripts (unscrambled on every call).
     std::function<std::string()> scriptsArchive = obf::scriptsArchive;

@@ -14,12 +14,14 @@
 #include "actions/tweaks.hpp"
 #include "core/paths.hpp"
 #include "fakes/fake_clock.hpp"
+#include "fakes/fake_desktop.hpp"
 #include "fakes/fake_files.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/fake_registry.hpp"
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
+#include "fakes/fake_writes.hpp"
 #include "fakes/std_files.hpp"
 #include "obf/obf.hpp"
 #include "server/frame.hpp"
@@ -137,7 +139,10 @@ TEST_F(Program, EveryIdAndStatusKeyThePageUsesExists) {
     EXPECT_GE(keys.size(), 20u);
 
     fakes::FakeProcesses procs;
-    Services services{sys, reg, tools, params, files, clock, state, *scripts, disk, procs};
+    fakes::FakeDesktop desktop;
+    fakes::FakeWrites writes{disk};
+    Services services{sys,   reg,      tools, params, files,   clock,
+                      state, *scripts, disk,  procs,  desktop, writes};
     actions::Registry registry;
     status::TweakStatus status(status::Sources{reg, tools, sys, clock, state.appDir});
     server::Frame frame{state, clock, sys, {}};

@@ -8,12 +8,14 @@
 
 #include "core/paths.hpp"
 #include "fakes/fake_clock.hpp"
+#include "fakes/fake_desktop.hpp"
 #include "fakes/fake_files.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/fake_registry.hpp"
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
+#include "fakes/fake_writes.hpp"
 #include "fakes/std_files.hpp"
 #include "main/app.hpp"
 #include "obf/obf.hpp"
@@ -52,9 +54,19 @@ class StartTest : public ::testing::Test {
     fakes::StdFiles files;
     fakes::FakeFiles disk;
     fakes::FakeProcesses procs;
-    Platform platform{sys,    reg,    clock,
-                      runner, params, files,
-                      disk,   procs,  [](const std::string&) { return true; }};
+    fakes::FakeDesktop desktop;
+    fakes::FakeWrites writes{disk};
+    Platform platform{sys,
+                      reg,
+                      clock,
+                      runner,
+                      params,
+                      files,
+                      disk,
+                      procs,
+                      desktop,
+                      writes,
+                      [](const std::string&) { return true; }};
 
     void SetUp() override {
         fs::remove_all(dir);
