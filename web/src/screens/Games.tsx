@@ -277,11 +277,14 @@ export function Games({ runner }: { runner: Runner }) {
   const missing = data?.games.filter((g) => !g.found) ?? [];
   const display = data?.display;
   const busy = runner.busy !== null;
-  // Cards about the PC rather than one game. The refresh rate shows once the monitor could go
-  // higher, and stays through its trial and its answer.
+  // The refresh rate shows once the monitor could go higher, and stays through its trial and
+  // its answer.
   const couldGoHigher = useRef(false);
   if (display && display.maxHz > display.hz) couldGoHigher.current = true;
-  const general = display && couldGoHigher.current;
+  // Cards about the whole PC rather than one game, above the games: a new one joins this list.
+  const pcCards = [
+    display && couldGoHigher.current && <RefreshCard key="hz" display={display} disabled={busy} reload={() => void reload()} />,
+  ].filter(Boolean);
 
   return (
     <div class="screen" data-screen="jogos">
@@ -304,12 +307,10 @@ export function Games({ runner }: { runner: Runner }) {
         </div>
       )}
 
-      {general && (
+      {pcCards.length > 0 && (
         <section aria-labelledby="sec-pc">
-          <h2 id="sec-pc">Monitor</h2>
-          <div class="grid">
-            <RefreshCard display={display} disabled={busy} reload={() => void reload()} />
-          </div>
+          <h2 id="sec-pc">Este PC</h2>
+          <div class="grid">{pcCards}</div>
         </section>
       )}
 
