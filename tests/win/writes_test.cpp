@@ -1,6 +1,6 @@
 // Replacing a file in one step with the real calls (kernel32 under Wine), in a scratch folder:
 // the bytes land whole, no temporary file stays, a write that must not replace leaves the
-// file there as it was, and a read-only file is replaced only once its attribute is cleared.
+// file there as it was, and the read-only attribute is cleared alone.
 #include <gtest/gtest.h>
 
 #include "win/host.hpp"
@@ -22,7 +22,7 @@ class RealWritesTest : public ::testing::Test {
 
     std::string at(const char* name) const { return base_ + "\\" + name; }
     std::string read(const std::string& path) {
-        return files_.readFile(path, 1 << 20).value_or("(none)");
+        return files_.readFile(path, 8 << 20).value_or("(none)");
     }
     std::vector<std::string> names() {
         std::vector<std::string> out;
@@ -61,14 +61,16 @@ TEST_F(RealWritesTest, AWriteThatMustNotReplaceLeavesTheFileAsItWas) {
     EXPECT_FALSE(writes_.writeWhole(at(R"(missing\x.txt)"), "x", true));
 }
 
-TEST_F(RealWritesTest, ReadOnlyFileIsReplacedOnlyOnceCleared) {
+TEST_F(RealWritesTest, ReadOnlyIsClearedAloneAndARemovalGoesThroughIt) {
     const std::string f = at("options.txt");
     ASSERT_TRUE(writes_.writeWhole(f, "old", true));
-    ASSERT_TRUE(SetFileAttributesW(longPath(f)->c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_FALSE(writes_.writeWhole(f, "new", true));
-    EXPECT_EQ(read(f), "old");
+    // Windows refuses to replace a read-only file (Wine does not): the attribute is cleared
+    // first, and only that one.
+    ASSERT_TRUE(
+        SetFileAttributesW(longPath(f)->c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
     ASSERT_TRUE(writes_.clearReadOnly(f));
-    EXPECT_FALSE(attributes(f) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(attributes(f) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE),
+              DWORD(FILE_ATTRIBUTE_ARCHIVE));
     ASSERT_TRUE(writes_.clearReadOnly(f));  // nothing to clear
     ASSERT_TRUE(writes_.writeWhole(f, "new", true));
     EXPECT_EQ(read(f), "new");
