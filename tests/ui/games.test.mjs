@@ -73,8 +73,9 @@ describe('the games screen', () => {
     assert.equal(await sw('minecraft', 'prio').isEnabled(), true);
     for (const key of ['gpu', 'fso']) {
       assert.equal(await sw('minecraft', key).isEnabled(), false);
-      assert.match(await game('minecraft').locator(`[data-switch="${key}"] .switch-why`).innerText(), /Java/);
+      assert.equal(await sw('minecraft', key).getAttribute('aria-describedby'), 'why-minecraft');
     }
+    assert.match(await game('minecraft').locator('#why-minecraft').innerText(), /Java/);
     // No options.txt yet: the hint, and nothing to press.
     assert.equal(await game('minecraft').getAttribute('data-gfx'), 'missing');
     assert.match(await game('minecraft').getByTestId('gfx-hint').innerText(), /abra o jogo uma vez/);
@@ -167,6 +168,7 @@ describe('the games screen', () => {
     await p.clock.runFor(30_000);
     assert.equal(await p.getByTestId('hz-result').innerText(), 'Pronto: o monitor fica em 144 Hz.');
     assert.deepEqual(calls, ['try', 'try', 'voltar', 'try', 'keep']);
+    await p.unrouteAll({ behavior: 'ignoreErrors' });  // a list read may still be on its way
     await p.close();
   });
 });

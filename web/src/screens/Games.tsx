@@ -48,8 +48,8 @@ const nameOf = (id: string) => names[id] ?? id;
 // Games found as a folder, not as one executable: the settings kept per executable path do
 // not apply to them.
 const folderOnly: Record<string, string> = {
-  roblox: 'O Roblox troca de pasta a cada atualização: não dá para fixar este ajuste.',
-  minecraft: 'O Minecraft roda pelo Java (javaw.exe): não dá para fixar este ajuste só para ele.',
+  roblox: 'Placa de vídeo e tela cheia não se aplicam: o Roblox troca de pasta a cada atualização.',
+  minecraft: 'Placa de vídeo e tela cheia não se aplicam: o Minecraft roda pelo Java (javaw.exe).',
 };
 
 type Setting = 'prio' | 'gpu' | 'fso';
@@ -64,14 +64,14 @@ function Switch({
   s,
   checked,
   disabled,
-  reason,
+  why,
   onChange,
 }: {
   game: string;
   s: (typeof settings)[number];
   checked: boolean;
   disabled: boolean;
-  reason?: string;
+  why?: string; // the id of the text that says why it cannot be switched
   onChange: (on: boolean) => void;
 }) {
   const id = `sw-${game}-${s.key}`;
@@ -83,18 +83,13 @@ function Switch({
         id={id}
         class="switch"
         aria-checked={checked}
-        aria-describedby={reason ? `${id}-why` : undefined}
-        disabled={disabled || !!reason}
+        aria-describedby={why}
+        disabled={disabled || !!why}
         onClick={() => onChange(!checked)}
       >
         <span class="switch-knob" aria-hidden="true" />
       </button>
       <label for={id}>{s.label}</label>
-      {reason && (
-        <p class="switch-why" id={`${id}-why`}>
-          {reason}
-        </p>
-      )}
     </div>
   );
 }
@@ -111,7 +106,7 @@ function GameCard({ g, runner, reload }: { g: GameRow; runner: Runner; reload: (
     ? []
     : g.gfxon
       ? [
-          { label: 'Gráficos leves de novo', onClick: () => run(`gfx_${g.id}_apply`, `${nameOf(g.id)}: gráficos leves`) },
+          { label: 'Aplicar de novo', onClick: () => run(`gfx_${g.id}_apply`, `${nameOf(g.id)}: gráficos leves`) },
           { label: 'Restaurar original', look: 'primary' as const, onClick: () => run(`gfx_${g.id}_restore`, `${nameOf(g.id)}: restaurar gráficos`) },
         ]
       : [{ label: 'Gráficos leves', look: 'primary' as const, onClick: () => run(`gfx_${g.id}_apply`, `${nameOf(g.id)}: gráficos leves`) }];
@@ -138,11 +133,16 @@ function GameCard({ g, runner, reload }: { g: GameRow; runner: Runner; reload: (
             s={s}
             checked={g[s.key]}
             disabled={busy}
-            reason={s.key !== 'prio' ? folderOnly[g.id] : undefined}
+            why={s.key !== 'prio' && folderOnly[g.id] ? `why-${g.id}` : undefined}
             onChange={(on) => void toggle(s, on)}
           />
         ))}
       </div>
+      {folderOnly[g.id] && (
+        <p class="switch-why" id={`why-${g.id}`}>
+          {folderOnly[g.id]}
+        </p>
+      )}
       {g.gfx && g.gfxon && <p class="game-note">Backup das configurações salvo (.orvbak). A resolução não foi alterada.</p>}
       {g.gfx && !g.gfxon && !g.gfxfound && (
         <p class="game-note" data-testid="gfx-hint">
