@@ -177,7 +177,7 @@ const GfxPreset* gfxPreset(std::string_view id) {
 
 std::vector<std::string> lolConfigs(Discovery& d) {
     std::vector<std::string> candidates;
-    for (const auto& root : d.searchRoots()) {
+    for (const auto& root : *d.cachedRoots()) {
         const std::string lol = joinClean({root, R"(Riot Games\League of Legends)"});
         if (!d.exists(joinClean({lol, R"(Game\League of Legends.exe)"}))) continue;
         candidates.push_back(joinClean({lol, R"(Config\game.cfg)"}));

@@ -30,7 +30,8 @@ struct GfxPreset {
 const GfxPreset* gfxPreset(std::string_view id);
 
 // League of Legends' game.cfg: under each search root that has the game, its "Config" folder
-// and the one beside the executable.
+// and the one beside the executable. The roots are those of the last discovery (at most a
+// minute old, as the games found are).
 std::vector<std::string> lolConfigs(Discovery& d);
 
 inline constexpr std::string_view kBackupSuffix = ".orvbak";

@@ -381,6 +381,20 @@ TEST(Presets, LeagueConfigsFollowTheInstalledGame) {
                                    R"(C:\Riot Games\League of Legends\Game\Config\game.cfg)"}));
 }
 
+// The roots come from the cached discovery: a new root is seen once the cache is a minute old,
+// as the games found are.
+TEST(Presets, LeagueConfigsUseTheRootsOfTheLastDiscovery) {
+    World w;
+    w.fs.drive('D', winapi::kDriveFixed);
+    EXPECT_TRUE(lolConfigs(w.d).empty());
+    w.fs.file(R"(D:\Riot Games\League of Legends\Game\League of Legends.exe)");
+    w.fs.file(R"(D:\Riot Games\League of Legends\Config\game.cfg)");
+    EXPECT_TRUE(lolConfigs(w.d).empty());  // D:\ did not exist at the last discovery
+    w.clock.advance(kDiscoveryCacheMs);
+    EXPECT_EQ(lolConfigs(w.d),
+              std::vector<std::string>{R"(D:\Riot Games\League of Legends\Config\game.cfg)"});
+}
+
 TEST(Presets, EveryCatalogueGameWithAPresetHasOneOfItsKind) {
     int n = 0;
     for (const auto& g : gameTable()) {
