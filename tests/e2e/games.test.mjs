@@ -96,14 +96,17 @@ describe('games in the test machine', () => {
     const fivem = path.join(driveC, 'Games/FiveM/FiveM_b2699_GTAProcess.exe');
     fs.mkdirSync(path.dirname(fivem), { recursive: true });
     fs.copyFileSync(path.join(build, 'machine/alive.exe'), fivem);
+    // A restore without backups changes nothing: asked until it is refused, it tells when the
+    // program sees the game running, and again when it no longer does.
+    const refusedRestore = async () =>
+      (await run(app, 'gfx_gtav_restore')).some((l) => l.t === '[ERRO] feche o jogo antes de restaurar');
+    const until = async (want) => {
+      for (let i = 0; i < 100 && (await refusedRestore()) !== want; i++) await new Promise((r) => setTimeout(r, 100));
+    };
     const child = spawn('wine', [fivem], { env: wineEnv, stdio: 'ignore' });
     try {
-      let lines = [];
-      for (let i = 0; i < 50; i++) {
-        lines = await run(app, 'gfx_gtav_apply');
-        if (lines.some((l) => l.k === 'err')) break;
-        await new Promise((r) => setTimeout(r, 200));
-      }
+      await until(true);
+      const lines = await run(app, 'gfx_gtav_apply');
       assert.deepEqual(lines.filter((l) => l.k === 'err').map((l) => l.t),
         ['[ERRO] feche o jogo antes de aplicar, senão ele pode regravar o arquivo ao sair']);
       assert.equal(read(settings), gtaXml);
@@ -111,6 +114,7 @@ describe('games in the test machine', () => {
     } finally {
       child.kill('SIGKILL');
     }
+    await until(false);
   });
 
   test('the three settings go to the registry, read back by the list; desfazer clears them all', async () => {
