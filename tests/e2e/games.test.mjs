@@ -55,7 +55,7 @@ describe('games in the test machine', () => {
   });
   after(async () => {
     await app?.stop();
-    fs.rmSync(path.join(driveC, 'Games'), { recursive: true, force: true });
+    for (const f of [path.join(driveC, 'Games'), gtaDir, path.dirname(options)]) fs.rmSync(f, { recursive: true, force: true });
   });
 
   test('a preset rewrites both GTA V files with whole backups, once, and restore brings them back', async () => {

@@ -46,8 +46,7 @@ describe('the games screen', () => {
   after(async () => {
     await browser?.close();
     await app?.stop();
-    fs.rmSync(games, { recursive: true, force: true });
-    fs.rmSync(gtaDir, { recursive: true, force: true });
+    for (const f of [games, gtaDir, minecraft]) fs.rmSync(f, { recursive: true, force: true });
   });
 
   const game = (id) => page.locator(`[data-game="${id}"]`);
