@@ -16,6 +16,7 @@ class FileOps;
 class FileQueries;
 class Processes;
 class Desktop;
+class FileWrites;
 }  // namespace winapi
 namespace run {
 class Runner;
@@ -44,6 +45,7 @@ struct Services {
     winapi::FileQueries& fileQueries;
     winapi::Processes& procs;
     winapi::Desktop& desktop;
+    winapi::FileWrites& writes;
 };
 
 // Where a part adds what it offers.

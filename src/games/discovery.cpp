@@ -277,16 +277,27 @@ std::optional<std::string> Discovery::findGame(const Game& game,
 
 std::shared_ptr<const FoundPaths> Discovery::gamePaths() {
     const std::lock_guard hold(lock_);
+    refresh();
+    return cache_;
+}
+
+std::shared_ptr<const std::vector<std::string>> Discovery::cachedRoots() {
+    const std::lock_guard hold(lock_);
+    refresh();
+    return roots_;
+}
+
+void Discovery::refresh() {
     const std::int64_t now = s_.clock.nowMs();
-    if (cache_ && now - cachedAt_ < kDiscoveryCacheMs) return cache_;
-    const auto roots = searchRoots();
+    if (cache_ && now - cachedAt_ < kDiscoveryCacheMs) return;
+    auto roots = std::make_shared<const std::vector<std::string>>(searchRoots());
     const auto epic = epicGames();
     auto found = std::make_shared<FoundPaths>();
     for (const auto& game : gameTable())
-        if (auto path = findGame(game, roots, epic)) found->emplace(game.id, std::move(*path));
+        if (auto path = findGame(game, *roots, epic)) found->emplace(game.id, std::move(*path));
     cache_ = std::move(found);
+    roots_ = std::move(roots);
     cachedAt_ = now;
-    return cache_;
 }
 
 std::optional<std::string> findRoblox(Discovery& d) {

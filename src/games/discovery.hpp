@@ -96,11 +96,18 @@ class Discovery {
     // Every game found, computed at most once a minute under the discovery lock; the same
     // dictionary, never changed, goes to every caller while it is fresh.
     std::shared_ptr<const FoundPaths> gamePaths();
+    // The search roots that discovery used, from the same cache: finding a game's own files
+    // under every root must not ask Windows for every drive letter at each page load.
+    std::shared_ptr<const std::vector<std::string>> cachedRoots();
 
   private:
+    // The cache, refreshed when it is older than a minute; with the discovery lock held.
+    void refresh();
+
     Sources s_;
-    std::mutex lock_;  // the discovery lock: only gamePaths takes it
+    std::mutex lock_;  // the discovery lock: only gamePaths and cachedRoots take it
     std::shared_ptr<const FoundPaths> cache_;
+    std::shared_ptr<const std::vector<std::string>> roots_;
     std::int64_t cachedAt_ = 0;
 };
 

@@ -25,6 +25,7 @@
 #include "winapi/registry.hpp"
 #include "winapi/sysparams.hpp"
 #include "winapi/system.hpp"
+#include "winapi/writes.hpp"
 
 namespace raz::app {
 
@@ -41,6 +42,7 @@ struct Platform {
     winapi::FileQueries& fileQueries;
     winapi::Processes& procs;
     winapi::Desktop& desktop;
+    winapi::FileWrites& writes;
     ExistsFn exists = pathExists;
     // The gzip stream of the shipped scripts (unscrambled on every call).
     std::function<std::string()> scriptsArchive = obf::scriptsArchive;

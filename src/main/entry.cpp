@@ -7,6 +7,7 @@
 #include "winapi/win32/registry.hpp"
 #include "winapi/win32/sysparams.hpp"
 #include "winapi/win32/system.hpp"
+#include "winapi/win32/writes.hpp"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     raz::winapi::win32::RealSystem sys;
@@ -16,8 +17,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     raz::winapi::win32::RealFiles files;
     raz::winapi::win32::RealProcesses procs;
     raz::winapi::win32::RealDesktop desktop;
-    raz::app::Platform platform{sys,   reg,    raz::systemClock(), runner, params, files, files,
-                                procs, desktop};
+    raz::winapi::win32::RealWrites writes;
+    raz::app::Platform platform{
+        sys, reg, raz::systemClock(), runner, params, files, files, procs, desktop, writes};
     raz::app::App app(platform);
     const int code = app.run();
     // Ends every background thread with the process, before anything they use is destroyed.

@@ -13,6 +13,7 @@ const shots = artifactsDir();
 const shot = (page, name, fullPage = false) => page.screenshot({ path: path.join(shots, `${name}.png`), fullPage });
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// The screens with a view of their own; the others say what is coming.
 const screens = [
   ['otimizacao', 'Otimização'],
   ['jogos', 'Jogos'],
@@ -21,7 +22,7 @@ const screens = [
   ['inicializacao', 'Inicialização'],
   ['atualizacao', 'Atualização'],
 ];
-const built = new Set(['otimizacao', 'inicializacao']);
+const built = new Set(['otimizacao', 'inicializacao', 'jogos']);
 
 describe('the page in the real program', () => {
   let app;
@@ -76,10 +77,10 @@ describe('the page in the real program', () => {
     await shot(page, 'otimizacao');
     await shot(page, 'otimizacao-inteira', true);
 
-    for (const [route, title] of screens.slice(1)) {
+    for (const [route, title] of screens.filter(([r]) => !built.has(r))) {
       await nav.locator(`a[data-route="${route}"]`).click();
       await page.locator(`[data-screen="${route}"]`).waitFor();
-      assert.equal(await page.getByRole('heading', { level: 1 }).innerText(), built.has(route) ? title : `${title} Em breve`);
+      assert.equal(await page.getByRole('heading', { level: 1 }).innerText(), `${title} Em breve`);
       await shot(page, route);
     }
     await nav.locator('a[data-route="otimizacao"]').click();

@@ -21,6 +21,7 @@
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
+#include "fakes/fake_writes.hpp"
 #include "fakes/std_files.hpp"
 #include "gamemode/module.hpp"
 #include "games/module.hpp"
@@ -142,7 +143,9 @@ TEST_F(Program, EveryIdAndStatusKeyThePageUsesExists) {
 
     fakes::FakeProcesses procs;
     fakes::FakeDesktop desktop;
-    Services services{sys, reg, tools, params, files, clock, state, *scripts, disk, procs, desktop};
+    fakes::FakeWrites writes{disk};
+    Services services{sys,   reg,      tools, params, files,   clock,
+                      state, *scripts, disk,  procs,  desktop, writes};
     actions::Registry registry;
     status::TweakStatus status(status::Sources{reg, tools, sys, clock, state.appDir});
     server::Frame frame{state, clock, sys, {}};

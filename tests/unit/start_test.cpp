@@ -15,6 +15,7 @@
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
+#include "fakes/fake_writes.hpp"
 #include "fakes/std_files.hpp"
 #include "main/app.hpp"
 #include "obf/obf.hpp"
@@ -54,8 +55,18 @@ class StartTest : public ::testing::Test {
     fakes::FakeFiles disk;
     fakes::FakeProcesses procs;
     fakes::FakeDesktop desktop;
-    Platform platform{sys,   reg,  clock, runner,  params,
-                      files, disk, procs, desktop, [](const std::string&) { return true; }};
+    fakes::FakeWrites writes{disk};
+    Platform platform{sys,
+                      reg,
+                      clock,
+                      runner,
+                      params,
+                      files,
+                      disk,
+                      procs,
+                      desktop,
+                      writes,
+                      [](const std::string&) { return true; }};
 
     void SetUp() override {
         fs::remove_all(dir);

@@ -15,6 +15,7 @@
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
+#include "fakes/fake_writes.hpp"
 #include "server/frame.hpp"
 #include "startup/module.hpp"
 #include "startup/startup.hpp"
@@ -275,9 +276,11 @@ struct Program : World {
     fakes::FakeClock clock;
     fakes::FakeProcesses procs;
     fakes::FakeDesktop desktop;
+    fakes::FakeWrites writes{disk};
     ProcessState state;
     run::ScriptFolder scripts{disk, R"(C:\app\s_1)", [] { return std::string(); }};
-    Services services{sys, reg, runner, params, disk, clock, state, scripts, disk, procs, desktop};
+    Services services{sys,   reg,     runner, params, disk,    clock,
+                      state, scripts, disk,   procs,  desktop, writes};
     server::Frame frame{state, clock, sys, [] { return server::json::object(); }};
     server::Router router;
     server::Routes routes{router, frame};

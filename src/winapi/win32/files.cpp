@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "winapi/win32/writes.hpp"
+
 namespace raz::winapi::win32 {
 namespace {
 
@@ -218,47 +220,7 @@ Status RealFiles::removeFolder(const std::string& path) {
 }
 
 Status RealFiles::writeFile(const std::string& path, std::string_view bytes) {
-    auto target = longPath(path);
-    if (!target) return badText(path);
-    // A name of our own beside the file: CREATE_NEW never reuses (or follows) what is there.
-    std::wstring temp;
-    Handle h;
-    for (unsigned attempt = 0; attempt < 16 && !h; ++attempt) {
-        temp = *target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
-               std::to_wstring(GetTickCount64() + attempt) + L".tmp";
-        h = Handle(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!h && GetLastError() != ERROR_FILE_EXISTS) return lastError();
-    }
-    if (!h) return lastError();
-    auto dropTemp = [&] {
-        h = Handle();
-        DeleteFileW(temp.c_str());
-    };
-    std::size_t put = 0;
-    while (put < bytes.size()) {
-        DWORD n = 0;
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - put, 1u << 20));
-        if (!WriteFile(h.get(), bytes.data() + put, want, &n, nullptr) || n == 0) {
-            const DWORD code = GetLastError();
-            dropTemp();
-            return winError(code);
-        }
-        put += n;
-    }
-    if (!FlushFileBuffers(h.get())) {
-        const DWORD code = GetLastError();
-        dropTemp();
-        return winError(code);
-    }
-    h = Handle();
-    if (!MoveFileExW(temp.c_str(), target->c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD code = GetLastError();
-        DeleteFileW(temp.c_str());
-        return winError(code);
-    }
-    return {};
+    return RealWrites{}.writeWhole(path, bytes, true);
 }
 
 }  // namespace raz::winapi::win32

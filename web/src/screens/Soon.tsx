@@ -7,16 +7,6 @@ export interface SoonScreen {
 
 export const soonScreens: SoonScreen[] = [
   {
-    route: 'jogos',
-    title: 'Jogos',
-    what: [
-      'Encontrar os jogos instalados pela Steam, Epic e Riot.',
-      'Prioridade alta, placa de vídeo dedicada e otimizações de tela cheia, jogo por jogo.',
-      'Gráficos leves com cópia de segurança das configurações.',
-      'A maior taxa de atualização do monitor, com confirmação de 20 segundos.',
-    ],
-  },
-  {
     route: 'diagnostico',
     title: 'Diagnóstico',
     what: [

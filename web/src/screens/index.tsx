@@ -2,6 +2,7 @@
 // title and what it shows; a screen without a view yet says what is coming instead.
 import type { JSX } from 'preact';
 import type { Runner } from '../runner';
+import { Games } from './Games';
 import { Optimization, type Reading } from './Optimization';
 import { soonScreens, type SoonScreen } from './Soon';
 import { Startup } from './Startup';
@@ -28,7 +29,7 @@ function soon(route: string): ScreenDef {
 
 export const screens: ScreenDef[] = [
   { route: 'otimizacao', title: 'Otimização', view: (p) => <Optimization reading={p.reading} runner={p.runner} /> },
-  soon('jogos'),
+  { route: 'jogos', title: 'Jogos', view: (p) => <Games runner={p.runner} /> },
   soon('diagnostico'),
   soon('monitor'),
   { route: 'inicializacao', title: 'Inicialização', view: (p) => <Startup {...p} /> },

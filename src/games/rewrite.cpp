@@ -1,0 +1,141 @@
+#include "games/rewrite.hpp"
+
+namespace raz::games {
+namespace {
+
+// \s as the pattern syntax has it.
+bool space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool alnum(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool keyChar(char c, LineKind kind) {
+    if (alnum(c) || c == '_') return true;
+    return kind != LineKind::Xml && (c == '.' || c == '-');
+}
+
+std::size_t skipSpace(std::string_view s, std::size_t i) {
+    while (i < s.size() && space(s[i])) ++i;
+    return i;
+}
+
+// "kv": (\s*")([^"]+)("\s+")([^"]*)(".*)
+std::optional<SettingLine> matchKv(std::string_view s) {
+    std::size_t i = skipSpace(s, 0);
+    if (i >= s.size() || s[i] != '"') return std::nullopt;
+    const std::size_t keyBegin = ++i;
+    const std::size_t keyEnd = s.find('"', keyBegin);
+    if (keyEnd == std::string_view::npos || keyEnd == keyBegin) return std::nullopt;
+    i = skipSpace(s, keyEnd + 1);
+    if (i == keyEnd + 1 || i >= s.size() || s[i] != '"') return std::nullopt;
+    const std::size_t valueBegin = i + 1;
+    const std::size_t valueEnd = s.find('"', valueBegin);
+    if (valueEnd == std::string_view::npos) return std::nullopt;
+    return SettingLine{s.substr(keyBegin, keyEnd - keyBegin), valueBegin, valueEnd};
+}
+
+// "eq", "colon": (\s*)([A-Za-z0-9_.\-]+)(\s*SEP\s*)(.*)
+std::optional<SettingLine> matchAssign(std::string_view s, LineKind kind, char sep) {
+    const std::size_t keyBegin = skipSpace(s, 0);
+    std::size_t i = keyBegin;
+    while (i < s.size() && keyChar(s[i], kind)) ++i;
+    if (i == keyBegin) return std::nullopt;
+    const std::size_t keyEnd = i;
+    i = skipSpace(s, i);
+    if (i >= s.size() || s[i] != sep) return std::nullopt;
+    const std::size_t valueBegin = skipSpace(s, i + 1);
+    return SettingLine{s.substr(keyBegin, keyEnd - keyBegin), valueBegin, s.size()};
+}
+
+// "xml": (\s*<)([A-Za-z0-9_]+)(\s+value=")([^"]*)(".*)
+std::optional<SettingLine> matchXml(std::string_view s) {
+    std::size_t i = skipSpace(s, 0);
+    if (i >= s.size() || s[i] != '<') return std::nullopt;
+    const std::size_t keyBegin = ++i;
+    while (i < s.size() && keyChar(s[i], LineKind::Xml)) ++i;
+    if (i == keyBegin) return std::nullopt;
+    const std::size_t keyEnd = i;
+    i = skipSpace(s, i);
+    constexpr std::string_view attr = "value=\"";
+    if (i == keyEnd || s.substr(i, attr.size()) != attr) return std::nullopt;
+    const std::size_t valueBegin = i + attr.size();
+    const std::size_t valueEnd = s.find('"', valueBegin);
+    if (valueEnd == std::string_view::npos) return std::nullopt;
+    return SettingLine{s.substr(keyBegin, keyEnd - keyBegin), valueBegin, valueEnd};
+}
+
+// The key as the values table holds it: white space trimmed, ASCII letters lower-cased.
+// Keys longer than any listed one are not looked up.
+bool lookupKey(std::string_view key, std::string& out) {
+    std::size_t b = 0, e = key.size();
+    while (b < e && space(key[b])) ++b;
+    while (e > b && space(key[e - 1])) --e;
+    if (e - b > 64) return false;
+    out.assign(key.substr(b, e - b));
+    for (auto& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return true;
+}
+
+}  // namespace
+
+std::optional<LineKind> lineKind(std::string_view name) {
+    if (name == "kv") return LineKind::Kv;
+    if (name == "eq") return LineKind::Eq;
+    if (name == "colon") return LineKind::Colon;
+    if (name == "xml") return LineKind::Xml;
+    return std::nullopt;
+}
+
+std::optional<SettingLine> matchSetting(std::string_view line, LineKind kind) {
+    switch (kind) {
+        case LineKind::Kv:
+            return matchKv(line);
+        case LineKind::Eq:
+            return matchAssign(line, kind, '=');
+        case LineKind::Colon:
+            return matchAssign(line, kind, ':');
+        case LineKind::Xml:
+            return matchXml(line);
+    }
+    return std::nullopt;
+}
+
+Rewritten rewriteConfig(std::string_view text, LineKind kind, const PresetValues& values) {
+    Rewritten out;
+    out.text.reserve(text.size() + 64);
+    std::string key;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t nl = text.find('\n', start);
+        const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+        std::string_view line = text.substr(start, end - start);
+        std::string_view cr;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+            cr = "\r";
+        }
+        const std::string* value = nullptr;
+        const std::optional<SettingLine> m = matchSetting(line, kind);
+        if (m && lookupKey(m->key, key))
+            if (auto it = values.find(key); it != values.end()) value = &it->second;
+        if (value && line.substr(m->valueBegin, m->valueEnd - m->valueBegin) != *value) {
+            out.text.append(line.substr(0, m->valueBegin));
+            out.text.append(*value);
+            out.text.append(line.substr(m->valueEnd));
+            out.text.append(cr);
+            ++out.changed;
+        } else {
+            out.text.append(text.substr(start, end - start));
+        }
+        if (nl == std::string_view::npos) break;
+        out.text += '\n';
+        start = nl + 1;
+    }
+    return out;
+}
+
+}  // namespace raz::games

@@ -1,0 +1,702 @@
+// The games' own settings: the line rewrite of the graphics presets and its fixtures, applying
+// and restoring presets over an in-memory disk, the three per-game Windows settings and their
+// undo, the games list, the refresh-rate trial on a fake display and clock, and how the games
+// part joins the program.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <regex>
+#include <thread>
+
+#include "actions/module.hpp"
+#include "actions/registry.hpp"
+#include "core/paths.hpp"
+#include "core/text.hpp"
+#include "fakes/fake_clock.hpp"
+#include "fakes/fake_desktop.hpp"
+#include "fakes/fake_files.hpp"
+#include "fakes/fake_processes.hpp"
+#include "fakes/fake_registry.hpp"
+#include "fakes/fake_runner.hpp"
+#include "fakes/fake_sysparams.hpp"
+#include "fakes/fake_system.hpp"
+#include "fakes/fake_writes.hpp"
+#include "fakes/std_files.hpp"
+#include "games/api.hpp"
+#include "games/hz.hpp"
+#include "games/module.hpp"
+#include "games/presets.hpp"
+#include "games/rewrite.hpp"
+#include "games/toggles.hpp"
+#include "server/frame.hpp"
+#include "status/status.hpp"
+
+namespace raz::games {
+namespace {
+
+using winapi::Root;
+using Lines = std::vector<std::pair<std::string, std::string>>;
+
+// ---------------------------------------------------------------- the line rewrite
+
+const PresetValues kSome = {{"sg.shadowquality", "0"}, {"setting.shadow_quality", "0"},
+                            {"tessellation", "0"},     {"renderdistance", "8"},
+                            {"busevsync", "False"},    {"bloom", "0"}};
+
+TEST(RewriteConfig, SettingLinesGetTheirValueAndEverythingElseStays) {
+    struct Case {
+        LineKind kind;
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {LineKind::Eq, "sg.ShadowQuality=3", "sg.ShadowQuality=0"},
+        {LineKind::Eq, "  sg.ShadowQuality = 3", "  sg.ShadowQuality = 0"},
+        {LineKind::Eq, "bloom=1 ; comentário", "bloom=0"},  // the rest after "=" goes
+        {LineKind::Eq, "bUseVSync=True", "bUseVSync=False"},
+        {LineKind::Eq, "[ScalabilityGroups]", "[ScalabilityGroups]"},
+        {LineKind::Eq, "sg.ShadowQuality", "sg.ShadowQuality"},
+        {LineKind::Eq, "sg.Shadow Quality=3", "sg.Shadow Quality=3"},
+        {LineKind::Kv, "\t\"setting.shadow_quality\"\t\t\"2\"",
+         "\t\"setting.shadow_quality\"\t\t\"0\""},
+        {LineKind::Kv, "\t\"setting.other\"\t\t\"2\"", "\t\"setting.other\"\t\t\"2\""},
+        {LineKind::Kv, "\"setting.shadow_quality\" \"2\" // x",
+         "\"setting.shadow_quality\" \"0\" // x"},
+        {LineKind::Kv, "\" setting.SHADOW_quality \"\t\"\"", "\" setting.SHADOW_quality \"\t\"0\""},
+        {LineKind::Kv, "\"setting.shadow_quality\"\"2\"", "\"setting.shadow_quality\"\"2\""},
+        {LineKind::Kv, "\"setting.shadow_quality\"\t\"2", "\"setting.shadow_quality\"\t\"2"},
+        {LineKind::Xml, "  <Tessellation value=\"2\" />", "  <Tessellation value=\"0\" />"},
+        {LineKind::Xml, "<Tessellation  value=\"2\"/><x>", "<Tessellation  value=\"0\"/><x>"},
+        {LineKind::Xml, "<Tessellation value='2' />", "<Tessellation value='2' />"},
+        {LineKind::Xml, "<Tessellation Value=\"2\" />", "<Tessellation Value=\"2\" />"},
+        {LineKind::Colon, "renderDistance:12", "renderDistance:8"},
+        {LineKind::Colon, "renderDistance : 12", "renderDistance : 8"},
+        {LineKind::Colon, "renderDistance=12", "renderDistance=12"},
+    };
+    for (const auto& c : cases) {
+        const auto r = rewriteConfig(c.in, c.kind, kSome);
+        EXPECT_EQ(r.text, c.out) << c.in;
+        EXPECT_EQ(r.changed, std::string_view(c.in) == c.out ? 0 : 1) << c.in;
+    }
+}
+
+TEST(RewriteConfig, LineEndingsSurviveLineByLineAndNothingIsAdded) {
+    const PresetValues v = {{"a", "0"}, {"b", "0"}, {"missing", "0"}};
+    struct Case {
+        const char* in;
+        const char* out;
+        int changed;
+    };
+    const Case cases[] = {
+        {"a=1\r\nb=1\r\n", "a=0\r\nb=0\r\n", 2},
+        {"a=1\nb=1", "a=0\nb=0", 2},                    // no final line break stays so
+        {"a=1\r\nb=1\nc=1\r", "a=0\r\nb=0\nc=1\r", 2},  // mixed, each kept
+        {"[x]\r\na=1\r\n[y]\r\na=2\r\n", "[x]\r\na=0\r\n[y]\r\na=0\r\n", 2},
+        {"a=0\r\n", "a=0\r\n", 0},
+        {"", "", 0},
+        {"\n\n", "\n\n", 0},
+        {"a=1\r\r\n", "a=0\r\n", 1},  // one "\r" is the line's ending, the other was in its value
+    };
+    for (const auto& c : cases) {
+        const auto r = rewriteConfig(c.in, LineKind::Eq, v);
+        EXPECT_EQ(r.text, c.out) << c.in;
+        EXPECT_EQ(r.changed, c.changed) << c.in;
+    }
+}
+
+// The one-pass matchers against the patterns they stand for, on lines built from the pieces
+// that matter to each pattern (lines without "\r", which the pattern library's "." refuses).
+TEST(RewriteConfig, MatchersAgreeWithThePatterns) {
+    const std::pair<LineKind, const char*> patterns[] = {
+        {LineKind::Kv, R"(^(\s*")([^"]+)("\s+")([^"]*)(".*)$)"},
+        {LineKind::Eq, R"(^(\s*)([A-Za-z0-9_.\-]+)(\s*=\s*)(.*)$)"},
+        {LineKind::Colon, R"(^(\s*)([A-Za-z0-9_.\-]+)(\s*:\s*)(.*)$)"},
+        {LineKind::Xml, R"(^(\s*<)([A-Za-z0-9_]+)(\s+value=")([^"]*)(".*)$)"},
+    };
+    const char* pieces[] = {" ", "\t", "\"",       "a",     "K_", ".",  "-",        "=",
+                            ":", "<",  "value=\"", "value", "/>", "\v", "\xc3\xa9", "0"};
+    std::mt19937 rng(12);
+    for (const auto& [kind, pattern] : patterns) {
+        const std::regex re(pattern);
+        for (int n = 0; n < 20000; ++n) {
+            std::string line;
+            for (int k = std::uniform_int_distribution(1, 7)(rng); k > 0; --k)
+                line += pieces[std::uniform_int_distribution<std::size_t>(0, 15)(rng)];
+            std::smatch m;
+            const bool want = std::regex_match(line, m, re);
+            const auto got = matchSetting(line, kind);
+            ASSERT_EQ(got.has_value(), want) << pattern << " on [" << line << "]";
+            if (!want) continue;
+            EXPECT_EQ(got->key, m.str(2)) << line;
+            EXPECT_EQ(got->valueBegin, std::size_t(m.position(4))) << line;
+            const bool keepsRest = kind == LineKind::Kv || kind == LineKind::Xml;
+            EXPECT_EQ(got->valueEnd, keepsRest ? std::size_t(m.position(5)) : line.size()) << line;
+        }
+    }
+}
+
+TEST(RewriteConfig, OutsideBytesNeverHurtIt) {
+    const PresetValues v = {{"a", "0"}};
+    std::string huge(1 << 20, 'x');  // one line of a mebibyte
+    huge = "a=" + huge;
+    auto r = rewriteConfig(huge, LineKind::Eq, v);
+    EXPECT_EQ(r.text, "a=0");
+    std::string quotes(1 << 20, '"');
+    r = rewriteConfig(quotes, LineKind::Kv, v);
+    EXPECT_EQ(r.text, quotes);
+    // UTF-16 with its byte-order mark: no line looks like a setting; the bytes stay.
+    const std::string utf16(
+        "\xff\xfe"
+        "a\0=\0"
+        "1\0\r\0\n\0",
+        12);
+    r = rewriteConfig(utf16, LineKind::Eq, v);
+    EXPECT_EQ(r.text, utf16);
+    EXPECT_EQ(r.changed, 0);
+}
+
+// ---------------------------------------------------------------- presets on a disk
+
+constexpr const char* kProfile = R"(C:\Users\ana)";
+constexpr const char* kDocs = R"(C:\Users\ana\Documents)";
+constexpr const char* kSteam = R"(C:\Program Files (x86)\Steam)";
+
+// Two Steam accounts' CS2 video settings (Valve's key-value text, tabs, LF).
+const std::string kCs2Video =
+    "\"video.cfg\"\n{\n\t\"setting.cpu_level\"\t\t\"2\"\n\t\"setting.shadow_quality\"\t\t\"3\"\n"
+    "\t\"setting.mat_vsync\"\t\t\"1\"\n\t\"setting.defaultres\"\t\t\"1920\"\n}\n";
+// An Unreal GameUserSettings.ini: CRLF, sections, a key repeated in two sections.
+const std::string kUnrealIni =
+    "[/Script/FortniteGame.FortGameUserSettings]\r\nbUseVSync=True\r\nResolutionSizeX=1920\r\n"
+    "bUseDynamicResolution=True\r\n\r\n[ScalabilityGroups]\r\nsg.ResolutionQuality=100\r\n"
+    "sg.ShadowQuality=3\r\nsg.TextureQuality=3\r\n[Extra]\r\nsg.ShadowQuality=2\r\n";
+// GTA V's settings.xml: self-closing elements.
+const std::string kGtaXml =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Settings>\r\n  <graphics>\r\n"
+    "    <Tessellation value=\"2\" />\r\n    <ShadowQuality value=\"3\" />\r\n"
+    "    <Shadow_Distance value=\"1.000000\" />\r\n    <DX_Version value=\"2\" />\r\n"
+    "  </graphics>\r\n  <video>\r\n    <ScreenWidth value=\"1920\" />\r\n  </video>\r\n"
+    "</Settings>\r\n";
+// Minecraft's options.txt: "colon", no final line break.
+const std::string kOptions = "version:3465\nrenderDistance:12\nfancyGraphics:true\nao:true";
+
+struct World {
+    fakes::FakeFiles fs;
+    fakes::FakeRegistry reg;
+    fakes::FakeClock clock;
+    fakes::FakeWrites writes{fs};
+    std::set<std::string> running;
+    std::map<std::string, std::string> env = {
+        {"USERPROFILE", kProfile},
+        {"LOCALAPPDATA", R"(C:\Users\ana\AppData\Local)"},
+        {"APPDATA", R"(C:\Users\ana\AppData\Roaming)"},
+    };
+    Discovery d{Sources{fs, reg,
+                        [this](const std::string& name) {
+                            auto it = env.find(name);
+                            return it == env.end() ? std::string() : it->second;
+                        },
+                        clock}};
+    Graphics gfx{d, fs, writes, [this] { return running; }};
+    Toggles toggles{reg, d, gfx};
+    std::vector<std::pair<std::string, std::string>> lines;
+    run::Emitter emit = [this](std::string_view kind, std::string_view line) {
+        lines.emplace_back(kind, line);
+    };
+
+    World() {
+        fs.drive('C', winapi::kDriveFixed);
+        fs.folder("C:\\");
+        fs.folder(kDocs);
+    }
+    std::string cs2File(const char* account) {
+        return std::string(kSteam) + R"(\userdata\)" + account + R"(\730\local\cfg\cs2_video.txt)";
+    }
+    void steamWithTwoAccounts() {
+        reg.setString(Root::CurrentUser, R"(Software\Valve\Steam)", "SteamPath",
+                      "C:/Program Files (x86)/Steam");
+        fs.file(cs2File("111"), kCs2Video);
+        fs.file(cs2File("222"), kCs2Video);
+    }
+    std::string read(const std::string& path) { return fs.read(path).value_or("(none)"); }
+    std::size_t count(const std::string& call) {
+        return std::count(writes.calls.begin(), writes.calls.end(), call);
+    }
+};
+
+TEST(Presets, ApplyTwiceThenRestoreBringsBackTheFirstOriginal) {
+    World w;
+    w.steamWithTwoAccounts();
+    const std::string a = w.cs2File("111"), b = w.cs2File("222");
+    ASSERT_TRUE(w.gfx.gfxApply("cs2", w.emit));
+    for (const auto& f : {a, b}) {
+        EXPECT_EQ(w.read(f + ".orvbak"), kCs2Video);
+        EXPECT_EQ(w.read(f),
+                  "\"video.cfg\"\n{\n\t\"setting.cpu_level\"\t\t\"0\"\n"
+                  "\t\"setting.shadow_quality\"\t\t\"0\"\n\t\"setting.mat_vsync\"\t\t\"1\"\n"
+                  "\t\"setting.defaultres\"\t\t\"1920\"\n}\n");
+    }
+    EXPECT_EQ(w.lines, (Lines{{"out", "cs2_video.txt: 2 ajuste(s) alterado(s)"},
+                              {"out", "cs2_video.txt: 2 ajuste(s) alterado(s)"},
+                              {"ok",
+                               "[OK] Gráficos para desempenho aplicados. Backup salvo (.orvbak). "
+                               "A resolução não foi alterada."}}));
+    EXPECT_EQ(w.gfx.gfxBackups(*gameByID("cs2")), (std::vector<std::string>{a, b}));
+
+    // The game changed its file; applying again rewrites it and keeps the first backup.
+    w.fs.file(a, "\t\"setting.cpu_level\"\t\t\"3\"\n");
+    w.lines.clear();
+    ASSERT_TRUE(w.gfx.gfxApply("cs2", w.emit));
+    EXPECT_EQ(w.count("write " + a + ".orvbak"), 1u);
+    EXPECT_EQ(w.read(a + ".orvbak"), kCs2Video);
+    EXPECT_EQ(w.read(a), "\t\"setting.cpu_level\"\t\t\"0\"\n");
+    EXPECT_EQ(w.lines[1], (std::pair<std::string, std::string>{
+                              "out", "cs2_video.txt: 0 ajuste(s) alterado(s)"}));
+
+    w.lines.clear();
+    ASSERT_TRUE(w.gfx.gfxRestore("cs2", w.emit));
+    for (const auto& f : {a, b}) {
+        EXPECT_EQ(w.read(f), kCs2Video);
+        EXPECT_FALSE(w.fs.exists(f + ".orvbak"));
+    }
+    EXPECT_EQ(w.lines, (Lines{{"ok", "[OK] Configuração original do jogo restaurada"}}));
+    w.lines.clear();
+    ASSERT_TRUE(w.gfx.gfxRestore("cs2", w.emit));
+    EXPECT_EQ(w.lines,
+              (Lines{{"out", "Nada para restaurar: não há backup do DAZ para este jogo."}}));
+}
+
+TEST(Presets, EachFormatsFixtureIsRewrittenInPlaceOfItsValuesOnly) {
+    World w;
+    const std::string fortnite =
+        R"(C:\Users\ana\AppData\Local\FortniteGame\Saved\Config\WindowsClient\GameUserSettings.ini)";
+    const std::string settings = std::string(kDocs) + R"(\Rockstar Games\GTA V\settings.xml)";
+    const std::string twin = std::string(kDocs) + R"(\Rockstar Games\GTA V\gta5_settings.xml)";
+    const std::string options = R"(C:\Users\ana\AppData\Roaming\.minecraft\options.txt)";
+    w.fs.file(fortnite, kUnrealIni);
+    w.fs.file(settings, kGtaXml);
+    w.fs.file(twin, kGtaXml);
+    w.fs.file(options, kOptions);
+
+    ASSERT_TRUE(w.gfx.gfxApply("fortnite", w.emit));
+    EXPECT_EQ(w.read(fortnite),
+              "[/Script/FortniteGame.FortGameUserSettings]\r\nbUseVSync=False\r\n"
+              "ResolutionSizeX=1920\r\nbUseDynamicResolution=False\r\n\r\n[ScalabilityGroups]\r\n"
+              "sg.ResolutionQuality=100\r\nsg.ShadowQuality=0\r\nsg.TextureQuality=2\r\n"
+              "[Extra]\r\nsg.ShadowQuality=0\r\n");
+    ASSERT_TRUE(w.gfx.gfxApply("gtav", w.emit));
+    const std::string gtaWant =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Settings>\r\n  <graphics>\r\n"
+        "    <Tessellation value=\"0\" />\r\n    <ShadowQuality value=\"0\" />\r\n"
+        "    <Shadow_Distance value=\"0.000000\" />\r\n    <DX_Version value=\"2\" />\r\n"
+        "  </graphics>\r\n  <video>\r\n    <ScreenWidth value=\"1920\" />\r\n  </video>\r\n"
+        "</Settings>\r\n";
+    EXPECT_EQ(w.read(settings), gtaWant);
+    EXPECT_EQ(w.read(twin), gtaWant);
+    ASSERT_TRUE(w.gfx.gfxApply("minecraft", w.emit));
+    EXPECT_EQ(w.read(options), "version:3465\nrenderDistance:8\nfancyGraphics:false\nao:false");
+    const Lines outs(w.lines.begin(), w.lines.end());
+    EXPECT_EQ(outs[0].second, "GameUserSettings.ini: 5 ajuste(s) alterado(s)");
+    EXPECT_EQ(outs[2].second, "settings.xml: 3 ajuste(s) alterado(s)");
+    EXPECT_EQ(outs[3].second, "gta5_settings.xml: 3 ajuste(s) alterado(s)");
+    EXPECT_EQ(outs[5].second, "options.txt: 3 ajuste(s) alterado(s)");
+}
+
+TEST(Presets, ReadOnlyFileIsMadeWritableAndFilesAtTheirValuesAreLeftAlone) {
+    World w;
+    const std::string rl =
+        std::string(kDocs) + R"(\My Games\Rocket League\TAGame\Config\TASystemSettings.ini)";
+    w.fs.file(rl, "[SystemSettings]\r\nBloom=True\r\nMotionBlur=True\r\n");
+    w.writes.readOnly.insert(lowerText(rl));
+    ASSERT_TRUE(w.gfx.gfxApply("rl", w.emit));
+    EXPECT_EQ(w.read(rl), "[SystemSettings]\r\nBloom=False\r\nMotionBlur=False\r\n");
+    EXPECT_FALSE(w.writes.readOnly.count(lowerText(rl)));  // not set back
+
+    // Every listed setting already at its value: untouched, backed up, reported with 0.
+    World v;
+    const std::string ini =
+        std::string(kDocs) + R"(\My Games\Rainbow Six - Siege\abc\GameSettings.ini)";
+    v.fs.file(ini, "[DISPLAY]\r\nShadowQuality=0\r\nLensFlares=0\r\n");
+    ASSERT_TRUE(v.gfx.gfxApply("r6", v.emit));
+    EXPECT_EQ(v.count("replace " + ini), 0u);
+    EXPECT_EQ(v.read(ini + ".orvbak"), "[DISPLAY]\r\nShadowQuality=0\r\nLensFlares=0\r\n");
+    EXPECT_EQ(v.lines.front(), (std::pair<std::string, std::string>{
+                                   "out", "GameSettings.ini: 0 ajuste(s) alterado(s)"}));
+}
+
+TEST(Presets, AFailedBackupLeavesTheFileUntouched) {
+    World w;
+    const std::string options = R"(C:\Users\ana\AppData\Roaming\.minecraft\options.txt)";
+    w.fs.file(options, kOptions);
+    w.writes.failing.insert(lowerText(options + ".orvbak"));
+    const Status r = w.gfx.gfxApply("minecraft", w.emit);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "não consegui salvar o backup: Espaço insuficiente no disco.");
+    EXPECT_EQ(w.read(options), kOptions);
+    EXPECT_EQ(w.count("replace " + options), 0u);
+
+    // A failed write of the file itself leaves it whole and its backup in place.
+    World v;
+    v.fs.file(options, kOptions);
+    v.writes.failing.insert(lowerText(options));
+    ASSERT_FALSE(v.gfx.gfxApply("minecraft", v.emit));
+    EXPECT_EQ(v.read(options), kOptions);
+    EXPECT_EQ(v.read(options + ".orvbak"), kOptions);
+}
+
+TEST(Presets, RefusalsAndTheirMessages) {
+    World w;
+    auto error = [&w](bool apply, const char* id) {
+        const Status r = apply ? w.gfx.gfxApply(id, w.emit) : w.gfx.gfxRestore(id, w.emit);
+        return r ? std::string("(ok)") : r.error().message;
+    };
+    EXPECT_EQ(error(true, "warzone"), "este jogo não tem ajuste de gráficos");
+    EXPECT_EQ(error(false, "nenhum"), "este jogo não tem ajuste de gráficos");
+    EXPECT_EQ(error(true, "cs2"),
+              "arquivo de configuração não encontrado. Abra o jogo uma vez, feche e tente de novo");
+    w.running = {"cs2.exe"};
+    EXPECT_EQ(error(true, "cs2"),
+              "feche o jogo antes de aplicar, senão ele pode regravar o arquivo ao sair");
+    EXPECT_EQ(error(false, "cs2"), "feche o jogo antes de restaurar");
+    w.running = {"fivem_b2699_gtaprocess.exe"};
+    EXPECT_EQ(error(true, "gtav"),
+              "feche o jogo antes de aplicar, senão ele pode regravar o arquivo ao sair");
+    w.running = {"javaw.exe"};
+    w.fs.file(R"(C:\Users\ana\AppData\Roaming\.minecraft\options.txt)", kOptions);
+    EXPECT_EQ(error(true, "minecraft"), "(ok)");
+    EXPECT_TRUE(w.writes.calls.size() >= 2);
+}
+
+TEST(Presets, LeagueConfigsFollowTheInstalledGame) {
+    World w;
+    w.fs.folder(R"(C:\Riot Games\League of Legends\Game)");
+    EXPECT_TRUE(lolConfigs(w.d).empty());  // no game executable: no candidates
+    w.fs.file(R"(C:\Riot Games\League of Legends\Game\League of Legends.exe)");
+    w.fs.file(R"(C:\Riot Games\League of Legends\Game\Config\game.cfg)");
+    w.fs.file(R"(C:\Riot Games\League of Legends\Config\game.cfg)");
+    EXPECT_EQ(lolConfigs(w.d), (std::vector<std::string>{
+                                   R"(C:\Riot Games\League of Legends\Config\game.cfg)",
+                                   R"(C:\Riot Games\League of Legends\Game\Config\game.cfg)"}));
+}
+
+// The roots come from the cached discovery: a new root is seen once the cache is a minute old,
+// as the games found are.
+TEST(Presets, LeagueConfigsUseTheRootsOfTheLastDiscovery) {
+    World w;
+    w.fs.drive('D', winapi::kDriveFixed);
+    EXPECT_TRUE(lolConfigs(w.d).empty());
+    w.fs.file(R"(D:\Riot Games\League of Legends\Game\League of Legends.exe)");
+    w.fs.file(R"(D:\Riot Games\League of Legends\Config\game.cfg)");
+    EXPECT_TRUE(lolConfigs(w.d).empty());  // D:\ did not exist at the last discovery
+    w.clock.advance(kDiscoveryCacheMs);
+    EXPECT_EQ(lolConfigs(w.d),
+              std::vector<std::string>{R"(D:\Riot Games\League of Legends\Config\game.cfg)"});
+}
+
+TEST(Presets, EveryCatalogueGameWithAPresetHasOneOfItsKind) {
+    int n = 0;
+    for (const auto& g : gameTable()) {
+        const GfxPreset* p = gfxPreset(g.id);
+        ASSERT_EQ(p != nullptr, !g.gfx.empty()) << g.id;
+        if (!p) continue;
+        ++n;
+        EXPECT_EQ(lineKind(g.gfx), p->kind) << g.id;
+        for (const auto& [key, value] : p->values) EXPECT_EQ(key, lowerText(key)) << g.id;
+    }
+    EXPECT_EQ(n, 12);
+    EXPECT_EQ(gfxPreset("gtav")->values.size(), 26u);
+}
+
+// ---------------------------------------------------------------- per-game settings
+
+constexpr const char* kLayers =
+    R"(Software\Microsoft\Windows NT\CurrentVersion\AppCompatFlags\Layers)";
+constexpr const char* kGpu = R"(Software\Microsoft\DirectX\UserGpuPreferences)";
+constexpr const char* kIfeo =
+    R"(SOFTWARE\Microsoft\Windows NT\CurrentVersion\Image File Execution Options\)";
+constexpr const char* kCs2Exe =
+    R"(C:\Program Files (x86)\Steam\steamapps\common\Counter-Strike Global Offensive\game\bin\win64\cs2.exe)";
+
+TEST(Toggles, LayersKeepOtherFlagsAndLoseOursInAnyCase) {
+    struct Case {
+        const char* before;
+        bool on;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"", true, "~ DISABLEDXMAXIMIZEDWINDOWEDMODE"},
+        {"~ HIGHDPIAWARE", true, "~ HIGHDPIAWARE DISABLEDXMAXIMIZEDWINDOWEDMODE"},
+        {"~ HIGHDPIAWARE DISABLEDXMAXIMIZEDWINDOWEDMODE", false, "~ HIGHDPIAWARE"},
+        {"~ DISABLEDXMAXIMIZEDWINDOWEDMODE", false, ""},
+        {"~  disabledXMaximizedWindowedMode\tRUNASADMIN ", false, "~ RUNASADMIN"},
+        {"~ DisableDXMaximizedWindowedMode", true, "~ DISABLEDXMAXIMIZEDWINDOWEDMODE"},
+        {"WIN7RTM~HIGHDPIAWARE", false, "~ WIN7RTM HIGHDPIAWARE"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(layersWith(c.before, c.on), c.after) << c.before;
+}
+
+TEST(Toggles, PriorityByExecutableNameEvenForGamesNotFound) {
+    World w;
+    ASSERT_TRUE(w.toggles.gameToggle("apex", "prio", true, w.emit));
+    for (const char* exe : {"r5apex.exe", "r5apex_dx12.exe"})
+        EXPECT_EQ(
+            winapi::regDword(w.reg, Root::LocalMachine,
+                             std::string(kIfeo) + exe + R"(\PerfOptions)", "CpuPriorityClass"),
+            3u);
+    EXPECT_EQ(w.lines.back().second,
+              "[OK] Prioridade alta de CPU aplicada (r5apex.exe, r5apex_dx12.exe)");
+    EXPECT_TRUE(w.toggles.prioOn("R5APEX.EXE"));
+    ASSERT_TRUE(w.toggles.gameToggle("apex", "prio", false, w.emit));
+    EXPECT_FALSE(
+        w.reg.keyExists(Root::LocalMachine, std::string(kIfeo) + R"(r5apex.exe\PerfOptions)"));
+    EXPECT_EQ(w.lines.back().second, "[OK] Prioridade de CPU voltou ao normal");
+    ASSERT_TRUE(w.toggles.gameToggle("apex", "prio", false, w.emit));  // nothing there: fine
+
+    ASSERT_TRUE(w.toggles.gameToggle("roblox", "prio", true, w.emit));
+    w.reg.refuse(Root::LocalMachine, std::string(kIfeo) + "cs2.exe");
+    const Status refused = w.toggles.gameToggle("cs2", "prio", true, w.emit);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message.rfind("Acesso negado", 0), 0u);
+}
+
+TEST(Toggles, PathSettingsNeedTheFoundExecutable) {
+    World w;
+    w.env["LOCALAPPDATA"] = R"(C:\Users\ana\AppData\Local)";
+    w.fs.folder(R"(C:\Users\ana\AppData\Local\Roblox\Versions)");
+    auto error = [&w](const char* id, const char* setting) {
+        const Status r = w.toggles.gameToggle(id, setting, true, w.emit);
+        return r ? std::string("(ok)") : r.error().message;
+    };
+    EXPECT_EQ(error("nenhum", "prio"), "jogo desconhecido");
+    EXPECT_EQ(error("roblox", "gpu"), "jogo nao foi encontrado neste PC");  // a folder, found
+    EXPECT_EQ(error("cs2", "fso"), "jogo nao foi encontrado neste PC");
+}
+
+TEST(Toggles, GpuAndFullscreenByPathAndTheUndoOfEverything) {
+    World w;
+    w.steamWithTwoAccounts();
+    w.fs.file(kCs2Exe);
+    w.reg.setString(Root::CurrentUser, kLayers, kCs2Exe, "~ HIGHDPIAWARE");
+    ASSERT_TRUE(w.toggles.gameToggle("cs2", "gpu", true, w.emit));
+    EXPECT_EQ(w.lines.back().second, "[OK] O jogo vai usar a placa de vídeo dedicada");
+    ASSERT_TRUE(w.toggles.gameToggle("cs2", "fso", true, w.emit));
+    EXPECT_EQ(w.lines.back().second, "[OK] Otimizações de tela cheia desativadas para o jogo");
+    EXPECT_EQ(winapi::regString(w.reg, Root::CurrentUser, kGpu, kCs2Exe), "GpuPreference=2;");
+    EXPECT_EQ(winapi::regString(w.reg, Root::CurrentUser, kLayers, kCs2Exe),
+              "~ HIGHDPIAWARE DISABLEDXMAXIMIZEDWINDOWEDMODE");
+    ASSERT_TRUE(w.toggles.gameToggle("cs2", "prio", true, w.emit));
+    ASSERT_TRUE(w.toggles.gameToggle("r6", "prio", true, w.emit));
+    ASSERT_TRUE(w.gfx.gfxApply("cs2", w.emit));
+
+    fakes::FakeDesktop none;
+    auto reply = gamesReply(w.d, w.toggles, w.gfx, none);
+    ASSERT_EQ(reply["games"].size(), 17u);
+    EXPECT_FALSE(reply.contains("display"));
+    EXPECT_EQ(reply["games"][0].dump(),
+              R"({"id":"cs2","found":true,"path":)" + server::ordered_json(kCs2Exe).dump() +
+                  R"(,"prio":true,"gpu":true,"fso":true,"gfx":true,"gfxfound":true,"gfxon":true})");
+    EXPECT_EQ(reply["games"][3].dump(),
+              R"({"id":"warzone","found":false,"prio":false,"gpu":false,"fso":false,)"
+              R"("gfx":false,"gfxfound":false,"gfxon":false})");
+
+    // Only the first executable tells: RainbowSix_Vulkan.exe alone does not count.
+    ASSERT_TRUE(w.toggles.gameToggle("r6", "prio", false, w.emit));
+    (void)winapi::regSetDword(w.reg, Root::LocalMachine,
+                              std::string(kIfeo) + R"(RainbowSix_Vulkan.exe\PerfOptions)",
+                              "CpuPriorityClass", 3);
+    reply = gamesReply(w.d, w.toggles, w.gfx, none);
+    EXPECT_EQ(reply["games"][7]["id"], "r6");
+    EXPECT_EQ(reply["games"][7]["prio"], false);
+
+    w.lines.clear();
+    ASSERT_TRUE(w.toggles.desfazerJogos(w.emit));
+    EXPECT_EQ(w.lines, (Lines{{"ok", "[OK] Ajustes de cada jogo desfeitos"}}));
+    EXPECT_FALSE(winapi::regString(w.reg, Root::CurrentUser, kGpu, kCs2Exe));
+    EXPECT_EQ(winapi::regString(w.reg, Root::CurrentUser, kLayers, kCs2Exe), "~ HIGHDPIAWARE");
+    EXPECT_FALSE(w.toggles.prioOn("cs2.exe"));
+    EXPECT_FALSE(w.toggles.prioOn("RainbowSix_Vulkan.exe"));
+    EXPECT_EQ(w.read(w.cs2File("111")), kCs2Video);
+    EXPECT_FALSE(w.fs.exists(w.cs2File("222") + ".orvbak"));
+}
+
+// ---------------------------------------------------------------- the refresh-rate trial
+
+// Timers that fire when the test moves the fake clock past them.
+struct ManualTimers {
+    struct Pending {
+        std::int64_t due;
+        std::function<void()> fire;
+        std::shared_ptr<bool> stopped;
+    };
+    explicit ManualTimers(fakes::FakeClock& c) : clock(c) {}
+    fakes::FakeClock& clock;
+    std::vector<Pending> pending;
+    int started = 0;
+
+    StartTimer factory() {
+        return [this](std::int64_t ms, std::function<void()> fire) -> std::unique_ptr<Timer> {
+            struct T final : Timer {
+                std::shared_ptr<bool> stopped = std::make_shared<bool>(false);
+                void stop() override { *stopped = true; }
+            };
+            auto t = std::make_unique<T>();
+            pending.push_back({clock.nowMs() + ms, std::move(fire), t->stopped});
+            ++started;
+            return t;
+        };
+    }
+    void advance(std::int64_t ms) {
+        clock.advance(ms);
+        for (auto& p : pending)
+            if (!*p.stopped && p.fire && p.due <= clock.nowMs()) std::exchange(p.fire, nullptr)();
+    }
+};
+
+// One laptop panel at 1920x1080 and 60 Hz that offers 144 Hz there.
+void panel(fakes::FakeDesktop& d) {
+    d.displays = {fakes::FakeDesktop::laptopAndMonitor().front()};
+    d.displays[0].flags |= winapi::kPrimaryDevice;
+}
+
+TEST(HzTrial, TryThenRevertAtTwentySecondsOrKeep) {
+    fakes::FakeClock clock;
+    ManualTimers timers(clock);
+    fakes::FakeDesktop desk;
+    panel(desk);
+    HzTrial hz(desk, timers.factory());
+    EXPECT_EQ(hz.handle("try").dump(), R"({"ok":true,"hz":144})");
+    EXPECT_EQ(winapi::primaryScreen(desk)->Hz, 144);
+    EXPECT_EQ(hz.handle("try").dump(), R"({"ok":false})");  // already at its highest
+    EXPECT_EQ(timers.started, 1);
+    timers.advance(19'999);
+    EXPECT_EQ(winapi::primaryScreen(desk)->Hz, 144);
+    timers.advance(1);
+    EXPECT_EQ(winapi::primaryScreen(desk)->Hz, 60);
+    EXPECT_EQ(desk.displays[0].savedHz, 0u);
+
+    EXPECT_EQ(hz.handle("try").dump(), R"({"ok":true,"hz":144})");
+    EXPECT_EQ(hz.handle("keep").dump(), R"({"ok":true})");
+    timers.advance(60'000);  // the stopped timer never fires
+    EXPECT_EQ(winapi::primaryScreen(desk)->Hz, 144);
+    EXPECT_EQ(desk.displays[0].savedHz, 144u);
+    EXPECT_FALSE(desk.changes.back().ok == false);
+
+    // Going back by hand: the earlier rate, not stored.
+    desk.displays[0].current = 0;
+    EXPECT_EQ(hz.handle("try").dump(), R"({"ok":true,"hz":144})");
+    EXPECT_EQ(hz.handle("voltar").dump(), R"({"ok":true})");
+    EXPECT_EQ(winapi::primaryScreen(desk)->Hz, 60);
+    EXPECT_FALSE(desk.changes.back().persist);
+}
+
+TEST(HzTrial, NothingToTryAndNothingToKeepBeforeATrial) {
+    fakes::FakeClock clock;
+    ManualTimers timers(clock);
+    fakes::FakeDesktop none;
+    HzTrial empty(none, timers.factory());
+    EXPECT_EQ(empty.handle("try").dump(), R"({"ok":false})");
+    EXPECT_EQ(empty.handle("keep").dump(), R"({"ok":true})");
+    EXPECT_EQ(empty.handle("").dump(), R"({"ok":true})");
+    EXPECT_TRUE(none.changes.empty());
+
+    fakes::FakeDesktop two;  // the primary monitor offers 75 Hz; a refused change fails "try"
+    two.displays = fakes::FakeDesktop::laptopAndMonitor();
+    two.displays[1].modes[1].hz = 60;
+    HzTrial refused(two, timers.factory());
+    EXPECT_EQ(refused.handle("try").dump(), R"({"ok":false})");
+    EXPECT_EQ(timers.started, 0);
+}
+
+TEST(HzTrial, TheThreadTimerFiresOnceAndNeverAfterStop) {
+    std::atomic<int> fired = 0;
+    auto t = threadTimer(10, [&] { ++fired; });
+    for (int i = 0; i < 500 && fired == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(fired, 1);
+    t.reset();
+    auto stopped = threadTimer(50, [&] { ++fired; });
+    stopped->stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(fired, 1);
+}
+
+// ---------------------------------------------------------------- the part in the program
+
+TEST(GamesModule, ItsActionsAndRoutesJoinTheProgram) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "raz_games_module";
+    fakes::FakeSystem sys;
+    fakes::FakeRegistry reg;
+    fakes::FakeRunner tools;
+    fakes::FakeSysParams params;
+    fakes::StdFiles files;
+    fakes::FakeClock clock;
+    ProcessState state;
+    state.appDir = pathText(dir);
+    state.token = "0123456789abcdef0123456789abcdef";
+    run::ScriptFolder scripts(files, pathText(dir / "s"), [] { return std::string(); });
+    fakes::FakeFiles disk;
+    fakes::FakeProcesses procs;
+    fakes::FakeDesktop desk;
+    panel(desk);
+    fakes::FakeWrites writes{disk};
+    disk.drive('C', winapi::kDriveFixed);
+    sys.environment["USERPROFILE"] = kProfile;
+    const std::string settings = std::string(kDocs) + R"(\Rockstar Games\GTA V\settings.xml)";
+    disk.file(settings, kGtaXml);
+
+    Services services{sys,   reg,     tools, params, files, clock,
+                      state, scripts, disk,  procs,  desk,  writes};
+    actions::Registry registry;
+    status::TweakStatus status(status::Sources{reg, tools, sys, clock, state.appDir});
+    server::Frame frame{state, clock, sys, {}};
+    server::Router router;
+    server::Routes routes{router, frame};
+    Wiring wiring{routes, registry, status};
+    actions::ActionsModule actionsPart(services);
+    ManualTimers timers(clock);
+    GamesModule gamesPart(services, timers.factory());
+    actionsPart.join(wiring);
+    gamesPart.join(wiring);
+
+    Lines lines;
+    auto run = [&](const char* id) {
+        auto steps = registry.stepsFor(id);
+        EXPECT_TRUE(steps) << id;
+        Status last;
+        for (const auto& s : steps.value_or(actions::Steps{}))
+            if (auto r =
+                    s.fn([&](std::string_view k, std::string_view l) { lines.emplace_back(k, l); });
+                !r)
+                last = r;
+        return last;
+    };
+    ASSERT_TRUE(run("graficos_leves"));
+    EXPECT_TRUE(disk.exists(settings + ".orvbak"));
+    EXPECT_EQ(lines.front().second, "settings.xml: 3 ajuste(s) alterado(s)");
+    ASSERT_TRUE(run("g_apex_prio_on"));
+    EXPECT_TRUE(
+        reg.keyExists(Root::LocalMachine, std::string(kIfeo) + R"(r5apex.exe\PerfOptions)"));
+    ASSERT_TRUE(run("gfx_gtav_restore"));
+    EXPECT_EQ(disk.read(settings), kGtaXml);
+    EXPECT_FALSE(registry.stepsFor("g_apex_prio_talvez"));
+    EXPECT_FALSE(registry.stepsFor("gfx_GTAV_apply"));
+
+    server::Request req;
+    req.path = "/api/hz";
+    req.params.emplace("t", state.token);
+    req.params.emplace("op", "try");
+    server::Response res;
+    router.dispatch(req, res);
+    EXPECT_EQ(res.body, "{\"ok\":true,\"hz\":144}\n");
+    req.path = "/api/games";
+    router.dispatch(req, res);
+    const auto reply = server::json::parse(res.body);
+    EXPECT_EQ(reply["games"].size(), 17u);
+    EXPECT_EQ(reply["display"].dump(), R"({"hz":144,"maxHz":144})");
+}
+
+}  // namespace
+}  // namespace raz::games
