@@ -5,10 +5,12 @@
 #include "actions/module.hpp"
 #include "core/paths.hpp"
 #include "core/scope.hpp"
+#include "drift/module.hpp"
 #include "games/module.hpp"
 #include "main/heartbeat.hpp"
 #include "monitor/module.hpp"
 #include "obf/obf.hpp"
+#include "restore/module.hpp"
 
 namespace raz::app {
 
@@ -26,6 +28,8 @@ void App::addModules(const Services& s) {
     add<actions::ActionsModule>(s);
     [[maybe_unused]] auto& games = add<games::GamesModule>(s);
     [[maybe_unused]] auto& monitor = add<monitor::MonitorModule>(s);
+    add<drift::DriftModule>(s);
+    add<restore::RestoreModule>(s);
 }
 
 int App::run() {
