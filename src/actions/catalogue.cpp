@@ -42,7 +42,8 @@ std::vector<const ReportedTweak*> tweaksAppliedBy(std::string_view id) {
     std::vector<const ReportedTweak*> out;
     for (const auto& t : kReportedTweaks)
         if (t.apply == id ||
-            (id == "recomendado" && std::ranges::find(kRecomendado, t.apply) != kRecomendado.end()))
+            (id == "recomendado" &&
+             std::find(kRecomendado.begin(), kRecomendado.end(), t.apply) != kRecomendado.end()))
             out.push_back(&t);
     return out;
 }

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "core/text.hpp"
+#include "winapi/system.hpp"
 
 namespace raz::restore {
 namespace {
@@ -30,17 +31,6 @@ std::optional<Root> rootNamed(std::string_view s) {
     if (s == "HKCU") return Root::CurrentUser;
     if (s == "HKU") return Root::Users;
     return std::nullopt;
-}
-
-std::string hexOf(std::string_view bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
 }
 
 std::optional<std::string> bytesOf(std::string_view hex) {
@@ -124,7 +114,7 @@ std::string snapshotJson(const Snapshot& snapshot) {
         json o = {{"raiz", rootName(v.root)}, {"chave", v.key}, {"nome", v.name}};
         if (v.before) {
             o["tipo"] = v.before->type;
-            o["dados"] = hexOf(v.before->data);
+            o["dados"] = winapi::hexOf(v.before->data);
         } else {
             o["ausente"] = true;
         }

@@ -175,7 +175,7 @@ TEST_F(Shipped, EveryRegFileReadsWhole) {
         EXPECT_FALSE(f->values.empty()) << pathText(e.path());
         EXPECT_FALSE(f->removesKeys()) << pathText(e.path());
     }
-    EXPECT_EQ(n, 25u);
+    EXPECT_EQ(n, 27u);
 }
 
 // Importing an apply file's values (as the reader understood them) into an empty registry turns
