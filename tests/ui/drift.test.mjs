@@ -10,6 +10,7 @@ import { artifactsDir, launch, openPage } from './lib/browser.mjs';
 
 const shots = artifactsDir();
 const shot = (page, name) => page.screenshot({ path: path.join(shots, `${name}.png`) });
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const STICKY = 'HKCU\\Control Panel\\Accessibility\\StickyKeys';
 
 describe('tweaks that Windows undid, on the page', () => {
@@ -73,6 +74,8 @@ describe('tweaks that Windows undid, on the page', () => {
 
   test('"Ignorar" stops reporting them', async () => {
     reg(['add', STICKY, '/v', 'Flags', '/t', 'REG_SZ', '/d', '510', '/f']);
+    // Past the 3 seconds the program keeps a status reading.
+    await sleep(3_500);
     await page.reload();
     await banner().waitFor();
     assert.equal(await banner().getByRole('heading').innerText(), 'O Windows desfez 1 ajuste desde a última vez');
