@@ -224,7 +224,7 @@ class CollectSink final : public server::Sink {
 const std::string kGames =
     "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Multimedia\\SystemProfile\\Tasks\\Games";
 
-class Program : public ::testing::Test {
+class DriftAndRestore : public ::testing::Test {
   protected:
     fs::path dir = fs::temp_directory_path() /
                    ("raz_drift_" +
@@ -307,7 +307,7 @@ class Program : public ::testing::Test {
     std::string recordPath() const { return pathText(dir / "app" / "aplicados.json"); }
 };
 
-TEST_F(Program, WindowsUndoingAnAppliedTweakIsReportedUntilAppliedAgain) {
+TEST_F(DriftAndRestore, WindowsUndoingAnAppliedTweakIsReportedUntilAppliedAgain) {
     const auto appliedAt = clock.nowUnix();
     run("jogos_on");
     EXPECT_EQ(record(), (std::map<std::string, std::int64_t>{{"jogos", appliedAt}}));
@@ -325,7 +325,7 @@ TEST_F(Program, WindowsUndoingAnAppliedTweakIsReportedUntilAppliedAgain) {
     EXPECT_EQ(get("/api/desfeitos")["items"].size(), 0u);
 }
 
-TEST_F(Program, UndoForgetsAndWhatOthersSetIsNeverReported) {
+TEST_F(DriftAndRestore, UndoForgetsAndWhatOthersSetIsNeverReported) {
     run("jogos_on");
     run("jogos_off");
     EXPECT_TRUE(record().empty());
@@ -349,7 +349,7 @@ TEST_F(Program, UndoForgetsAndWhatOthersSetIsNeverReported) {
     EXPECT_EQ(record().count("wu"), 0u);
 }
 
-TEST_F(Program, TheBundlesRecordTheirTweaksAndDesfazerForgetsAll) {
+TEST_F(DriftAndRestore, TheBundlesRecordTheirTweaksAndDesfazerForgetsAll) {
     run("recomendado");
     const auto recorded = record();
     // The eight of the ten that the fakes can apply (the power plan and the RAM script are
@@ -362,7 +362,7 @@ TEST_F(Program, TheBundlesRecordTheirTweaksAndDesfazerForgetsAll) {
     EXPECT_TRUE(record().empty());
 }
 
-TEST_F(Program, IgnoringForgetsOneOrEveryReportedTweak) {
+TEST_F(DriftAndRestore, IgnoringForgetsOneOrEveryReportedTweak) {
     run("jogos_on");
     run("resposta_on");
     run("sticky_on");
@@ -387,7 +387,7 @@ TEST_F(Program, IgnoringForgetsOneOrEveryReportedTweak) {
     }
 }
 
-TEST_F(Program, AMissingOrCorruptRecordReadsEmptyAndIsRewritten) {
+TEST_F(DriftAndRestore, AMissingOrCorruptRecordReadsEmptyAndIsRewritten) {
     for (const char* text : {"{não é json", "[1,2]", "{\"jogos\":\"ontem\"}"}) {
         ASSERT_TRUE(files.writeFile(recordPath(), text));
         EXPECT_TRUE(record().empty()) << text;
@@ -398,7 +398,7 @@ TEST_F(Program, AMissingOrCorruptRecordReadsEmptyAndIsRewritten) {
     EXPECT_EQ(record().size(), 1u);
 }
 
-TEST_F(Program, RestoringPutsBackWhatThePcHadBeforeTheFirstApplication) {
+TEST_F(DriftAndRestore, RestoringPutsBackWhatThePcHadBeforeTheFirstApplication) {
     // The player's own values, before the program ever touched them.
     reg.setDword(HKLM, kGames, "Priority", 4);
     (void)reg.set(HKLM, kGames, "SFIO Priority", winapi::kRegExpandSz,
@@ -433,7 +433,7 @@ TEST_F(Program, RestoringPutsBackWhatThePcHadBeforeTheFirstApplication) {
               std::string::npos);
 }
 
-TEST_F(Program, TheBundleTakesACopyForEachOfItsRegFiles) {
+TEST_F(DriftAndRestore, TheBundleTakesACopyForEachOfItsRegFiles) {
     run("recomendado");
     EXPECT_EQ(get("/api/antes"),
               nlohmann::json::parse(R"({"items":["jogos","fivem","resposta","gamedvr","visual",)"
@@ -447,7 +447,7 @@ TEST_F(Program, TheBundleTakesACopyForEachOfItsRegFiles) {
                                                   "sticky", "entrega", "mpo", "vbs"}));
 }
 
-TEST_F(Program, AFailedRestoreKeepsTheCopy) {
+TEST_F(DriftAndRestore, AFailedRestoreKeepsTheCopy) {
     reg.setDword(HKLM, kGames, "Priority", 4);
     run("jogos_on");
     reg.refuse(HKLM, kGames);
