@@ -1,5 +1,7 @@
 #include "actions/catalogue.hpp"
 
+#include <algorithm>
+
 #include "actions/steps.hpp"
 #include "actions/tweaks.hpp"
 
@@ -18,12 +20,38 @@ struct Builder {
     void regPair(const char* on, const char* off, const std::string& folder,
                  const std::string& name, const char* applyWord = "APLICAR",
                  const char* undoWord = "DESFAZER") {
-        pair(on, {regFile(env, folder + "\\" + name + " - " + applyWord + ".reg")}, off,
-             {regFile(env, folder + "\\" + name + " - " + undoWord + ".reg")});
+        const std::string applyFile = folder + "\\" + name + " - " + applyWord + ".reg";
+        const std::string undoFile = folder + "\\" + name + " - " + undoWord + ".reg";
+        pair(on, {regFile(env, applyFile)}, off, {regFile(env, undoFile)});
+        r.noteRegFile(on, applyFile);
+        r.noteRegFile(off, undoFile);
     }
 };
 
 }  // namespace
+
+const ReportedTweak* reportedTweak(std::string_view key) {
+    for (const auto& t : kReportedTweaks)
+        if (t.key == key) return &t;
+    return nullptr;
+}
+
+std::vector<const ReportedTweak*> tweaksAppliedBy(std::string_view id) {
+    std::vector<const ReportedTweak*> out;
+    for (const auto& t : kReportedTweaks)
+        if (t.apply == id ||
+            (id == "recomendado" &&
+             std::find(kRecomendado.begin(), kRecomendado.end(), t.apply) != kRecomendado.end()))
+            out.push_back(&t);
+    return out;
+}
+
+const ReportedTweak* undoneBy(std::string_view id) {
+    if (id.starts_with(kRestaurarPrefix)) return reportedTweak(id.substr(kRestaurarPrefix.size()));
+    for (const auto& t : kReportedTweaks)
+        if (t.undo == id) return &t;
+    return nullptr;
+}
 
 void addCatalogue(Registry& r, const Env& env) {
     Builder b{env, r};
@@ -57,6 +85,8 @@ void addCatalogue(Registry& r, const Env& env) {
     const Step refresh = call([e](const Emitter& emit) { return refreshDesktop(e.params, emit); });
     b.pair("visual_on", {regFile(e, extras + "\\Efeitos visuais leves - APLICAR.reg"), refresh},
            "visual_off", {regFile(e, extras + "\\Efeitos visuais leves - DESFAZER.reg"), refresh});
+    r.noteRegFile("visual_on", extras + "\\Efeitos visuais leves - APLICAR.reg");
+    r.noteRegFile("visual_off", extras + "\\Efeitos visuais leves - DESFAZER.reg");
     b.regPair("bgapps_on", "bgapps_off", extras, "Apps em segundo plano OFF");
     b.regPair("hags_on", "hags_off", extras, "Agendamento de GPU (HAGS)", "ATIVAR", "PADRAO");
     b.pair("mouse_on",
@@ -65,6 +95,8 @@ void addCatalogue(Registry& r, const Env& env) {
            "mouse_off",
            {regFile(e, extras + "\\Mouse sem aceleracao - DESFAZER.reg"),
             call([e](const Emitter& emit) { return applyMouse(e.params, true, emit); })});
+    r.noteRegFile("mouse_on", extras + "\\Mouse sem aceleracao - APLICAR.reg");
+    r.noteRegFile("mouse_off", extras + "\\Mouse sem aceleracao - DESFAZER.reg");
     b.regPair("sticky_on", "sticky_off", extras, "Teclas de aderencia OFF");
     b.regPair("entrega_on", "entrega_off", extras, "Zuzidozedo de Entrega OFF");
     b.regPair("mpo_on", "mpo_off", novos, "MPO (travadas e piscadas) OFF");
@@ -101,6 +133,7 @@ void addCatalogue(Registry& r, const Env& env) {
                     return *restored ? Status{} : undoFile.fn(emit);
                 }),
                 marker(e, "vbs", false)});
+        r.noteRegFile("vbs_on", vbs + " - APLICAR.reg");
     }
     scriptAndMarker("wu_on", "wu_off", "wu", ps1, novos + "\\Pausar Windows Update 7 dias", ".ps1");
     scriptAndMarker("hiber_on", "hiber_off", "hiber", bat,
@@ -129,8 +162,7 @@ void addCatalogue(Registry& r, const Env& env) {
     r.add("limpeza", r.join({"limpar_temp", "limpar_fivem", "shader_cache"}));
 
     Steps recomendado = r.join({"ponto"});
-    const Steps ten = r.join({"jogos_on", "fivem_on", "resposta_on", "gamedvr_on", "plano_on",
-                              "ram_on", "visual_on", "bgapps_on", "entrega_on", "sticky_on"});
+    const Steps ten = r.join(kRecomendado);
     recomendado.insert(recomendado.end(), ten.begin(), ten.end());
     r.add("recomendado", std::move(recomendado));
 
@@ -150,7 +182,7 @@ void addCatalogue(Registry& r, const Env& env) {
     desfazer.push_back(r.useIfOffered("desfazerJogos"));
     // The Game Mode state goes; the power plan is left as it is.
     desfazer.push_back(r.useIfOffered("apagarModoJogo"));
-    r.add("desfazer", std::move(desfazer));
+    r.add(std::string(kDesfazerTudo), std::move(desfazer));
 }
 
 }  // namespace raz::actions

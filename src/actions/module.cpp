@@ -20,7 +20,9 @@ void ActionsModule::join(Wiring& w) {
     runner_ = std::make_unique<ActionRunner>(
         RunDeps{state_, env_.clock, [&sys](std::string_view id) { return runTool(sys, id); },
                 [&registry](std::string_view id) { return registry.stepsFor(id); },
-                [&status] { status.invalidate(); }});
+                [&status] { status.invalidate(); },
+                [&registry](std::string_view id) { registry.beforeRun(id); },
+                [&registry](std::string_view id) { registry.afterRun(id); }});
     w.routes.add("/api/run", [this](const server::Request& req, server::Response& res) {
         runner_->handleRun(req, res);
     });

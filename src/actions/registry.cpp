@@ -60,6 +60,10 @@ std::optional<Steps> Registry::stepsFor(std::string_view id) const {
 }
 
 Steps Registry::join(std::initializer_list<std::string_view> ids) const {
+    return join(std::span<const std::string_view>(ids.begin(), ids.size()));
+}
+
+Steps Registry::join(std::span<const std::string_view> ids) const {
     Steps out;
     for (auto id : ids) {
         auto it = table_.find(id);
@@ -67,6 +71,30 @@ Steps Registry::join(std::initializer_list<std::string_view> ids) const {
         out.insert(out.end(), it->second.begin(), it->second.end());
     }
     return out;
+}
+
+void Registry::watch(Watcher before, Watcher after) {
+    watchers_.emplace_back(std::move(before), std::move(after));
+}
+
+void Registry::beforeRun(std::string_view id) const {
+    for (const auto& w : watchers_)
+        if (w.first) w.first(id);
+}
+
+void Registry::afterRun(std::string_view id) const {
+    for (const auto& w : watchers_)
+        if (w.second) w.second(id);
+}
+
+void Registry::noteRegFile(std::string id, std::string relativePath) {
+    regFiles_[std::move(id)] = std::move(relativePath);
+}
+
+std::optional<std::string> Registry::regFileOf(std::string_view id) const {
+    auto it = regFiles_.find(id);
+    if (it == regFiles_.end()) return std::nullopt;
+    return it->second;
 }
 
 }  // namespace raz::actions

@@ -7,8 +7,10 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "actions/step.hpp"
@@ -48,7 +50,21 @@ class Registry {
     std::optional<Steps> stepsFor(std::string_view id) const;
     // The steps of several fixed ids, one after the other (for bundles).
     Steps join(std::initializer_list<std::string_view> ids) const;
+    Steps join(std::span<const std::string_view> ids) const;
     const std::map<std::string, Steps, std::less<>>& table() const { return table_; }
+
+    // A part that watches runs: before(id) runs under the run lock before the steps of a
+    // registered id, after(id) once its steps ended and the status was dropped. Added while
+    // the program is put together.
+    using Watcher = std::function<void(std::string_view id)>;
+    void watch(Watcher before, Watcher after);
+    void beforeRun(std::string_view id) const;
+    void afterRun(std::string_view id) const;
+
+    // The shipped .reg file (relative to the script folder) that an action imports first;
+    // nullopt for actions without one.
+    void noteRegFile(std::string id, std::string relativePath);
+    std::optional<std::string> regFileOf(std::string_view id) const;
 
   private:
     // The operation offered under name when the step runs; without one, kNotYet if required.
@@ -61,6 +77,8 @@ class Registry {
     std::map<std::string, Steps, std::less<>> table_;
     std::vector<Pattern> patterns_;
     std::map<std::string, StepFn, std::less<>> offered_;
+    std::vector<std::pair<Watcher, Watcher>> watchers_;
+    std::map<std::string, std::string, std::less<>> regFiles_;
 };
 
 }  // namespace raz::actions

@@ -20,6 +20,15 @@ Status runStep(const Step& step, const Emitter& emit) {
     }
 }
 
+// A watcher of runs never stops or breaks an action: whatever escapes it is dropped.
+void tell(const std::function<void(std::string_view)>& watcher, std::string_view id) {
+    if (!watcher) return;
+    try {
+        watcher(id);
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 std::string_view trimLineEnd(std::string_view text) {
@@ -80,11 +89,13 @@ void ActionRunner::runAction(const std::string& id, EventStream& events) {
 
     std::lock_guard<std::mutex> hold(runLock_);
     d_.invalidateStatus();
+    tell(d_.beforeRun, id);
     for (const auto& step : *steps) {
         if (!step.title.empty()) emit("info", step.title);
         if (auto r = runStep(step, emit); !r) emit("err", "[ERRO] " + r.error().message);
     }
     d_.invalidateStatus();
+    tell(d_.afterRun, id);
 }
 
 }  // namespace raz::actions

@@ -23,6 +23,10 @@ struct RunDeps {
     std::function<Status(std::string_view id)> runTool;
     std::function<std::optional<Steps>(std::string_view id)> stepsFor;
     std::function<void()> invalidateStatus;
+    // Told of every registered id that runs: before its steps (under the run lock) and after
+    // them, once the status was dropped. Empty: nobody watches.
+    std::function<void(std::string_view id)> beforeRun = {};
+    std::function<void(std::string_view id)> afterRun = {};
 };
 
 inline constexpr std::string_view kDoneEvent = "event: done\ndata: {}\n\n";

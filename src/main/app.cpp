@@ -5,11 +5,13 @@
 #include "actions/module.hpp"
 #include "core/paths.hpp"
 #include "core/scope.hpp"
+#include "drift/module.hpp"
 #include "gamemode/module.hpp"
 #include "games/module.hpp"
 #include "main/heartbeat.hpp"
 #include "monitor/module.hpp"
 #include "obf/obf.hpp"
+#include "restore/module.hpp"
 #include "startup/module.hpp"
 
 namespace raz::app {
@@ -30,6 +32,8 @@ void App::addModules(const Services& s) {
     [[maybe_unused]] auto& monitor = add<monitor::MonitorModule>(s);
     add<startup::StartupModule>(s);
     add<gamemode::GameModeModule>(s, games.discovery(), monitor.vigia());
+    add<drift::DriftModule>(s);
+    add<restore::RestoreModule>(s);
 }
 
 int App::run() {

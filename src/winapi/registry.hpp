@@ -35,6 +35,13 @@ struct RegValue {
     std::string data;  // raw bytes
 };
 
+// How many values (the default value included, when set) and subkeys a key has.
+struct KeyInfo {
+    std::size_t values = 0;
+    std::size_t subkeys = 0;
+    bool operator==(const KeyInfo&) const = default;
+};
+
 // The primitive operations, implemented over advapi32 (win32/) and in memory (tests).
 class Registry {
   public:
@@ -49,6 +56,9 @@ class Registry {
                        std::string_view data) = 0;
     virtual Status delValue(Root root, std::string_view path, std::string_view name) = 0;
     virtual Status delKey(Root root, std::string_view path) = 0;
+    // regKeyInfo: nullopt when the key cannot be opened (absent or refused). A registry that
+    // cannot tell says nullopt, and callers then leave every key as it is.
+    virtual std::optional<KeyInfo> keyInfo(Root, std::string_view) { return std::nullopt; }
 };
 
 // Typed reads on top of query.

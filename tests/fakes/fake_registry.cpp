@@ -96,6 +96,21 @@ Status FakeRegistry::delKey(winapi::Root root, std::string_view path) {
     return {};
 }
 
+std::optional<winapi::KeyInfo> FakeRegistry::keyInfo(winapi::Root root, std::string_view path) {
+    if (winapi::hasNul(path)) return std::nullopt;
+    std::lock_guard<std::mutex> hold(mu_);
+    const auto k = norm(root, path);
+    if (refused(k)) return std::nullopt;
+    auto it = keys_.find(k);
+    if (it == keys_.end()) return std::nullopt;
+    winapi::KeyInfo info{it->second.values.size(), 0};
+    // Direct children only: a deeper key was made with every level above it.
+    const std::string below = k + "\\";
+    for (auto c = keys_.lower_bound(below); c != keys_.end() && c->first.starts_with(below); ++c)
+        if (c->first.find('\\', below.size()) == std::string::npos) ++info.subkeys;
+    return info;
+}
+
 void FakeRegistry::setString(winapi::Root root, std::string_view path, std::string_view name,
                              std::string_view text) {
     (void)winapi::regSetString(*this, root, path, name, text);

@@ -29,6 +29,7 @@ class FakeRegistry final : public winapi::Registry {
                std::string_view data) override;
     Status delValue(winapi::Root root, std::string_view path, std::string_view name) override;
     Status delKey(winapi::Root root, std::string_view path) override;
+    std::optional<winapi::KeyInfo> keyInfo(winapi::Root root, std::string_view path) override;
 
     // Test helpers.
     void setString(winapi::Root root, std::string_view path, std::string_view name,

@@ -205,6 +205,7 @@ inline void refusedKeyReadsNothingAndWritesFail(RegistryUnderTest& t) {
     if (!t.refuse(kCU, locked)) GTEST_SKIP() << "this registry cannot refuse access";
     EXPECT_EQ(regString(r, kCU, locked, "v"), std::nullopt);
     EXPECT_TRUE(r.values(kCU, locked).empty());
+    EXPECT_EQ(r.keyInfo(kCU, locked), std::nullopt);
     const std::pair<const char*, Status> writes[] = {
         {"regSetString", regSetString(r, kCU, locked, "v", "y")},
         {"delValue", r.delValue(kCU, locked, "v")},
@@ -214,6 +215,27 @@ inline void refusedKeyReadsNothingAndWritesFail(RegistryUnderTest& t) {
         ASSERT_FALSE(s) << what;
         EXPECT_FALSE(s.error().message.empty()) << what;
     }
+}
+
+// What is needed to remove only the keys a change made, and only while they are empty.
+inline void keyInfoCountsValuesAndDirectSubkeys(RegistryUnderTest& t) {
+    auto& r = t.reg;
+    const auto k = t.base + "\\Info";
+    EXPECT_EQ(r.keyInfo(kCU, k), std::nullopt);
+    ASSERT_TRUE(regSetDword(r, kCU, k + "\\A\\Deep", "V", 1));
+    EXPECT_EQ(r.keyInfo(kCU, k), (winapi::KeyInfo{0, 1}));  // created on the way, empty
+    ASSERT_TRUE(regSetString(r, kCU, k, "", "padrão"));     // the default value counts
+    ASSERT_TRUE(regSetDword(r, kCU, k, "b", 2));
+    ASSERT_TRUE(regSetDword(r, kCU, k + "\\B", "V", 1));
+    ASSERT_TRUE(regSetDword(r, kCU, k + " B", "V", 1));  // a sibling that sorts in between
+    EXPECT_EQ(r.keyInfo(kCU, k), (winapi::KeyInfo{2, 2}));
+    EXPECT_EQ(r.keyInfo(kCU, k + "\\a\\DEEP"), (winapi::KeyInfo{1, 0}));
+    ASSERT_TRUE(r.delValue(kCU, k + "\\A\\Deep", "V"));
+    EXPECT_EQ(r.keyInfo(kCU, k + "\\A\\Deep"), (winapi::KeyInfo{0, 0}));
+    ASSERT_TRUE(r.delKey(kCU, k + "\\A\\Deep"));
+    EXPECT_EQ(r.keyInfo(kCU, k + "\\A"), (winapi::KeyInfo{0, 0}));
+    EXPECT_EQ(r.keyInfo(kCU, k + "\\A\\Deep"), std::nullopt);
+    EXPECT_EQ(r.keyInfo(kCU, k + std::string("\0", 1)), std::nullopt);
 }
 
 }  // namespace registry_cases
@@ -232,6 +254,7 @@ inline const std::vector<RegistryCase>& registryCases() {
         {"TextsWithNulAreRefused", textsWithNulAreRefused},
         {"MachineWritesUseThe64BitView", machineWritesUseThe64BitView},
         {"RefusedKeyReadsNothingAndWritesFail", refusedKeyReadsNothingAndWritesFail},
+        {"KeyInfoCountsValuesAndDirectSubkeys", keyInfoCountsValuesAndDirectSubkeys},
     };
     return cases;
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <tuple>
 
 #include "actions/catalogue.hpp"
 #include "actions/markers.hpp"
@@ -168,6 +169,21 @@ TEST_F(Program, EveryIdAndStatusKeyThePageUsesExists) {
     }
     for (const auto& k : keys)
         EXPECT_TRUE(dict.contains(k)) << "the page reads status \"" << k << "\", never reported";
+}
+
+// The table of reported tweaks that "O Windows desfez" and "Restaurar como estava" work from is
+// the page's cards: every tweak the page says the status reports, with the same apply and undo.
+TEST(ReportedTweaks, AgreeWithThePageCards) {
+    const std::string page = readPageSources();
+    const std::regex card(
+        R"(key: '([a-z0-9_]+)',\s*apply: '([a-z0-9_]+)',\s*undo: '([a-z0-9_]+)',(?:[^}](?!key: ))*?status: (true|false))");
+    std::set<std::tuple<std::string, std::string, std::string>> onPage, inTable;
+    for (std::sregex_iterator it(page.begin(), page.end(), card), end; it != end; ++it)
+        if ((*it)[4] == "true") onPage.insert({(*it)[1], (*it)[2], (*it)[3]});
+    for (const auto& t : actions::kReportedTweaks)
+        inTable.insert({std::string(t.key), std::string(t.apply), std::string(t.undo)});
+    EXPECT_EQ(onPage.size(), 23u);
+    EXPECT_EQ(inTable, onPage);
 }
 #endif
 

@@ -317,3 +317,34 @@ TEST_F(RunnerTest, HandleRunStreamsTheIdOfParameterA) {
 
 }  // namespace
 }  // namespace raz::actions
+
+namespace raz::actions {
+namespace {
+
+// The parts that watch runs are told before the steps and after the status drop that follows
+// them, only for registered ids, and a watcher that throws changes nothing of the action.
+TEST_F(RunnerTest, WatchersSurroundTheStepsOfRegisteredIds) {
+    catalogue["acao"] = {step([this](const actions::Emitter& e) {
+        note("step");
+        e("ok", "[OK] feito");
+        return Status{};
+    })};
+    RunDeps d = deps();
+    d.beforeRun = [this](std::string_view id) {
+        note("before " + std::string(id));
+        throw std::runtime_error("quebrou");
+    };
+    d.afterRun = [this](std::string_view id) { note("after " + std::string(id)); };
+    ActionRunner runner(std::move(d));
+    RecordingSink sink;
+    runner.run("acao", sink);
+    EXPECT_EQ(sink.text(), ev("ok", "[OK] feito") + kDone);
+    RecordingSink other;
+    runner.run("nada", other);
+    runner.run("tool_display", other);
+    EXPECT_EQ(log, (std::vector<std::string>{"invalidate", "before acao", "step", "invalidate",
+                                             "after acao", "tool tool_display"}));
+}
+
+}  // namespace
+}  // namespace raz::actions

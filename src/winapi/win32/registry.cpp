@@ -135,4 +135,14 @@ Status RealRegistry::delKey(Root root, std::string_view path) {
     return deleted(RegDeleteKeyW(key.get(), l->c_str()));
 }
 
+std::optional<KeyInfo> RealRegistry::keyInfo(Root root, std::string_view path) {
+    auto key = regOpen(root, path, KEY_QUERY_VALUE);
+    if (!key) return std::nullopt;
+    DWORD subkeys = 0, values = 0;
+    if (RegQueryInfoKeyW(key->get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                         nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        return std::nullopt;
+    return KeyInfo{values, subkeys};
+}
+
 }  // namespace raz::winapi::win32

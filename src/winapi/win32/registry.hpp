@@ -20,6 +20,7 @@ class RealRegistry final : public Registry {
                std::string_view data) override;
     Status delValue(Root root, std::string_view path, std::string_view name) override;
     Status delKey(Root root, std::string_view path) override;
+    std::optional<KeyInfo> keyInfo(Root root, std::string_view path) override;
 };
 
 }  // namespace raz::winapi::win32

@@ -3,6 +3,7 @@
 import type { Info } from '../api';
 import { bundles, labelOf, riskLabel, tasks, tools, tweakGroups, type Tweak } from '../catalog';
 import { Card } from '../components/Card';
+import { useSnapshots } from '../drift';
 import { lastClean, type Runner } from '../runner';
 
 // The last status read, when it was taken, and whether the latest attempt failed: a failed
@@ -64,7 +65,7 @@ function Pill({ state, text, stale, at }: { state: Exclude<State, 'none'>; text:
   );
 }
 
-function TweakCard({ t, reading, runner }: { t: Tweak; reading: Reading; runner: Runner }) {
+function TweakCard({ t, reading, runner, saved }: { t: Tweak; reading: Reading; runner: Runner; saved?: boolean }) {
   const state = stateOf(t, reading);
   const stale = reading.error !== null && reading.info !== null;
   const running = runner.busy === t.apply || runner.busy === t.undo;
@@ -83,11 +84,13 @@ function TweakCard({ t, reading, runner }: { t: Tweak; reading: Reading; runner:
       buttons={[
         { label: 'Aplicar', look: state === 'on' ? 'plain' : 'primary', onClick: () => runner.run(t.apply, labelOf(t.apply), t.confirm) },
         { label: 'Desfazer', onClick: () => runner.run(t.undo, labelOf(t.undo)) },
+        ...(saved ? [{ label: 'Restaurar como estava', onClick: () => runner.run(`restaurar_${t.key}`, `Restaurar como estava: ${t.title}`) }] : []),
       ]}
     >
       <p class={`risk risk-${t.risk}`}>
         <strong>{riskLabel[t.risk]}:</strong> {t.riskNote}
       </p>
+      {saved && <p class="restore-note">Desfazer volta ao padrão do Windows; Restaurar volta ao que este PC tinha antes.</p>}
       {restartNote && (
         <p class={justRan ? 'restart-note restart-now' : 'restart-note'} data-testid="restart">
           {restartNote}
@@ -199,6 +202,7 @@ export function ReadingNotice({ reading }: { reading: Reading }) {
 
 export function Optimization({ reading, runner }: { reading: Reading; runner: Runner }) {
   const busy = runner.busy !== null;
+  const saved = useSnapshots(reading.at);
 
   return (
     <div class="screen" data-screen="otimizacao">
@@ -243,7 +247,7 @@ export function Optimization({ reading, runner }: { reading: Reading; runner: Ru
           <h2 id={`sec-${g.id}`}>{g.title}</h2>
           <div class="grid">
             {g.tweaks.map((t) => (
-              <TweakCard t={t} reading={reading} runner={runner} key={t.key} />
+              <TweakCard t={t} reading={reading} runner={runner} saved={saved.has(t.key)} key={t.key} />
             ))}
           </div>
         </section>

@@ -1,6 +1,7 @@
 // The screens, in the order of the side menu. A screen is one entry here: its address, its
 // title and what it shows; a screen without a view yet says what is coming instead.
 import type { JSX } from 'preact';
+import { DriftBanner } from '../components/DriftBanner';
 import type { Runner } from '../runner';
 import { Games } from './Games';
 import { Optimization, type Reading } from './Optimization';
@@ -28,7 +29,16 @@ function soon(route: string): ScreenDef {
 }
 
 export const screens: ScreenDef[] = [
-  { route: 'otimizacao', title: 'Otimização', view: (p) => <Optimization reading={p.reading} runner={p.runner} /> },
+  {
+    route: 'otimizacao',
+    title: 'Otimização',
+    view: (p) => (
+      <>
+        <DriftBanner {...p} />
+        <Optimization reading={p.reading} runner={p.runner} />
+      </>
+    ),
+  },
   { route: 'jogos', title: 'Jogos', view: (p) => <Games runner={p.runner} /> },
   soon('diagnostico'),
   soon('monitor'),

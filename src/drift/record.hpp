@@ -1,0 +1,61 @@
+// "O Windows desfez": the tweaks the player applied through the program, with the time, so that
+// the program can tell when one of them is no longer applied although nobody undid it here
+// (usually a Windows update putting its defaults back). Only keys that the fresh status shows
+// applied right after their apply action are recorded; their undo forgets them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/clock.hpp"
+#include "status/status.hpp"
+#include "winapi/files.hpp"
+
+namespace raz::drift {
+
+inline constexpr std::size_t kMaxRecordBytes = 64u << 10;
+
+// A recorded tweak that the status no longer shows applied.
+struct Undone {
+    std::string chave;       // the status key
+    std::string acao;        // the action that applies it again
+    std::int64_t desde = 0;  // Unix time of the application
+    bool operator==(const Undone&) const = default;
+};
+
+// The record, a small JSON file ({"jogos": 1700000000, ...}); missing or corrupt reads as empty.
+class AppliedRecord {
+  public:
+    AppliedRecord(winapi::FileOps& files, winapi::FileQueries& queries, Clock& clock,
+                  std::string path)
+        : files_(files), queries_(queries), clock_(clock), path_(std::move(path)) {}
+
+    // After an action ended: its applied tweaks that freshStatus() shows true are recorded
+    // now; the tweak it undoes is forgotten, every tweak after "desfazer". The status is read
+    // only for an action that applies something.
+    void afterRun(std::string_view id,
+                  const std::function<std::shared_ptr<const status::Dict>()>& freshStatus);
+    // Recorded tweaks that the status shows as not applied, in the catalogue's order.
+    std::vector<Undone> undone(const status::Dict& now);
+    // Forgets one key, or (key empty) every tweak that undone() reports.
+    void ignore(std::string_view key, const status::Dict& now);
+
+    std::map<std::string, std::int64_t> load();
+
+  private:
+    std::map<std::string, std::int64_t> loadLocked();
+    void save(const std::map<std::string, std::int64_t>& record);
+
+    winapi::FileOps& files_;
+    winapi::FileQueries& queries_;
+    Clock& clock_;
+    std::string path_;
+    std::mutex lock_;  // the record lock: one read-change-write at a time
+};
+
+}  // namespace raz::drift

@@ -1,0 +1,466 @@
+// "O Windows desfez" and "Restaurar como estava" over the fakes: the snapshot and its restore as
+// a table, then both features in the program put together (the catalogue, the runner behind
+// "/api/run" and the two parts), with reg.exe imports played into the fake registry.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "actions/catalogue.hpp"
+#include "actions/module.hpp"
+#include "core/paths.hpp"
+#include "core/utf.hpp"
+#include "drift/module.hpp"
+#include "fakes/fake_clock.hpp"
+#include "fakes/fake_desktop.hpp"
+#include "fakes/fake_files.hpp"
+#include "fakes/fake_processes.hpp"
+#include "fakes/fake_registry.hpp"
+#include "fakes/fake_runner.hpp"
+#include "fakes/fake_sysparams.hpp"
+#include "fakes/fake_system.hpp"
+#include "fakes/fake_writes.hpp"
+#include "fakes/std_files.hpp"
+#include "obf/obf.hpp"
+#include "restore/module.hpp"
+#include "server/frame.hpp"
+#include "status/status.hpp"
+
+namespace raz {
+namespace {
+
+namespace fs = std::filesystem;
+using winapi::Root;
+constexpr auto HKCU = Root::CurrentUser;
+constexpr auto HKLM = Root::LocalMachine;
+
+std::string units(std::string_view text) {
+    return toUtf16le(text);
+}
+
+void importInto(winapi::Registry& reg, const restore::RegFile& file) {
+    for (const auto& v : file.values) {
+        if (v.remove)
+            (void)reg.delValue(v.root, v.key, v.name);
+        else
+            (void)reg.set(v.root, v.key, v.name, v.type, v.data);
+    }
+}
+
+// ---- The snapshot and its restore -------------------------------------------------------
+
+struct SnapshotCase {
+    const char* name;
+    std::function<void(fakes::FakeRegistry&)> before;  // the PC as it was
+    std::string file;                                  // what the tweak imports
+    std::size_t restored;                              // values put back
+};
+
+const std::string kKey = "HKEY_CURRENT_USER\\Software\\RazTeste";
+std::string regFile(const std::string& body) {
+    return "Windows Registry Editor Version 5.00\r\n\r\n[" + kKey + "]\r\n" + body;
+}
+
+TEST(Snapshot, PutsBackExactlyWhatTheFileChanged) {
+    const std::string multi =
+        units("um") + std::string(2, '\0') + units("dois") + std::string(4, '\0');
+    const std::string expand = units("%TEMP%\\x") + std::string(2, '\0');
+    const SnapshotCase cases[] = {
+        {"value existed with another type",
+         [](auto& r) { r.setString(HKCU, "Software\\RazTeste", "V", "texto"); },
+         regFile("\"V\"=dword:00000001\r\n"), 1},
+        {"absent value in an existing key",
+         [](auto& r) { r.setDword(HKCU, "Software\\RazTeste", "Outro", 7); },
+         regFile("\"V\"=dword:00000001\r\n"), 1},
+        {"absent key, parent present", [](auto& r) { r.setDword(HKCU, "Software", "x", 1); },
+         "Windows Registry Editor Version 5.00\r\n[" + kKey + "\\A\\B]\r\n\"V\"=\"x\"\r\n", 1},
+        {"default value", [](auto& r) { r.setString(HKCU, "Software\\RazTeste", "", "antigo"); },
+         regFile("@=\"novo\"\r\n"), 1},
+        {"multi-string data",
+         [multi](auto& r) {
+             (void)r.set(HKCU, "Software\\RazTeste", "M", winapi::kRegMultiSz, multi);
+         },
+         regFile("\"M\"=\"outro\"\r\n"), 1},
+        {"expandable data and a deleted value",
+         [expand](auto& r) {
+             (void)r.set(HKCU, "Software\\RazTeste", "E", winapi::kRegExpandSz, expand);
+             r.setDword(HKCU, "Software\\RazTeste", "Apagado", 3);
+         },
+         regFile("\"E\"=hex(2):41,00,00,00\r\n\"Apagado\"=-\r\n"), 2},
+        {"a value named twice keeps its first state",
+         [](auto& r) { r.setDword(HKCU, "Software\\RazTeste", "V", 9); },
+         regFile("\"V\"=dword:00000001\r\n\"v\"=dword:00000002\r\n"), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes::FakeRegistry reg, original;
+        c.before(reg);
+        c.before(original);
+        auto file = restore::readRegFile(c.file);
+        ASSERT_TRUE(file) << file.error().message;
+        auto snap = restore::takeSnapshot(reg, *file);
+        ASSERT_TRUE(snap);
+        importInto(reg, *file);
+        // Stored and read back, as the program keeps it between runs.
+        auto stored = restore::parseSnapshot(restore::snapshotJson(*snap));
+        ASSERT_TRUE(stored);
+        auto done = restore::restoreSnapshot(reg, *stored);
+        ASSERT_TRUE(done) << done.error().message;
+        EXPECT_EQ(done->values, c.restored);
+        for (const auto& v : file->values) {
+            const auto now = reg.query(v.root, v.key, v.name);
+            const auto was = original.query(v.root, v.key, v.name);
+            ASSERT_EQ(now.has_value(), was.has_value()) << v.name;
+            if (was) {
+                EXPECT_EQ(now->type, was->type) << v.name;
+                EXPECT_EQ(now->data, was->data) << v.name;
+            }
+        }
+        for (const auto& k : file->keys)
+            EXPECT_EQ(reg.keyExists(k.root, k.path), original.keyExists(k.root, k.path)) << k.path;
+    }
+}
+
+TEST(Snapshot, CreatedKeysGoOnlyWhenEmptyAndNothingElseIsTouched) {
+    fakes::FakeRegistry reg;
+    reg.setDword(HKCU, "Software", "x", 1);
+    auto file =
+        restore::readRegFile("Windows Registry Editor Version 5.00\r\n[" + kKey +
+                             "\\A\\B]\r\n\"V\"=\"x\"\r\n[" + kKey + "\\C]\r\n\"W\"=\"y\"\r\n");
+    ASSERT_TRUE(file);
+    auto snap = restore::takeSnapshot(reg, *file);
+    ASSERT_TRUE(snap);
+    // Deepest first: B before A before RazTeste; C (as deep as A) after B.
+    std::vector<std::string> created;
+    for (const auto& k : snap->created) created.push_back(k.path);
+    ASSERT_EQ(created.size(), 4u);
+    EXPECT_EQ(created[0], "Software\\RazTeste\\A\\B");
+    EXPECT_EQ(created[3], "Software\\RazTeste");
+    importInto(reg, *file);
+    // Someone else writes into a key the tweak created, and beside the tweak's value.
+    reg.setDword(HKCU, "Software\\RazTeste\\C", "Alheio", 5);
+    reg.setDword(HKCU, "Software\\RazTeste\\A\\B\\Filha", "Alheio", 6);
+    auto done = restore::restoreSnapshot(reg, *snap);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->values, 2u);
+    EXPECT_EQ(done->keysRemoved, 0u);  // every created key still holds something of another
+    EXPECT_EQ(reg.query(HKCU, "Software\\RazTeste\\A\\B", "V"), std::nullopt);
+    EXPECT_EQ(winapi::regDword(reg, HKCU, "Software\\RazTeste\\C", "Alheio"), 5u);
+    EXPECT_EQ(winapi::regDword(reg, HKCU, "Software\\RazTeste\\A\\B\\Filha", "Alheio"), 6u);
+    ASSERT_TRUE(reg.delKey(HKCU, "Software\\RazTeste\\A\\B\\Filha"));
+    ASSERT_TRUE(reg.delValue(HKCU, "Software\\RazTeste\\C", "Alheio"));
+    done = restore::restoreSnapshot(reg, *snap);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->keysRemoved, 4u);
+    EXPECT_FALSE(reg.keyExists(HKCU, "Software\\RazTeste"));
+    EXPECT_EQ(winapi::regDword(reg, HKCU, "Software", "x"), 1u);
+}
+
+TEST(Snapshot, AFileThatDeletesAKeyGetsNone) {
+    fakes::FakeRegistry reg;
+    auto file = restore::readRegFile("Windows Registry Editor Version 5.00\r\n[-" + kKey + "]\r\n");
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(restore::takeSnapshot(reg, *file));
+}
+
+TEST(Snapshot, AFailureGoesOnAndIsReported) {
+    fakes::FakeRegistry reg;
+    reg.setDword(HKCU, "Software\\RazTeste\\Trancada", "V", 1);
+    reg.setDword(HKCU, "Software\\RazTeste\\Livre", "V", 1);
+    auto file = restore::readRegFile("Windows Registry Editor Version 5.00\r\n[" + kKey +
+                                     "\\Trancada]\r\n\"V\"=dword:2\r\n[" + kKey +
+                                     "\\Livre]\r\n\"V\"=dword:2\r\n");
+    ASSERT_TRUE(file);
+    auto snap = restore::takeSnapshot(reg, *file);
+    ASSERT_TRUE(snap);
+    importInto(reg, *file);
+    reg.refuse(HKCU, "Software\\RazTeste\\Trancada");
+    auto done = restore::restoreSnapshot(reg, *snap);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().message, "Software\\RazTeste\\Trancada\\V: Acesso negado");
+    EXPECT_EQ(winapi::regDword(reg, HKCU, "Software\\RazTeste\\Livre", "V"), 1u);
+}
+
+TEST(Snapshot, StoredFormRefusesWhatIsNotOne) {
+    for (const char* text :
+         {"", "{}", "[]", "{\"valores\":[],\"criadas\":{}}",
+          "{\"valores\":[{\"raiz\":\"HKCR\",\"chave\":\"a\",\"nome\":\"v\",\"ausente\":true}],"
+          "\"criadas\":[]}",
+          "{\"valores\":[{\"raiz\":\"HKCU\",\"chave\":\"a\",\"nome\":\"v\",\"tipo\":4,"
+          "\"dados\":\"0g\"}],\"criadas\":[]}",
+          "{\"valores\":[{\"raiz\":\"HKCU\",\"chave\":\"a\",\"nome\":\"v\",\"tipo\":-1,"
+          "\"dados\":\"00\"}],\"criadas\":[]}",
+          "{\"valores\":[{\"raiz\":\"HKCU\",\"chave\":\"a\",\"nome\":\"v\"}],\"criadas\":[]}"})
+        EXPECT_FALSE(restore::parseSnapshot(text)) << text;
+    EXPECT_TRUE(restore::parseSnapshot("{\"valores\":[],\"criadas\":[]}"));
+}
+
+// ---- The program put together -----------------------------------------------------------
+
+// Reads the real disk (the script folder and the app data folder of the test).
+class DiskQueries final : public winapi::FileQueries {
+  public:
+    std::optional<winapi::DirEntry> status(const std::string&) override { return std::nullopt; }
+    Result<std::vector<winapi::DirEntry>> children(const std::string&, std::size_t) override {
+        return fail("não usado");
+    }
+    Result<std::string> readFile(const std::string& path, std::size_t maxBytes) override {
+        std::error_code ec;
+        const auto size = fs::file_size(fsPath(path), ec);
+        if (ec) return fail("não encontrado");
+        if (size > maxBytes) return fail("grande demais");
+        std::ifstream in(fsPath(path), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    unsigned driveType(char) override { return 0; }
+};
+
+class CollectSink final : public server::Sink {
+  public:
+    std::string text;
+    bool write(std::string_view data) override {
+        text += data;
+        return true;
+    }
+};
+
+const std::string kGames =
+    "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Multimedia\\SystemProfile\\Tasks\\Games";
+
+class DriftAndRestore : public ::testing::Test {
+  protected:
+    fs::path dir = fs::temp_directory_path() /
+                   ("raz_drift_" +
+                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fakes::FakeRegistry reg;
+    fakes::FakeRunner tools;
+    fakes::FakeSystem sys;
+    fakes::FakeSysParams params;
+    fakes::FakeClock clock;
+    fakes::StdFiles files;
+    fakes::FakeProcesses procs;
+    fakes::FakeDesktop desktop;
+    fakes::FakeFiles unusedDisk;  // the game files' writes: not used by these parts
+    fakes::FakeWrites writes{unusedDisk};
+    DiskQueries queries;
+    ProcessState state;
+    std::unique_ptr<run::ScriptFolder> scripts;
+    actions::Registry registry;
+    std::unique_ptr<status::TweakStatus> status;
+    std::unique_ptr<server::Frame> frame;
+    server::Router router;
+    std::vector<std::unique_ptr<Module>> modules;
+    drift::DriftModule* driftPart = nullptr;
+
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(dir / "app");
+        state.appDir = pathText(dir / "app");
+        state.scriptDir = pathText(dir / "app" / "s");
+        state.token = "token";
+        scripts = std::make_unique<run::ScriptFolder>(files, state.scriptDir,
+                                                      [] { return obf::scriptsArchive(); });
+        ASSERT_TRUE(scripts->extract());
+        // reg.exe imports the file into the fake registry, as the reader understands it.
+        tools.on(
+            [this](const run::Command& c) {
+                if (c.program != "reg.exe" || c.args.size() != 2 || c.args[0] != "import")
+                    return false;
+                auto bytes = queries.readFile(c.args[1], restore::kMaxRegFileBytes);
+                if (!bytes) return false;
+                auto file = restore::readRegFile(*bytes);
+                if (file) importInto(reg, *file);
+                return true;
+            },
+            {"A operação foi concluída com êxito.\r\n"});
+        status = std::make_unique<status::TweakStatus>(
+            status::Sources{reg, tools, sys, clock, state.appDir});
+        frame = std::make_unique<server::Frame>(server::Frame{state, clock, sys, {}});
+        const Services s{sys,   reg,      tools,   params, files,   clock,
+                         state, *scripts, queries, procs,  desktop, writes};
+        server::Routes routes{router, *frame};
+        Wiring wiring{routes, registry, *status};
+        modules.push_back(std::make_unique<actions::ActionsModule>(s));
+        auto d = std::make_unique<drift::DriftModule>(s);
+        driftPart = d.get();
+        modules.push_back(std::move(d));
+        modules.push_back(std::make_unique<restore::RestoreModule>(s));
+        for (auto& m : modules) m->join(wiring);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    server::Response call(const std::string& path, std::multimap<std::string, std::string> params) {
+        server::Request req{path, std::move(params), {{"X-Token", "token"}}};
+        server::Response res;
+        router.dispatch(req, res);
+        return res;
+    }
+    // The lines of the action's stream.
+    std::string run(const std::string& id) {
+        auto res = call("/api/run", {{"a", id}});
+        CollectSink sink;
+        if (res.stream) res.stream(sink);
+        return sink.text;
+    }
+    nlohmann::json get(const std::string& path, std::multimap<std::string, std::string> p = {}) {
+        return nlohmann::json::parse(call(path, std::move(p)).body);
+    }
+    // Past the status cache, as a later visit is.
+    void later() { clock.advance(10'000); }
+    std::map<std::string, std::int64_t> record() { return driftPart->record().load(); }
+    std::string recordPath() const { return pathText(dir / "app" / "aplicados.json"); }
+};
+
+TEST_F(DriftAndRestore, WindowsUndoingAnAppliedTweakIsReportedUntilAppliedAgain) {
+    const auto appliedAt = clock.nowUnix();
+    run("jogos_on");
+    EXPECT_EQ(record(), (std::map<std::string, std::int64_t>{{"jogos", appliedAt}}));
+    EXPECT_EQ(get("/api/desfeitos"), nlohmann::json::parse(R"({"items":[]})"));
+
+    later();
+    reg.setDword(HKLM, kGames, "Priority", 2);  // an update puts the default back
+    EXPECT_EQ(get("/api/desfeitos"),
+              nlohmann::json::parse(R"({"items":[{"chave":"jogos","acao":"jogos_on","desde":)" +
+                                    std::to_string(appliedAt) + "}]}"));
+
+    later();
+    run("jogos_on");  // "Aplicar de novo"
+    EXPECT_EQ(record().at("jogos"), clock.nowUnix());
+    EXPECT_EQ(get("/api/desfeitos")["items"].size(), 0u);
+}
+
+TEST_F(DriftAndRestore, UndoForgetsAndWhatOthersSetIsNeverReported) {
+    run("jogos_on");
+    run("jogos_off");
+    EXPECT_TRUE(record().empty());
+
+    // Set by another tool, then put back: never applied here, never reported.
+    reg.setDword(HKLM, "SOFTWARE\\Microsoft\\Windows\\Dwm", "OverlayTestMode", 5);
+    run("jogos_on");
+    EXPECT_EQ(record().count("mpo"), 0u);
+    reg.setDword(HKLM, "SOFTWARE\\Microsoft\\Windows\\Dwm", "OverlayTestMode", 0);
+    later();
+    EXPECT_EQ(get("/api/desfeitos")["items"].size(), 0u);
+
+    // An apply that did not take (the status stays false) records nothing.
+    run("plano_on");
+    EXPECT_EQ(record().count("plano"), 0u);
+
+    // The Windows Update pause ends by design: it is never recorded.
+    (void)winapi::regSetString(reg, HKLM, "SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings",
+                               "PauseUpdatesExpiryTime", "2099-01-01T00:00:00Z");
+    run("wu_on");
+    EXPECT_EQ(record().count("wu"), 0u);
+}
+
+TEST_F(DriftAndRestore, TheBundlesRecordTheirTweaksAndDesfazerForgetsAll) {
+    run("recomendado");
+    const auto recorded = record();
+    // The eight of the ten that the fakes can apply (the power plan and the RAM script are
+    // batch files that do nothing here).
+    for (const char* k :
+         {"jogos", "fivem", "resposta", "gamedvr", "visual", "bgapps", "entrega", "sticky"})
+        EXPECT_EQ(recorded.count(k), 1u) << k;
+    EXPECT_EQ(recorded.size(), 8u);
+    run("desfazer");
+    EXPECT_TRUE(record().empty());
+}
+
+TEST_F(DriftAndRestore, IgnoringForgetsOneOrEveryReportedTweak) {
+    run("jogos_on");
+    run("resposta_on");
+    run("sticky_on");
+    reg.setDword(HKLM, kGames, "Priority", 2);
+    reg.setDword(HKLM, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Multimedia\\SystemProfile",
+                 "SystemResponsiveness", 20);
+    later();
+    EXPECT_EQ(get("/api/desfeitos")["items"].size(), 2u);
+    EXPECT_EQ(get("/api/desfeitos/ignorar", {{"chave", "jogos"}}),
+              nlohmann::json::parse(R"({"ok":true})"));
+    EXPECT_EQ(get("/api/desfeitos")["items"][0]["chave"], "resposta");
+    EXPECT_EQ(get("/api/desfeitos/ignorar"), nlohmann::json::parse(R"({"ok":true})"));
+    EXPECT_EQ(get("/api/desfeitos")["items"].size(), 0u);
+    // Still applied, so still watched.
+    EXPECT_EQ(record().count("sticky"), 1u);
+    // Both routes stand behind the token.
+    for (const char* p : {"/api/desfeitos", "/api/desfeitos/ignorar", "/api/antes"}) {
+        server::Request req{p, {}, {}};
+        server::Response res;
+        router.dispatch(req, res);
+        EXPECT_EQ(res.status, 403) << p;
+    }
+}
+
+TEST_F(DriftAndRestore, AMissingOrCorruptRecordReadsEmptyAndIsRewritten) {
+    for (const char* text : {"{não é json", "[1,2]", "{\"jogos\":\"ontem\"}"}) {
+        ASSERT_TRUE(files.writeFile(recordPath(), text));
+        EXPECT_TRUE(record().empty()) << text;
+    }
+    ASSERT_TRUE(files.writeFile(recordPath(), std::string(drift::kMaxRecordBytes + 1, ' ')));
+    EXPECT_TRUE(record().empty());
+    run("jogos_on");
+    EXPECT_EQ(record().size(), 1u);
+}
+
+TEST_F(DriftAndRestore, RestoringPutsBackWhatThePcHadBeforeTheFirstApplication) {
+    // The player's own values, before the program ever touched them.
+    reg.setDword(HKLM, kGames, "Priority", 4);
+    (void)reg.set(HKLM, kGames, "SFIO Priority", winapi::kRegExpandSz,
+                  units("Alta") + std::string(2, '\0'));
+    EXPECT_EQ(get("/api/antes"), nlohmann::json::parse(R"({"items":[]})"));
+    run("jogos_on");
+    EXPECT_EQ(get("/api/antes"), nlohmann::json::parse(R"({"items":["jogos"]})"));
+    // A later application keeps the first copy.
+    run("jogos_off");
+    run("jogos_on");
+    EXPECT_EQ(regDword(reg, HKLM, kGames, "Priority"), 6u);
+
+    const std::string lines = run("restaurar_jogos");
+    EXPECT_NE(lines.find("[OK] Valores anteriores restaurados (4)"), std::string::npos) << lines;
+    EXPECT_EQ(regDword(reg, HKLM, kGames, "Priority"), 4u);
+    const auto sfio = reg.query(HKLM, kGames, "SFIO Priority");
+    ASSERT_TRUE(sfio);
+    EXPECT_EQ(sfio->type, winapi::kRegExpandSz);
+    EXPECT_EQ(sfio->data, units("Alta") + std::string(2, '\0'));
+    EXPECT_EQ(reg.query(HKLM, kGames, "Scheduling Category"), std::nullopt);  // was absent
+    EXPECT_EQ(reg.query(HKLM, kGames, "GPU Priority"), std::nullopt);
+    EXPECT_EQ(get("/api/antes")["items"].size(), 0u);
+    EXPECT_EQ(record().count("jogos"), 0u);  // restored is not "undone by Windows"
+
+    const std::string again = run("restaurar_jogos");
+    EXPECT_NE(again.find("Nada para restaurar: este ajuste foi aplicado antes desta versão."),
+              std::string::npos)
+        << again;
+    EXPECT_EQ(again.find("ERRO"), std::string::npos) << again;
+    // A tweak whose apply is no .reg file has nothing of this kind.
+    EXPECT_NE(run("restaurar_plano").find("[ERRO] este ajuste não guarda valores anteriores"),
+              std::string::npos);
+}
+
+TEST_F(DriftAndRestore, TheBundleTakesACopyForEachOfItsRegFiles) {
+    run("recomendado");
+    EXPECT_EQ(get("/api/antes"),
+              nlohmann::json::parse(R"({"items":["jogos","fivem","resposta","gamedvr","visual",)"
+                                    R"("bgapps","sticky","entrega"]})"));
+    // The tweak keys of the page's cards, with the .reg apply files the catalogue knows.
+    std::vector<std::string> withFile;
+    for (const auto& t : actions::kReportedTweaks)
+        if (registry.regFileOf(t.apply)) withFile.emplace_back(t.key);
+    EXPECT_EQ(withFile, (std::vector<std::string>{"jogos", "fivem", "resposta", "gamedvr",
+                                                  "servicos", "visual", "bgapps", "hags", "mouse",
+                                                  "sticky", "entrega", "mpo", "vbs"}));
+}
+
+TEST_F(DriftAndRestore, AFailedRestoreKeepsTheCopy) {
+    reg.setDword(HKLM, kGames, "Priority", 4);
+    run("jogos_on");
+    reg.refuse(HKLM, kGames);
+    EXPECT_NE(run("restaurar_jogos").find("[ERRO] "), std::string::npos);
+    EXPECT_EQ(get("/api/antes")["items"].size(), 1u);
+}
+
+}  // namespace
+}  // namespace raz
