@@ -9,6 +9,7 @@
 #include "main/heartbeat.hpp"
 #include "monitor/module.hpp"
 #include "obf/obf.hpp"
+#include "update/module.hpp"
 
 namespace raz::app {
 
@@ -26,6 +27,7 @@ void App::addModules(const Services& s) {
     add<actions::ActionsModule>(s);
     [[maybe_unused]] auto& games = add<games::GamesModule>(s);
     [[maybe_unused]] auto& monitor = add<monitor::MonitorModule>(s);
+    add<update::UpdateModule>(s, p_.update);
 }
 
 int App::run() {
@@ -70,6 +72,8 @@ int App::run() {
         sys.msgBox(kAppName, "Nao foi possivel iniciar: " + address.error().message);
         return 0;
     }
+    // cleanOldExe: the copy started by an update removes the one it replaced.
+    oldExe_ = std::make_unique<update::OldExeCleaner>(p_.files, sys.exePath(), oldExePause_);
 
     frame_ = std::make_unique<server::Frame>(
         server::Frame{state_, p_.clock, sys, [this] { return *status_->status(); }});
