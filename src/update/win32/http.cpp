@@ -47,6 +47,15 @@ Error timedOut() {
     return fail("tempo esgotado");
 }
 
+// A call that failed: a time-out (WinHTTP's, or the socket's under Wine) or the time running
+// out reads "tempo esgotado", anything else the system's message.
+std::string failure(const Deadline& deadline) {
+    const DWORD code = GetLastError();
+    if (deadline.passed() || code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT)
+        return "tempo esgotado";
+    return winapi::win32::errorText(code);
+}
+
 std::wstring queryText(HINTERNET req, DWORD what) {
     DWORD size = 0;
     WinHttpQueryHeaders(req, what, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size,
@@ -100,10 +109,10 @@ Result<HttpReply> RealHttp::get(const HttpGet& r) {
     if (!deadline.bound(req.get())) return timedOut();
     if (!WinHttpSendRequest(req.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA,
                             0, 0, 0))
-        return deadline.passed() ? timedOut() : lastError();
+        return fail(failure(deadline));
     if (!deadline.bound(req.get())) return timedOut();
     if (!WinHttpReceiveResponse(req.get(), nullptr))
-        return deadline.passed() ? timedOut() : lastError();
+        return fail(failure(deadline));
 
     HttpReply reply;
     DWORD status = 0, size = sizeof(status);
@@ -122,20 +131,28 @@ Result<HttpReply> RealHttp::get(const HttpGet& r) {
     if (WinHttpQueryHeaders(req.get(), WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
                             WINHTTP_HEADER_NAME_BY_INDEX, &length, &size, WINHTTP_NO_HEADER_INDEX))
         reply.body.reserve(std::min<std::size_t>(length, r.maxBytes));
+    // Ask what has arrived, then read just that: a read never waits for more than is there,
+    // so the time is checked between any two pieces of a reply that trickles in.
     std::vector<char> buf(1 << 16);
     while (reply.body.size() < r.maxBytes) {
+        DWORD ready = 0;
         if (!deadline.bound(req.get())) {
             reply.readError = "tempo esgotado";
             break;
         }
-        DWORD got = 0;
-        const DWORD want =
-            static_cast<DWORD>(std::min<std::size_t>(buf.size(), r.maxBytes - reply.body.size()));
-        if (!WinHttpReadData(req.get(), buf.data(), want, &got)) {
-            reply.readError = deadline.passed() ? "tempo esgotado" : lastError().message;
+        if (!WinHttpQueryDataAvailable(req.get(), &ready)) {
+            reply.readError = failure(deadline);
             break;
         }
-        if (got == 0) break;  // the end of the body
+        if (ready == 0) break;  // the end of the body
+        const DWORD want = static_cast<DWORD>(
+            std::min<std::size_t>({buf.size(), ready, r.maxBytes - reply.body.size()}));
+        DWORD got = 0;
+        if (!WinHttpReadData(req.get(), buf.data(), want, &got)) {
+            reply.readError = failure(deadline);
+            break;
+        }
+        if (got == 0) break;
         reply.body.append(buf.data(), got);
         if (deadline.passed()) {
             reply.readError = "tempo esgotado";
