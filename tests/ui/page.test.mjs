@@ -19,7 +19,6 @@ const screens = [
   ['diagnostico', 'Diagnóstico'],
   ['monitor', 'Monitor'],
   ['inicializacao', 'Inicialização'],
-  ['atualizacao', 'Atualização'],
 ];
 
 describe('the page in the real program', () => {

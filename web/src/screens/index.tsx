@@ -4,6 +4,7 @@ import type { JSX } from 'preact';
 import type { Runner } from '../runner';
 import { Optimization, type Reading } from './Optimization';
 import { soonScreens, type SoonScreen } from './Soon';
+import { Update } from './Update';
 
 // What every screen gets from the shell: the last status reading, the action runner (with its
 // live log) and a way to ask for a fresh status reading.
@@ -31,5 +32,5 @@ export const screens: ScreenDef[] = [
   soon('diagnostico'),
   soon('monitor'),
   soon('inicializacao'),
-  soon('atualizacao'),
+  { route: 'atualizacao', title: 'Atualização', view: () => <Update /> },
 ];
