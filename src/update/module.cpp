@@ -29,8 +29,8 @@ UpdateModule::UpdateModule(const Services& s, Ports* ports) : sys_(s.sys) {
         ports = &offline_->ports;
     }
     updater_ = std::make_unique<Updater>(UpdaterDeps{
-        *ports, s.sys, s.files, s.clock, s.state, [&scripts = s.scripts] { return scripts.remove(); },
-        obf::updateEndpoint(), pause_});
+        *ports, s.sys, s.files, s.clock, s.state,
+        [&scripts = s.scripts] { return scripts.remove(); }, obf::updateEndpoint(), pause_});
 }
 
 UpdateModule::~UpdateModule() {
@@ -63,8 +63,7 @@ void registerUpdateAPI(server::Routes& routes, Updater& updater, winapi::System&
         }
         server::writeJSON(res, out);
     });
-    routes.add("/api/update/open", [&updater, &sys](const server::Request&,
-                                                    server::Response& res) {
+    routes.add("/api/update/open", [&updater, &sys](const server::Request&, server::Response& res) {
         if (auto info = updater.checkUpdate(); info && webAddress(info->URL))
             (void)sys.shellExec("open", info->URL, "", "");
         server::writeJSON(res, server::ordered_json{{"ok", true}});

@@ -21,7 +21,7 @@ Result<UpdateInfo> parseManifest(std::string_view body) {
     if (!doc.is_object()) return fail("manifesto inválido");
     for (const auto& [key, value] : doc.items()) {
         const std::string k = lowerText(key);
-        std::string* field = k == "versao" ? &info.Versao
+        std::string* field = k == "versao"   ? &info.Versao
                              : k == "minima" ? &info.Minima
                              : k == "url"    ? &info.URL
                              : k == "notas"  ? &info.Notas

@@ -19,8 +19,10 @@ std::int64_t partNumber(std::string_view p) {
     std::int64_t v = 0;
     for (char c : p) {
         if (c < '0' || c > '9') return 0;
-        if (v < INT64_MAX / 10) v = v * 10 + (c - '0');
-        else v = INT64_MAX;
+        if (v < INT64_MAX / 10)
+            v = v * 10 + (c - '0');
+        else
+            v = INT64_MAX;
     }
     return negative ? -v : v;
 }
@@ -34,8 +36,10 @@ class Parts {
         if (!more_) return {};
         const auto dot = rest_.find('.');
         std::string_view part = rest_.substr(0, dot);
-        if (dot == std::string_view::npos) more_ = false;
-        else rest_.remove_prefix(dot + 1);
+        if (dot == std::string_view::npos)
+            more_ = false;
+        else
+            rest_.remove_prefix(dot + 1);
         return part;
     }
 

@@ -27,8 +27,8 @@ std::uint16_t le16(std::string_view d, std::size_t at) {
                                       static_cast<unsigned char>(d[at + 1]) << 8);
 }
 std::uint32_t le32(std::string_view d, std::size_t at) {
-    return static_cast<std::uint32_t>(le16(d, at)) |
-           static_cast<std::uint32_t>(le16(d, at + 2)) << 16;
+    return static_cast<std::uint32_t>(le16(d, at)) | static_cast<std::uint32_t>(le16(d, at + 2))
+                                                         << 16;
 }
 
 // The end record: the last signature that sits where a record with its comment fits.
@@ -140,7 +140,8 @@ Result<std::string> ZipArchive::read(const ZipEntry& e, std::size_t maxSize) con
             if (rc == Z_BUF_ERROR) rc = Z_OK;
         }
         inflateEnd(&zs);
-        if (rc != Z_STREAM_END || outDone != e.size) return fail("zip: dados compactados inválidos");
+        if (rc != Z_STREAM_END || outDone != e.size)
+            return fail("zip: dados compactados inválidos");
     }
     const auto crc = crc32_z(0L, reinterpret_cast<const Bytef*>(out.data()), out.size());
     if (crc != e.crc) return fail("zip: soma de verificação não confere");

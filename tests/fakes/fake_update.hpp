@@ -50,8 +50,9 @@ class FakeVerifier final : public update::Verifier {
     Result<update::Publisher> check(const update::FileToCheck& f) override {
         checked.push_back(f);
         // A held file is checked through its handle: here, the bytes it holds.
-        const auto bytes = f.handle ? std::optional<std::string>(*static_cast<std::string*>(f.handle))
-                                    : disk_.read(f.path);
+        const auto bytes = f.handle
+                               ? std::optional<std::string>(*static_cast<std::string*>(f.handle))
+                               : disk_.read(f.path);
         if (!bytes) return fail("O sistema não pode encontrar o arquivo especificado.");
         const auto head = bytes->substr(0, 64);
         const auto at = head.find(':'), end = head.find(';');

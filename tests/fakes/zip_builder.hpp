@@ -16,11 +16,15 @@ struct ZipItem {
     ZipItem(std::string name, std::string data, std::uint16_t method = 8,
             std::optional<std::uint32_t> crc = {}, std::optional<std::uint32_t> size = {},
             std::uint16_t flags = 0)
-        : name(std::move(name)), data(std::move(data)), method(method), crc(crc), size(size),
+        : name(std::move(name)),
+          data(std::move(data)),
+          method(method),
+          crc(crc),
+          size(size),
           flags(flags) {}
     std::string name;
     std::string data;
-    std::uint16_t method = 8;  // 0 stored, 8 deflate; another value is written as it is
+    std::uint16_t method = 8;           // 0 stored, 8 deflate; another value is written as it is
     std::optional<std::uint32_t> crc;   // a wrong checksum
     std::optional<std::uint32_t> size;  // a wrong uncompressed size
     std::uint16_t flags = 0;
@@ -53,8 +57,8 @@ inline std::string buildZip(const std::vector<ZipItem>& items, int level = Z_DEF
     std::string out, central;
     for (const auto& it : items) {
         const std::string packed = it.method == 8 ? rawDeflate(it.data, level) : it.data;
-        const std::uint32_t crc = it.crc.value_or(static_cast<std::uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(it.data.data()), static_cast<uInt>(it.data.size()))));
+        const std::uint32_t crc = it.crc.value_or(static_cast<std::uint32_t>(crc32(
+            0, reinterpret_cast<const Bytef*>(it.data.data()), static_cast<uInt>(it.data.size()))));
         const std::uint32_t size = it.size.value_or(static_cast<std::uint32_t>(it.data.size()));
         const auto offset = static_cast<std::uint32_t>(out.size());
         auto common = [&](std::string& s) {

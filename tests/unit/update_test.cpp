@@ -29,13 +29,24 @@ TEST(VersaoMaior, ComparesNumberByNumber) {
         const char* b;
         bool greater;
     } cases[] = {
-        {"1.1.10", "1.1.3", true},  {"1.1.3", "1.1.3", false},  {"1.1", "1.1.3", false},
-        {"1.10", "1.9", true},      {"1.1.3.0", "1.1.3", false}, {"1.1.3", "1.1.3.0", false},
-        {"1.1.3.1", "1.1.3", true}, {"1.2", "1.1.3", true},     {" 1.2.0\n", "1.1.3", true},
-        {"1.1.3-beta", "1.1.0", false}, {"1.1.3-beta", "1.0.9", true},  // the part reads as 0
-        {"+2", "1.9", true},        {"-1", "0", false},         {"", "0.0", false},
-        {"1..2", "1.0.1", true},    {"99999999999999999999", "9", true},
-        {"1.x.5", "1.0.4", true},   {"0.0.1", "", true},
+        {"1.1.10", "1.1.3", true},
+        {"1.1.3", "1.1.3", false},
+        {"1.1", "1.1.3", false},
+        {"1.10", "1.9", true},
+        {"1.1.3.0", "1.1.3", false},
+        {"1.1.3", "1.1.3.0", false},
+        {"1.1.3.1", "1.1.3", true},
+        {"1.2", "1.1.3", true},
+        {" 1.2.0\n", "1.1.3", true},
+        {"1.1.3-beta", "1.1.0", false},
+        {"1.1.3-beta", "1.0.9", true},  // the part reads as 0
+        {"+2", "1.9", true},
+        {"-1", "0", false},
+        {"", "0.0", false},
+        {"1..2", "1.0.1", true},
+        {"99999999999999999999", "9", true},
+        {"1.x.5", "1.0.4", true},
+        {"0.0.1", "", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(versaoMaior(c.a, c.b), c.greater) << '"' << c.a << "\" > \"" << c.b << '"';
@@ -112,8 +123,8 @@ TEST(Zip, RefusesDamagedArchivesWithItsOwnErrors) {
          "zip: dados compactados inválidos"},
         {"stored, sizes differ", fakes::buildZip({{"a.exe", exe, 0, {}, 10u}}),
          "zip: formato inválido"},
-        {"a size no deflate stream can reach", fakes::buildZip({{"a.exe", "MZ", 8, {}, 100u << 20}}),
-         "zip: formato inválido"},
+        {"a size no deflate stream can reach",
+         fakes::buildZip({{"a.exe", "MZ", 8, {}, 100u << 20}}), "zip: formato inválido"},
     };
     for (const auto& c : cases) {
         auto r = executableOf(c.data);
@@ -170,9 +181,13 @@ class UpdateTest : public ::testing::Test {
             if (manifest.empty()) return fail("conexão recusada");
             return HttpReply{200, "200 OK", manifest, {}};
         };
-        updater = std::make_unique<Updater>(UpdaterDeps{
-            ports, sys, disk, clock, state, [this] { ++scriptsRemoved; return Status{}; },
-            "http://127.0.0.1:47821/manifesto?ts=", pause});
+        updater =
+            std::make_unique<Updater>(UpdaterDeps{ports, sys, disk, clock, state,
+                                                  [this] {
+                                                      ++scriptsRemoved;
+                                                      return Status{};
+                                                  },
+                                                  "http://127.0.0.1:47821/manifesto?ts=", pause});
     }
 
     // The disk beside the executable: only the executable itself, unchanged.
@@ -245,7 +260,10 @@ TEST_F(UpdateTest, EveryFailureLeavesTheRunningExecutableAsItWas) {
         {"no url", [](UpdateTest& t) { t.manifest = R"({"versao":"2"})"; },
          "link de download ausente"},
         {"transport", [](UpdateTest& t) { t.download.reset(); }, "falha no download"},
-        {"404", [](UpdateTest& t) { t.download = HttpReply{404, "404 Not Found", "", {}}; },
+        {"404",
+         [](UpdateTest& t) {
+             t.download = HttpReply{404, "404 Not Found", "", {}};
+         },
          "download 404 Not Found"},
         {"cut off", [](UpdateTest& t) { t.download->readError = "tempo esgotado"; },
          "download incompleto"},
@@ -254,19 +272,28 @@ TEST_F(UpdateTest, EveryFailureLeavesTheRunningExecutableAsItWas) {
         {"small exe", [&](UpdateTest& t) { t.download->body = small; },
          "o pacote não tem o programa"},
         {"zip without exe",
-         [](UpdateTest& t) { t.download->body = fakes::buildZip({{"leia.txt", "x"}}); },
+         [](UpdateTest& t) {
+             t.download->body = fakes::buildZip({{"leia.txt", "x"}});
+         },
          "o pacote não tem o programa"},
         {"zip with a small exe",
-         [&](UpdateTest& t) { t.download->body = fakes::buildZip({{"a.exe", small}}); },
+         [&](UpdateTest& t) {
+             t.download->body = fakes::buildZip({{"a.exe", small}});
+         },
          "o pacote não tem o programa"},
-        {"exe without MZ", [](UpdateTest& t) { t.download->body = fakes::buildZip({{"a.exe", std::string(2 << 20, 'x')}}); },
+        {"exe without MZ",
+         [](UpdateTest& t) {
+             t.download->body = fakes::buildZip({{"a.exe", std::string(2 << 20, 'x')}});
+         },
          "o pacote não tem o programa"},
         {"damaged zip entry",
          [](UpdateTest& t) {
-             t.download->body = fakes::buildZip({{"a.exe", fakeExe("SIG:RAZ Editora;", 2 << 20), 8, 7u}});
+             t.download->body =
+                 fakes::buildZip({{"a.exe", fakeExe("SIG:RAZ Editora;", 2 << 20), 8, 7u}});
          },
          "zip: soma de verificação não confere"},
-        {"running copy unsigned", [](UpdateTest& t) { t.disk.file(t.exePath, fakeExe("", 2 << 20)); },
+        {"running copy unsigned",
+         [](UpdateTest& t) { t.disk.file(t.exePath, fakeExe("", 2 << 20)); },
          "esta cópia do programa não tem uma assinatura digital válida e por isso não se atualiza "
          "sozinha (sem assinatura digital); baixe a versão nova pela página de download"},
         {"download unsigned", [](UpdateTest& t) { t.download->body = fakeExe("", 2 << 20); },
@@ -280,7 +307,8 @@ TEST_F(UpdateTest, EveryFailureLeavesTheRunningExecutableAsItWas) {
          [](UpdateTest& t) { t.download->body = fakeExe("SIG:Outra Editora;", 2 << 20); },
          "a versão baixada foi assinada por outro editor (Outra Editora), não pelo editor deste "
          "programa; nada foi alterado"},
-        {"disk full", [](UpdateTest& t) { t.exeFiles.writeFails = "Espaço insuficiente no disco."; },
+        {"disk full",
+         [](UpdateTest& t) { t.exeFiles.writeFails = "Espaço insuficiente no disco."; },
          "não consegui gravar a versão nova: Espaço insuficiente no disco."},
         {"cannot move aside", [](UpdateTest& t) { t.exeFiles.moveFails = "Acesso negado."; },
          "não consegui trocar o arquivo: Acesso negado."},
@@ -414,8 +442,11 @@ TEST_F(UpdateRoutesTest, OpenHandsOnlyWebAddressesToTheShell) {
     struct Case {
         const char* url;
         bool opened;
-    } cases[] = {{"https://x/baixar", true}, {"HTTP://x/", true}, {"httpx://x", false},
-                 {"file:///C:/Windows/System32/calc.exe", false}, {"", false}};
+    } cases[] = {{"https://x/baixar", true},
+                 {"HTTP://x/", true},
+                 {"httpx://x", false},
+                 {"file:///C:/Windows/System32/calc.exe", false},
+                 {"", false}};
     for (const auto& c : cases) {
         manifest = std::string(R"({"url":")") + c.url + "\"}";
         clock.advance(kCacheMs);

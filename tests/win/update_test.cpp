@@ -70,9 +70,7 @@ class RealHttpTest : public ::testing::Test {
         server.stop();
         thread.join();
     }
-    std::string url(const char* path) {
-        return "http://127.0.0.1:" + std::to_string(port) + path;
-    }
+    std::string url(const char* path) { return "http://127.0.0.1:" + std::to_string(port) + path; }
 };
 
 TEST_F(RealHttpTest, StatusLinesBodiesRedirectsAndTheCap) {

@@ -101,24 +101,23 @@ Result<HttpReply> RealHttp::get(const HttpGet& r) {
     if (!deadline.bound(session.get())) return timedOut();
     const Internet connection(WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
     if (!connection) return lastError();
-    const Internet req(WinHttpOpenRequest(
-        connection.get(), L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
-        WINHTTP_DEFAULT_ACCEPT_TYPES, parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
+    const Internet req(
+        WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                           WINHTTP_DEFAULT_ACCEPT_TYPES,
+                           parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
     if (!req) return lastError();
 
     if (!deadline.bound(req.get())) return timedOut();
-    if (!WinHttpSendRequest(req.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA,
-                            0, 0, 0))
+    if (!WinHttpSendRequest(req.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
+                            0, 0))
         return fail(failure(deadline));
     if (!deadline.bound(req.get())) return timedOut();
-    if (!WinHttpReceiveResponse(req.get(), nullptr))
-        return fail(failure(deadline));
+    if (!WinHttpReceiveResponse(req.get(), nullptr)) return fail(failure(deadline));
 
     HttpReply reply;
     DWORD status = 0, size = sizeof(status);
     if (!WinHttpQueryHeaders(req.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
-                             WINHTTP_NO_HEADER_INDEX))
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
         return lastError();
     reply.status = static_cast<int>(status);
     reply.statusLine = std::to_string(status);

@@ -73,8 +73,7 @@ Result<Publisher> RealVerifier::check(const FileToCheck& f) {
     data.dwStateAction = WTD_STATEACTION_VERIFY;
     data.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
     GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
-    const LONG verdict =
-        WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+    const LONG verdict = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
 
     Result<Publisher> out = fail("assinatura sem certificado");
     if (verdict != ERROR_SUCCESS) {
