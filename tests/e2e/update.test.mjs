@@ -4,12 +4,11 @@
 // refuses another publisher's executable here.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { driveC, exe, readRecord, startApp, wine } from './lib/machine.mjs';
-import { endpointText, makeSigners, startUpdateServer, trickle, zipOf } from './lib/updateserver.mjs';
+import { exe, readRecord, startApp, wine } from './lib/machine.mjs';
+import { endpointText, makeSigners, signedProgram, startUpdateServer, trickle, zipOf } from './lib/updateserver.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 async function until(check, ms, what) {
@@ -22,10 +21,10 @@ async function until(check, ms, what) {
 }
 
 describe('the update of the real program', () => {
-  const folder = path.join(driveC, 'RAZ Atualiza');
-  const program = path.join(folder, 'RAZ Edevuradov.exe');
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'raz-update-'));
   let signers;
+  let installed;
+  let program;
+  let folder;
   let server;
   let app;
   let original;
@@ -33,15 +32,11 @@ describe('the update of the real program', () => {
 
   before(async () => {
     signers = makeSigners();
-    fs.rmSync(folder, { recursive: true, force: true });
-    fs.mkdirSync(folder, { recursive: true });
-    signers.sign(exe, program);
-    original = fs.readFileSync(program);
-    // The newer copy: the same program signed again (its bytes differ from the running one's).
-    const fresh = path.join(work, 'novo.exe');
-    signers.sign(exe, fresh, 'raz', 'RAZ Edevuradov 1.2.0');
-    files.fresh = fs.readFileSync(fresh);
-    const other = path.join(work, 'outra.exe');
+    // The newer copy is the same program signed again: its bytes differ from the running one's.
+    installed = signedProgram(signers, 'RAZ Atualiza');
+    ({ program, folder, original } = installed);
+    files.fresh = installed.fresh;
+    const other = path.join(signers.dir, 'outra.exe');
     signers.sign(exe, other, 'outra');
     files.other = fs.readFileSync(other);
     files.unsigned = fs.readFileSync(exe);
@@ -62,9 +57,8 @@ describe('the update of the real program', () => {
     // A copy that an update started is the program's own child, not ours: end it by name.
     wine(['taskkill', '/f', '/im', 'RAZ Edevuradov.exe']);
     await server?.close();
+    installed?.remove();
     signers?.remove();
-    fs.rmSync(work, { recursive: true, force: true });
-    fs.rmSync(folder, { recursive: true, force: true });
   });
 
   const apply = async () => (await app.api('/api/update/apply')).json();

@@ -5,11 +5,10 @@
 // program lost.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { driveC, exe, startApp, wine } from '../e2e/lib/machine.mjs';
-import { makeSigners, startUpdateServer } from '../e2e/lib/updateserver.mjs';
+import { exe, startApp, wine } from '../e2e/lib/machine.mjs';
+import { makeSigners, signedProgram, startUpdateServer } from '../e2e/lib/updateserver.mjs';
 import { artifactsDir, launch, openPage } from './lib/browser.mjs';
 
 const shots = artifactsDir();
@@ -23,11 +22,9 @@ const manifest = {
 };
 
 describe('the update screen', () => {
-  const folder = path.join(driveC, 'RAZ Tela');
-  const program = path.join(folder, 'RAZ Edevuradov.exe');
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'raz-ui-update-'));
   let server;
   let signers;
+  let installed;
   let browser;
   let app;
 
@@ -35,12 +32,8 @@ describe('the update screen', () => {
     server = await startUpdateServer();
     server.state.manifest = manifest;
     signers = makeSigners();
-    fs.rmSync(folder, { recursive: true, force: true });
-    fs.mkdirSync(folder, { recursive: true });
-    signers.sign(exe, program);
-    const fresh = path.join(work, 'novo.exe');
-    signers.sign(exe, fresh, 'raz', 'RAZ Edevuradov 1.2.0');
-    server.state.downloads.set('atual', fs.readFileSync(fresh));
+    installed = signedProgram(signers, 'RAZ Tela');
+    server.state.downloads.set('atual', installed.fresh);
     browser = await launch();
   });
 
@@ -49,9 +42,8 @@ describe('the update screen', () => {
     await app?.stop();
     wine(['taskkill', '/f', '/im', 'RAZ Edevuradov.exe']);
     await server?.close();
+    installed?.remove();
     signers?.remove();
-    fs.rmSync(work, { recursive: true, force: true });
-    fs.rmSync(folder, { recursive: true, force: true });
   });
 
   const state = (page) => page.getByTestId('update-state');
@@ -90,7 +82,7 @@ describe('the update screen', () => {
   });
 
   test('a signed copy installs the new one and the page tells of the restart, not of a lost program', async () => {
-    app = await startApp({ program });
+    app = await startApp({ program: installed.program });
     const { page, problems } = await openPage(browser.context, `${app.url}#/atualizacao`);
     await page.locator('[data-state="available"]').waitFor();
     await page.getByRole('button', { name: 'Atualizar agora' }).click();

@@ -9,6 +9,8 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
+import { driveC, exe } from './machine.mjs';
+
 export const updatePort = 47821;
 export const endpointText = `http://127.0.0.1:${updatePort}/manifesto?ts=`;
 
@@ -44,6 +46,25 @@ export function makeSigners() {
     remove() {
       fs.rmSync(dir, { recursive: true, force: true });
     },
+  };
+}
+
+// The build's executable signed by the test publisher in a folder of its own on drive C:
+// (where an update may replace it), and a newer copy of it signed by the same publisher.
+export function signedProgram(signers, folderName) {
+  const folder = path.join(driveC, folderName);
+  const program = path.join(folder, 'RAZ Edevuradov.exe');
+  fs.rmSync(folder, { recursive: true, force: true });
+  fs.mkdirSync(folder, { recursive: true });
+  signers.sign(exe, program);
+  const fresh = path.join(signers.dir, 'novo.exe');
+  signers.sign(exe, fresh, 'raz', 'RAZ Edevuradov 1.2.0');
+  return {
+    folder,
+    program,
+    original: fs.readFileSync(program),
+    fresh: fs.readFileSync(fresh),
+    remove: () => fs.rmSync(folder, { recursive: true, force: true }),
   };
 }
 
