@@ -10,6 +10,8 @@
 #include <chrono>
 #include <thread>
 
+#include "fakes/zip_builder.hpp"
+#include "update/update.hpp"
 #include "update/win32/update.hpp"
 #include "win/host.hpp"
 
@@ -23,6 +25,7 @@ using Ms = std::chrono::milliseconds;
 class RealHttpTest : public ::testing::Test {
   protected:
     httplib::Server server;
+    std::string package;  // a ZIP holding a 2 MiB executable, for /pacote.zip
     std::thread thread;
     int port = 0;
     RealHttp http;
@@ -37,6 +40,9 @@ class RealHttpTest : public ::testing::Test {
         });
         server.Get("/moved", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("/ok");
+        });
+        server.Get("/pacote.zip", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(package, "application/zip");
         });
         server.Get("/big", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(300000, 'x'), "application/octet-stream");
@@ -191,6 +197,61 @@ TEST_F(RealExeFilesTest, TheRunningFileMovesAsideAndTheStagedOneTakesItsName) {
     EXPECT_EQ(read(exe), "MZ novo");
     EXPECT_EQ(read(exe + ".old"), "velho");
     EXPECT_EQ(names(), (std::vector<std::string>{"RAZ Edevuradov.exe", "RAZ Edevuradov.exe.old"}));
+}
+
+// The steps of one apply on the real calls, each timed (the figures are printed, not judged):
+// the download of a ZIP over loopback, the executable out of it, the write beside the running
+// copy, the signature check through the handle, the move aside and the rename into place.
+TEST_F(RealHttpTest, TheStepsOfOneApplyOnTheRealCalls) {
+    std::string exeBytes = "MZ";
+    for (std::uint32_t i = 0; exeBytes.size() < (2u << 20); ++i)
+        exeBytes += static_cast<char>((i * 2654435761u) >> 27);
+    package = fakes::buildZip({{"LEIA-ME.txt", "notas"}, {"bin/NEW.EXE", exeBytes}});
+
+    wchar_t buf[MAX_PATH];
+    const DWORD n = GetTempPathW(MAX_PATH, buf);
+    const std::string dir =
+        u8(std::wstring_view(buf, n)) + "raz-apply-" + std::to_string(GetTickCount64());
+    ASSERT_TRUE(CreateDirectoryW(longPath(dir)->c_str(), nullptr));
+    const std::string exe = dir + "\\RAZ Edevuradov.exe";
+    RealExeFiles files;
+    {
+        auto first = files.stage(dir + "\\x", "MZ velho");
+        ASSERT_TRUE(first);
+        ASSERT_TRUE((*first)->placeAt(exe));
+    }
+
+    auto t = std::chrono::steady_clock::now();
+    std::string times;
+    auto step = [&](const char* name) {
+        const auto now = std::chrono::steady_clock::now();
+        times +=
+            std::string(name) + " " +
+            std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now - t).count() /
+                           1000.0) +
+            " ms; ";
+        t = now;
+    };
+    auto got = http.get({url("/pacote.zip"), 300000, 209715200, true});
+    step("download");
+    ASSERT_TRUE(got && got->status == 200 && !got->readError);
+    auto data = executableOf(std::move(got->body));
+    step("zip");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(*data, exeBytes);
+    auto staged = files.stage(exe, *data);
+    step("write");
+    ASSERT_TRUE(staged);
+    RealVerifier verifier;
+    EXPECT_FALSE(verifier.check((*staged)->file()));  // unsigned here; signed in tests/e2e
+    step("signature check");
+    ASSERT_TRUE(files.move(exe, exe + ".old"));
+    step("move aside");
+    ASSERT_TRUE((*staged)->placeAt(exe));
+    staged->reset();
+    step("into place");
+    std::printf("apply steps (2 MiB executable in a ZIP): %s\n", times.c_str());
+    EXPECT_TRUE(winapi::win32::removeScratch(dir));
 }
 
 }  // namespace
