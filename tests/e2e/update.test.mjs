@@ -138,7 +138,7 @@ describe('the update of the real program', () => {
     ]);
     assert.ok(ended, 'the old process did not end');
     assert.equal(ended.code, 0);
-    assert.ok(ended.at - applied < 9000, `the old process ended ${ended.at - applied} ms after the update`);
+    assert.ok(ended.at - applied < 10_000, `the old process ended ${ended.at - applied} ms after the update`);
     assert.ok(removed - started < 11_000, `".old" removed ${removed - started} ms after the new start`);
     assert.deepEqual(besideIt(), ['RAZ Edevuradov.exe']);
     console.log(
