@@ -368,27 +368,25 @@ TEST_F(UpdateTest, AppliedUpdatePutsTheNewCopyInPlaceAndRestartsIntoIt) {
 }
 
 TEST_F(UpdateTest, OldExecutableIsRemovedOnceThereAndRetriedWhileItIsHeld) {
+    // The pauses do not wait, so the cleaner has made all its tries by the time it is joined
+    // at the end of its scope; the disk is looked at only then.
     disk.file(exePath + ".old", "velho");
     disk.refuse(exePath + ".old");  // the old process still runs from it
-    {
-        fakes::InstantPause p;
-        const OldExeCleaner cleaner(disk, exePath, p);
-        for (int i = 0; i < 500 && p.waits().size() < 10; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_EQ(p.waits(), std::vector<std::int64_t>(10, 1000));  // ten tries, then it gives up
-    }
+    fakes::InstantPause held;
+    { const OldExeCleaner cleaner(disk, exePath, held); }
+    EXPECT_EQ(held.waits(), std::vector<std::int64_t>(10, 1000));  // ten tries, then it gives up
+    EXPECT_TRUE(disk.exists(exePath + ".old"));
+
     fakes::FakeFiles other;
     other.file(exePath + ".old", "velho");
-    {
-        fakes::InstantPause p;
-        const OldExeCleaner cleaner(other, exePath, p);
-        for (int i = 0; i < 500 && other.exists(exePath + ".old"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_EQ(p.waits().size(), 1u);
-    }
+    fakes::InstantPause once;
+    { const OldExeCleaner cleaner(other, exePath, once); }
+    EXPECT_EQ(once.waits().size(), 1u);
     EXPECT_FALSE(other.exists(exePath + ".old"));
+
+    fakes::InstantPause none;
+    { const OldExeCleaner cleaner(other, "", none); }  // no path: nothing started
+    EXPECT_TRUE(none.waits().empty());
 }
 
 class UpdateRoutesTest : public UpdateTest {
