@@ -13,6 +13,7 @@
 #include "obf/obf.hpp"
 #include "restore/module.hpp"
 #include "startup/module.hpp"
+#include "update/module.hpp"
 
 namespace raz::app {
 
@@ -34,6 +35,7 @@ void App::addModules(const Services& s) {
     add<gamemode::GameModeModule>(s, games.discovery(), monitor.vigia());
     add<drift::DriftModule>(s);
     add<restore::RestoreModule>(s);
+    add<update::UpdateModule>(s, p_.update);
 }
 
 int App::run() {
@@ -78,6 +80,8 @@ int App::run() {
         sys.msgBox(kAppName, "Nao foi possivel iniciar: " + address.error().message);
         return 0;
     }
+    // cleanOldExe: the copy started by an update removes the one it replaced.
+    oldExe_ = std::make_unique<update::OldExeCleaner>(p_.files, sys.exePath(), oldExePause_);
 
     frame_ = std::make_unique<server::Frame>(
         server::Frame{state_, p_.clock, sys, [this] { return *status_->status(); }});

@@ -19,6 +19,8 @@
 #include "server/frame.hpp"
 #include "server/listener.hpp"
 #include "status/status.hpp"
+#include "update/ports.hpp"
+#include "update/update.hpp"
 #include "winapi/desktop.hpp"
 #include "winapi/files.hpp"
 #include "winapi/processes.hpp"
@@ -47,6 +49,9 @@ struct Platform {
     // The gzip stream of the shipped scripts (unscrambled on every call).
     std::function<std::string()> scriptsArchive = obf::scriptsArchive;
     std::string listenHost = "127.0.0.1";
+    // The update's HTTP client, signature check and file moves; without them the update
+    // answers as if offline.
+    update::Ports* update = nullptr;
 };
 
 class App {
@@ -83,6 +88,8 @@ class App {
     actions::Registry actions_;
     std::unique_ptr<status::TweakStatus> status_;
     std::vector<std::unique_ptr<Module>> modules_;
+    update::Pause oldExePause_;
+    std::unique_ptr<update::OldExeCleaner> oldExe_;
     std::thread server_;
 };
 

@@ -1,5 +1,6 @@
 // The Windows entry point: the real platform behind the start sequence.
 #include "main/app.hpp"
+#include "update/win32/update.hpp"
 #include "winapi/win32/desktop.hpp"
 #include "winapi/win32/files.hpp"
 #include "winapi/win32/process.hpp"
@@ -18,8 +19,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     raz::winapi::win32::RealProcesses procs;
     raz::winapi::win32::RealDesktop desktop;
     raz::winapi::win32::RealWrites writes;
+    raz::update::win32::RealHttp http;
+    raz::update::win32::RealVerifier verifier;
+    raz::update::win32::RealExeFiles exeFiles;
+    raz::update::Ports update{http, verifier, exeFiles, raz::update::win32::endProcess};
     raz::app::Platform platform{
         sys, reg, raz::systemClock(), runner, params, files, files, procs, desktop, writes};
+    platform.update = &update;
     raz::app::App app(platform);
     const int code = app.run();
     // Ends every background thread with the process, before anything they use is destroyed.

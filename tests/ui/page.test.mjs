@@ -20,7 +20,6 @@ const screens = [
   ['diagnostico', 'Diagnóstico'],
   ['monitor', 'Monitor'],
   ['inicializacao', 'Inicialização'],
-  ['atualizacao', 'Atualização'],
 ];
 const built = new Set(['otimizacao', 'inicializacao', 'jogos']);
 

@@ -9,6 +9,7 @@ import { useRunner } from './runner';
 import { ReadingNotice, type Reading } from './screens/Optimization';
 import { screens } from './screens';
 import { Soon } from './screens/Soon';
+import { checkUpdate, useUpdate, type UpdateState } from './update';
 
 function routeOf(hash: string): string {
   const r = hash.replace(/^#\/?/, '');
@@ -31,7 +32,16 @@ function useConn(): Conn {
   return c;
 }
 
-function Banner({ conn }: { conn: Conn }) {
+function Banner({ conn, update }: { conn: Conn; update: UpdateState }) {
+  // Once the new copy is in place this program ends on purpose: say so, not that it was lost.
+  if (update.phase === 'restarting')
+    return (
+      <div class="banner banner-restart" role="status" data-testid="restarting">
+        {conn === 'ok'
+          ? 'Versão nova instalada. O RAZ Edevuradov vai fechar e abrir de novo sozinho em alguns segundos.'
+          : 'O RAZ Edevuradov fechou para abrir a versão nova, que aparece numa janela nova. Esta janela já pode ser fechada.'}
+      </div>
+    );
   if (!token)
     return (
       <div class="banner" role="alert">
@@ -55,6 +65,24 @@ function Banner({ conn }: { conn: Conn }) {
   return null;
 }
 
+// A version that the update server no longer accepts: said on every screen until updated.
+function ForcedUpdate({ update }: { update: UpdateState }) {
+  if (!update.reply?.forced || update.phase === 'restarting') return null;
+  return (
+    <div class="notice notice-warn" role="alert" data-testid="forced-update">
+      <p>
+        Esta versão do RAZ Edevuradov não é mais aceita. Instale a versão {update.reply.versao} para continuar usando o
+        programa.
+      </p>
+      {location.hash !== '#/atualizacao' && (
+        <a class="btn btn-small" href="#/atualizacao">
+          Atualizar
+        </a>
+      )}
+    </div>
+  );
+}
+
 function Logo() {
   return (
     <svg class="logo" viewBox="0 0 32 32" aria-hidden="true" focusable="false">
@@ -67,6 +95,7 @@ function Logo() {
 export function App() {
   const route = useRoute();
   const conn = useConn();
+  const update = useUpdate();
   const [info, setInfo] = useState<Info | null>(null);
   const [readAt, setReadAt] = useState<number | null>(null);
   const [infoError, setInfoError] = useState<string | null>(null);
@@ -113,6 +142,8 @@ export function App() {
 
   const runner = useRunner(refresh);
   const status: Reading = { info, at: readAt, error: infoError, busy: readBusy, retry: () => void refresh() };
+
+  useEffect(() => void checkUpdate(), []);
 
   useEffect(() => {
     void refresh();
@@ -189,7 +220,8 @@ export function App() {
       </nav>
       <div class="content">
         <div class="alerts">
-          <Banner conn={conn} />
+          <Banner conn={conn} update={update} />
+          <ForcedUpdate update={update} />
           {!soon && <ReadingNotice reading={status} />}
         </div>
         <main id="conteudo" ref={main} tabIndex={-1}>

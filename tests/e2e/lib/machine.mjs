@@ -72,7 +72,7 @@ export function hostPath(winPath) {
 export const appData = () => path.join(driveC, 'users', os.userInfo().username,
   'AppData/Local/RAZ Edevuradov');
 
-function readRecord() {
+export function readRecord() {
   try {
     return fs.readFileSync(edgeRecord, 'utf8').split(/\r?\n/).filter(Boolean);
   } catch {
@@ -89,11 +89,12 @@ process.on('exit', () => {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Starts the program; resolves once its window (the Edge stand-in) was opened.
-export async function startApp({ timeout = 60_000 } = {}) {
+// Starts the program (the build's executable, or a copy of it at `program`); resolves once its
+// window (the Edge stand-in) was opened.
+export async function startApp({ timeout = 60_000, program = exe } = {}) {
   prepareMachine();
   const before = readRecord().length;
-  const child = spawn('wine', [exe], { env: wineEnv, stdio: 'ignore' });
+  const child = spawn('wine', [program], { env: wineEnv, stdio: 'ignore' });
   running.add(child);
   let exited = null;
   const exit = new Promise((resolve) => child.on('exit', (code) => {

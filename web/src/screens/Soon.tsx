@@ -29,11 +29,6 @@ export const soonScreens: SoonScreen[] = [
     title: 'Inicialização',
     what: ['Os programas que abrem com o Windows, com um botão para ligar ou desligar cada um.'],
   },
-  {
-    route: 'atualizacao',
-    title: 'Atualização',
-    what: ['Ver se há uma versão nova do RAZ Edevuradov e atualizar em um clique.'],
-  },
 ];
 
 export function Soon({ screen }: { screen: SoonScreen }) {

@@ -7,6 +7,7 @@ import { Games } from './Games';
 import { Optimization, type Reading } from './Optimization';
 import { soonScreens, type SoonScreen } from './Soon';
 import { Startup } from './Startup';
+import { Update } from './Update';
 
 // What every screen gets from the shell: the last status reading, the action runner (with its
 // live log) and a way to ask for a fresh status reading.
@@ -43,5 +44,5 @@ export const screens: ScreenDef[] = [
   soon('diagnostico'),
   soon('monitor'),
   { route: 'inicializacao', title: 'Inicialização', view: (p) => <Startup {...p} /> },
-  soon('atualizacao'),
+  { route: 'atualizacao', title: 'Atualização', view: () => <Update /> },
 ];

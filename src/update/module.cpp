@@ -1,0 +1,83 @@
+#include "update/module.hpp"
+
+#include "core/text.hpp"
+#include "obf/hidden.hpp"
+#include "run/scripts.hpp"
+#include "server/frame.hpp"
+#include "server/json.hpp"
+#include "update/version.hpp"
+#include "winapi/system.hpp"
+
+namespace raz::update {
+
+// Ports that never reach anything: no network, no signature, no file.
+struct UpdateModule::Offline final : HttpClient, Verifier, ExeFiles {
+    Result<HttpReply> get(const HttpGet&) override { return fail("sem rede"); }
+    Result<Publisher> check(const FileToCheck&) override { return fail("sem verificação"); }
+    Result<std::unique_ptr<StagedExe>> stage(const std::string&, std::string_view) override {
+        return fail("sem acesso ao disco");
+    }
+    Status move(const std::string&, const std::string&) override {
+        return fail("sem acesso ao disco");
+    }
+    Ports ports{*this, *this, *this, [](int) {}};
+};
+
+UpdateModule::UpdateModule(const Services& s, Ports* ports) : sys_(s.sys) {
+    if (!ports) {
+        offline_ = std::make_unique<Offline>();
+        ports = &offline_->ports;
+    }
+    updater_ = std::make_unique<Updater>(UpdaterDeps{
+        *ports, s.sys, s.files, s.clock, s.state,
+        [&scripts = s.scripts] { return scripts.remove(); }, obf::updateEndpoint(), pause_});
+}
+
+UpdateModule::~UpdateModule() {
+    updater_.reset();  // its restart thread ends before the ports it uses go
+}
+
+void UpdateModule::join(Wiring& wiring) {
+    registerUpdateAPI(wiring.routes, *updater_, sys_);
+}
+
+namespace {
+
+// Only a web address goes to the shell: another scheme could start a program.
+bool webAddress(std::string_view url) {
+    const auto lower = lowerText(url.substr(0, 8));
+    return lower.starts_with("https://") || lower.starts_with("http://");
+}
+
+}  // namespace
+
+void registerUpdateAPI(server::Routes& routes, Updater& updater, winapi::System& sys) {
+    routes.add("/api/update", [&updater](const server::Request&, server::Response& res) {
+        server::ordered_json out;
+        out["atual"] = std::string(kVersaoAtual);
+        if (auto info = updater.checkUpdate()) {
+            out["versao"] = info->Versao;
+            out["notas"] = info->Notas;
+            out["update"] = versaoMaior(info->Versao, kVersaoAtual);
+            out["forced"] = !info->Minima.empty() && versaoMaior(info->Minima, kVersaoAtual);
+        }
+        server::writeJSON(res, out);
+    });
+    routes.add("/api/update/open", [&updater, &sys](const server::Request&, server::Response& res) {
+        if (auto info = updater.checkUpdate(); info && webAddress(info->URL))
+            (void)sys.shellExec("open", info->URL, "", "");
+        server::writeJSON(res, server::ordered_json{{"ok", true}});
+    });
+    routes.add("/api/update/apply", [&updater](const server::Request&, server::Response& res) {
+        server::ordered_json out;
+        if (auto r = updater.selfUpdate()) {
+            out["ok"] = true;
+        } else {
+            out["ok"] = false;
+            out["error"] = r.error().message;
+        }
+        server::writeJSON(res, out);
+    });
+}
+
+}  // namespace raz::update

@@ -1,0 +1,98 @@
+// What the update needs from Windows: an HTTP client, the Authenticode check and the moves of
+// the executable. The real ones live in win32/; tests use fakes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+
+namespace raz::update {
+
+struct HttpGet {
+    std::string url;
+    // The whole exchange, from the connection to the last byte: a server that trickles its
+    // reply is cut off here, whatever the per-phase time-outs of the library.
+    std::int64_t totalMs = 0;
+    // The body is read up to this many bytes; the rest is ignored.
+    std::size_t maxBytes = 0;
+    // Read the body only when the status is 200 (a download), not for every status.
+    bool bodyOnlyOn200 = false;
+};
+
+struct HttpReply {
+    int status = 0;
+    std::string statusLine;  // "404 Not Found"
+    std::string body;
+    // Set when the headers came but the body could not be read to its end (or the time ran out).
+    std::optional<std::string> readError;
+};
+
+class HttpClient {
+  public:
+    virtual ~HttpClient() = default;
+    // Follows redirects. An error is a transport failure (no reply at all).
+    virtual Result<HttpReply> get(const HttpGet& request) = 0;
+};
+
+// Who signed an executable, as its signer certificate names it. Two executables come from the
+// same publisher when both the subject and the issuer of their signer certificates are equal
+// (compared as encoded in the certificates, not as displayed).
+struct Publisher {
+    std::string name;     // the subject's display name, for messages
+    std::string subject;  // the encoded subject name
+    std::string issuer;   // the encoded issuer name
+    bool samePublisher(const Publisher& o) const {
+        return subject == o.subject && issuer == o.issuer;
+    }
+};
+
+// A file to check: its path and, when the program holds it open, that handle, so that the
+// bytes checked are the bytes that will run.
+struct FileToCheck {
+    std::string path;
+    void* handle = nullptr;
+};
+
+class Verifier {
+  public:
+    virtual ~Verifier() = default;
+    // WinVerifyTrust (WINTRUST_ACTION_GENERIC_VERIFY_V2) and the signer of the verified
+    // signature; an error when the signature is missing or does not verify.
+    virtual Result<Publisher> check(const FileToCheck& file) = 0;
+};
+
+// A new executable written beside the running one and held open, so that nobody can change it
+// between its check and its move. Dropped without being placed, it is deleted.
+class StagedExe {
+  public:
+    virtual ~StagedExe() = default;
+    virtual FileToCheck file() = 0;
+    // Renames the held file to path, where nothing may be.
+    virtual Status placeAt(const std::string& path) = 0;
+};
+
+class ExeFiles {
+  public:
+    virtual ~ExeFiles() = default;
+    // Writes data to a new temporary file in the folder of exePath.
+    virtual Result<std::unique_ptr<StagedExe>> stage(const std::string& exePath,
+                                                     std::string_view data) = 0;
+    // Renames a file (the running executable may be renamed); the target must not exist.
+    virtual Status move(const std::string& from, const std::string& to) = 0;
+};
+
+struct Ports {
+    HttpClient& http;
+    Verifier& verifier;
+    ExeFiles& exe;
+    // Ends the process with the code (the restart's last step).
+    std::function<void(int)> endProcess;
+};
+
+}  // namespace raz::update

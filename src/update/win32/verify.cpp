@@ -1,0 +1,105 @@
+#include "update/win32/update.hpp"
+
+#include <softpub.h>
+#include <wincrypt.h>
+#include <wintrust.h>
+
+#include "winapi/system.hpp"
+#include "winapi/win32/files.hpp"
+#include "winapi/win32/win32.hpp"
+
+namespace raz::update::win32 {
+namespace {
+
+using winapi::win32::Handle;
+using winapi::win32::u16;
+using winapi::win32::u8;
+
+std::string trustError(LONG code) {
+    switch (static_cast<HRESULT>(code)) {
+        case TRUST_E_NOSIGNATURE:
+        case TRUST_E_SUBJECT_FORM_UNKNOWN:
+        case TRUST_E_PROVIDER_UNKNOWN:
+            return "sem assinatura digital";
+        case TRUST_E_BAD_DIGEST:
+            return "o arquivo foi alterado depois de assinado";
+        case CERT_E_UNTRUSTEDROOT:
+        case CERT_E_CHAINING:
+            return "certificado de origem não confiável";
+        case CERT_E_EXPIRED:
+            return "certificado vencido";
+        case CERT_E_REVOKED:
+            return "certificado revogado";
+        case TRUST_E_EXPLICIT_DISTRUST:
+            return "assinatura bloqueada";
+        default:
+            return winapi::win32::errorText(static_cast<DWORD>(code));
+    }
+}
+
+std::string blob(const CERT_NAME_BLOB& b) {
+    return winapi::hexOf(std::string_view(reinterpret_cast<const char*>(b.pbData), b.cbData));
+}
+
+}  // namespace
+
+Result<Publisher> RealVerifier::check(const FileToCheck& f) {
+    auto path = u16(f.path);
+    if (!path) return fail("caminho inválido");
+    Handle own;
+    HANDLE h = static_cast<HANDLE>(f.handle);
+    if (!h) {
+        // Writers are shut out while the file is checked.
+        auto longName = winapi::win32::longPath(f.path);
+        if (!longName) return fail("caminho inválido");
+        own.reset(CreateFileW(longName->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!own) return winapi::win32::lastError();
+        h = own.get();
+    }
+    LARGE_INTEGER zero{};
+    SetFilePointerEx(h, zero, nullptr, FILE_BEGIN);
+
+    WINTRUST_FILE_INFO file{};
+    file.cbStruct = sizeof(file);
+    file.pcwszFilePath = path->c_str();
+    file.hFile = h;
+    WINTRUST_DATA data{};
+    data.cbStruct = sizeof(data);
+    data.dwUIChoice = WTD_UI_NONE;
+    data.fdwRevocationChecks = WTD_REVOKE_NONE;
+    data.dwUnionChoice = WTD_CHOICE_FILE;
+    data.pFile = &file;
+    data.dwStateAction = WTD_STATEACTION_VERIFY;
+    data.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
+    GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+    const LONG verdict = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+
+    Result<Publisher> out = fail("assinatura sem certificado");
+    if (verdict != ERROR_SUCCESS) {
+        out = fail(trustError(verdict));
+    } else if (CRYPT_PROVIDER_DATA* prov = WTHelperProvDataFromStateData(data.hWVTStateData)) {
+        CRYPT_PROVIDER_SGNR* signer = WTHelperGetProvSignerFromChain(prov, 0, FALSE, 0);
+        if (signer && signer->csCertChain > 0 && signer->pasCertChain &&
+            signer->pasCertChain[0].pCert) {
+            PCCERT_CONTEXT cert = signer->pasCertChain[0].pCert;
+            Publisher p;
+            wchar_t name[256] = {};
+            if (CertGetNameStringW(cert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name, 256) > 1)
+                p.name = u8(name);
+            p.subject = blob(cert->pCertInfo->Subject);
+            p.issuer = blob(cert->pCertInfo->Issuer);
+            if (!p.subject.empty()) out = std::move(p);
+        }
+    }
+    // The state that the verification kept is released on every path.
+    data.dwStateAction = WTD_STATEACTION_CLOSE;
+    WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+    return out;
+}
+
+void endProcess(int code) {
+    ExitProcess(static_cast<UINT>(code));
+}
+
+}  // namespace raz::update::win32

@@ -1,0 +1,149 @@
+// The update in the test machine: the real executable, signed with a throwaway certificate,
+// against the loopback update server. Wine's WinVerifyTrust checks the image digest and hands
+// back the signer, but accepts a certificate whatever its root: the publisher pin is what
+// refuses another publisher's executable here.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { exe, readRecord, startApp, wine } from './lib/machine.mjs';
+import { endpointText, makeSigners, signedProgram, startUpdateServer, trickle, zipOf } from './lib/updateserver.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+async function until(check, ms, what) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    if (await check()) return Date.now();
+    await sleep(100);
+  }
+  throw new Error(`${what}: not within ${ms} ms`);
+}
+
+describe('the update of the real program', () => {
+  let signers;
+  let installed;
+  let program;
+  let folder;
+  let server;
+  let app;
+  let original;
+  const files = {};
+
+  before(async () => {
+    signers = makeSigners();
+    // The newer copy is the same program signed again: its bytes differ from the running one's.
+    installed = signedProgram(signers, 'RAZ Atualiza');
+    ({ program, folder, original } = installed);
+    files.fresh = installed.fresh;
+    const other = path.join(signers.dir, 'outra.exe');
+    signers.sign(exe, other, 'outra');
+    files.other = fs.readFileSync(other);
+    files.unsigned = fs.readFileSync(exe);
+    files.tampered = Buffer.from(files.fresh);
+    files.tampered[files.tampered.length >> 1] ^= 0xff;
+    files.small = Buffer.concat([Buffer.from('MZ'), Buffer.alloc(4000)]);
+    files.zipWithout = zipOf([{ name: 'LEIA-ME.txt', data: 'sem programa' }]);
+    files.zip = zipOf([{ name: 'LEIA-ME.txt', data: 'notas da versão' }, { name: 'bin/NEW.EXE', data: files.fresh }]);
+    assert.ok(files.fresh.length >= 1 << 20);
+    assert.notDeepEqual(files.fresh, original);
+
+    server = await startUpdateServer();
+    app = await startApp({ program });
+  });
+
+  after(async () => {
+    await app?.stop();
+    // A copy that an update started is the program's own child, not ours: end it by name.
+    wine(['taskkill', '/f', '/im', 'RAZ Edevuradov.exe']);
+    await server?.close();
+    installed?.remove();
+    signers?.remove();
+  });
+
+  const apply = async () => (await app.api('/api/update/apply')).json();
+  const besideIt = () => fs.readdirSync(folder).sort();
+
+  test('the executable does not hold the update endpoint as text', () => {
+    const bytes = fs.readFileSync(exe);
+    for (const text of [endpointText, '127.0.0.1:47821', '/manifesto?ts=']) {
+      assert.equal(bytes.indexOf(Buffer.from(text, 'latin1')), -1, text);
+      assert.equal(bytes.indexOf(Buffer.from(text, 'utf16le')), -1, `${text} (UTF-16)`);
+    }
+  });
+
+  test('a manifest that trickles in is given up after 8 seconds, and only the version is told', async () => {
+    server.state.manifest = trickle(200, 20_000);
+    const t0 = Date.now();
+    const reply = await (await app.api('/api/update')).json();
+    const took = Date.now() - t0;
+    assert.deepEqual(reply, { atual: '1.1.3' });
+    assert.ok(took >= 7500 && took < 11_000, `took ${took} ms`);
+    console.log(`manifest trickle cut off after ${took} ms`);
+  });
+
+  test('tells of a newer, forced version, asking the endpoint once with the time appended', async () => {
+    server.state.manifest = {
+      VERSAO: '1.2.0',
+      minima: '1.2',
+      Url: `http://127.0.0.1:47821/dl/atual`,
+      notas: 'Novidades da 1.2.0',
+    };
+    const before = server.manifestRequests().length;
+    const want = { atual: '1.1.3', versao: '1.2.0', notas: 'Novidades da 1.2.0', update: true, forced: true };
+    assert.deepEqual(await (await app.api('/api/update')).json(), want);
+    assert.deepEqual(await (await app.api('/api/update')).json(), want);
+    const asked = server.manifestRequests().slice(before);
+    assert.equal(asked.length, 1);
+    const ts = Number(new URL(asked[0].url, 'http://x').searchParams.get('ts'));
+    assert.ok(Math.abs(ts - asked[0].at / 1000) < 5, `ts=${ts}`);
+  });
+
+  test('refuses anything but a signed copy from the same publisher, the executable untouched', async () => {
+    const cases = [
+      ['missing', null, /^download 404 Not Found$/],
+      ['small', files.small, /^o pacote não tem o programa$/],
+      ['zip without exe', files.zipWithout, /^o pacote não tem o programa$/],
+      ['unsigned', files.unsigned, /^a versão baixada não tem uma assinatura digital válida \(sem assinatura digital\)/],
+      ['tampered', files.tampered, /alterado depois de assinado\); nada foi alterado$/],
+      ['another publisher', files.other, /^a versão baixada foi assinada por outro editor \(Outra Editora\)/],
+    ];
+    for (const [what, data, error] of cases) {
+      if (data) server.state.downloads.set('atual', data);
+      else server.state.downloads.delete('atual');
+      const reply = await apply();
+      assert.equal(reply.ok, false, what);
+      assert.match(reply.error, error, what);
+      assert.deepEqual(fs.readFileSync(program), original, what);
+      assert.deepEqual(besideIt(), ['RAZ Edevuradov.exe'], what);
+    }
+    assert.equal(app.exited(), null);
+  });
+
+  test('installs the executable of a ZIP, ends, and the new copy starts and removes the old one', async () => {
+    server.state.downloads.set('atual', files.zip);
+    const records = readRecord().length;
+    const t0 = Date.now();
+    const reply = await apply();
+    const applied = Date.now();
+    assert.deepEqual(reply, { ok: true });
+    assert.deepEqual(fs.readFileSync(program), files.fresh);
+    assert.deepEqual(fs.readFileSync(`${program}.old`), original);
+
+    // Watched side by side: the old process ending, the new copy's window, the ".old" file going.
+    const [ended, started, removed] = await Promise.all([
+      app.waitExit(15_000),
+      until(() => readRecord().length > records, 20_000, 'the new copy opening its window'),
+      until(() => !fs.existsSync(`${program}.old`), 25_000, 'the removal of the .old file'),
+    ]);
+    assert.ok(ended, 'the old process did not end');
+    assert.equal(ended.code, 0);
+    assert.ok(ended.at - applied < 10_000, `the old process ended ${ended.at - applied} ms after the update`);
+    assert.ok(removed - started < 11_000, `".old" removed ${removed - started} ms after the new start`);
+    assert.deepEqual(besideIt(), ['RAZ Edevuradov.exe']);
+    console.log(
+      `apply steps: download, check and move ${applied - t0} ms; old process ended +${ended.at - applied} ms; ` +
+        `new window +${started - applied} ms; ".old" removed +${removed - applied} ms`,
+    );
+  });
+});

@@ -1,0 +1,138 @@
+// The update's Windows services over an in-memory disk (FakeFiles): an HTTP client that answers
+// from a function, a signature check that reads a marker in the file's bytes, and the moves of
+// the executable, each of which can be made to fail.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "fakes/fake_files.hpp"
+#include "update/ports.hpp"
+#include "update/update.hpp"
+
+namespace raz::fakes {
+
+class FakeHttp final : public update::HttpClient {
+  public:
+    std::function<Result<update::HttpReply>(const update::HttpGet&)> answer;
+    Result<update::HttpReply> get(const update::HttpGet& r) override {
+        {
+            const std::lock_guard<std::mutex> held(lock_);
+            calls_.push_back(r);
+        }
+        return answer(r);
+    }
+    std::vector<update::HttpGet> calls() {
+        const std::lock_guard<std::mutex> held(lock_);
+        return calls_;
+    }
+
+  private:
+    std::mutex lock_;
+    std::vector<update::HttpGet> calls_;
+};
+
+// An executable's bytes in the tests: "MZ", a signature marker, and padding to a size.
+//   "SIG:<publisher>;"  a signature that verifies, by that publisher
+//   "BAD:<publisher>;"  a signature whose digest no longer matches the bytes
+//   neither             no signature
+inline std::string fakeExe(const std::string& marker, std::size_t size = update::kMinExeBytes) {
+    std::string s = "MZ" + marker;
+    if (s.size() < size) s.resize(size, '.');
+    return s;
+}
+
+class FakeVerifier final : public update::Verifier {
+  public:
+    explicit FakeVerifier(FakeFiles& disk) : disk_(disk) {}
+    std::vector<update::FileToCheck> checked;
+    Result<update::Publisher> check(const update::FileToCheck& f) override {
+        checked.push_back(f);
+        // A held file is checked through its handle: here, the bytes it holds.
+        const auto bytes = f.handle
+                               ? std::optional<std::string>(*static_cast<std::string*>(f.handle))
+                               : disk_.read(f.path);
+        if (!bytes) return fail("O sistema não pode encontrar o arquivo especificado.");
+        const auto head = bytes->substr(0, 64);
+        const auto at = head.find(':'), end = head.find(';');
+        if (at == std::string::npos || end == std::string::npos || at < 2)
+            return fail("sem assinatura digital");
+        const std::string kind = head.substr(2, at - 2), who = head.substr(at + 1, end - at - 1);
+        if (kind == "BAD") return fail("o arquivo foi alterado depois de assinado");
+        if (kind != "SIG") return fail("sem assinatura digital");
+        return update::Publisher{who, "CN=" + who, "CN=Raiz"};
+    }
+
+  private:
+    FakeFiles& disk_;
+};
+
+class FakeExeFiles final : public update::ExeFiles {
+  public:
+    explicit FakeExeFiles(FakeFiles& disk) : disk_(disk) {}
+    std::string writeFails;  // a stage fails with this text (a full disk, a read-only folder)
+    std::string moveFails;   // every move fails with this text
+    std::string placeFails;  // putting the staged file in place fails with this text
+    int staged = 0;
+
+    Result<std::unique_ptr<update::StagedExe>> stage(const std::string& exePath,
+                                                     std::string_view data) override {
+        if (!writeFails.empty()) return fail(writeFails);
+        const std::string path = exePath + "." + std::to_string(++staged) + ".novo";
+        disk_.file(path, std::string(data));
+        return std::unique_ptr<update::StagedExe>(std::make_unique<Staged>(*this, path, data));
+    }
+    Status move(const std::string& from, const std::string& to) override {
+        if (!moveFails.empty()) return fail(moveFails);
+        return rename(from, to);
+    }
+
+  private:
+    Status rename(const std::string& from, const std::string& to) {
+        const auto content = disk_.read(from);
+        if (!content) return fail("O sistema não pode encontrar o arquivo especificado.");
+        if (disk_.exists(to)) return fail("Não é possível criar um arquivo já existente.");
+        disk_.file(to, *content);
+        return disk_.removeFile(from);
+    }
+    struct Staged final : update::StagedExe {
+        Staged(FakeExeFiles& owner, std::string path, std::string_view data)
+            : owner(owner), path(std::move(path)), bytes(data) {}
+        ~Staged() override {
+            if (!placed) (void)owner.disk_.removeFile(path);
+        }
+        update::FileToCheck file() override { return {path, &bytes}; }
+        Status placeAt(const std::string& target) override {
+            if (!owner.placeFails.empty()) return fail(owner.placeFails);
+            if (auto r = owner.rename(path, target); !r) return r;
+            placed = true;
+            return {};
+        }
+        FakeExeFiles& owner;
+        std::string path;
+        std::string bytes;
+        bool placed = false;
+    };
+    FakeFiles& disk_;
+};
+
+// A pause that does not wait: it notes how long it was asked to.
+class InstantPause final : public update::Pause {
+  public:
+    bool wait(std::int64_t ms) override {
+        const std::lock_guard<std::mutex> held(lock_);
+        waits_.push_back(ms);
+        return true;
+    }
+    std::vector<std::int64_t> waits() {
+        const std::lock_guard<std::mutex> held(lock_);
+        return waits_;
+    }
+
+  private:
+    std::mutex lock_;
+    std::vector<std::int64_t> waits_;
+};
+
+}  // namespace raz::fakes
