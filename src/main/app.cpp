@@ -5,6 +5,7 @@
 #include "actions/module.hpp"
 #include "core/paths.hpp"
 #include "core/scope.hpp"
+#include "diag/module.hpp"
 #include "games/module.hpp"
 #include "main/heartbeat.hpp"
 #include "monitor/module.hpp"
@@ -26,6 +27,7 @@ void App::addModules(const Services& s) {
     add<actions::ActionsModule>(s);
     [[maybe_unused]] auto& games = add<games::GamesModule>(s);
     [[maybe_unused]] auto& monitor = add<monitor::MonitorModule>(s);
+    add<diag::DiagModule>(s, games.discovery(), p_.desktop, p_.connector);
 }
 
 int App::run() {

@@ -12,6 +12,7 @@
 #include "core/clock.hpp"
 #include "core/module.hpp"
 #include "core/state.hpp"
+#include "diag/net.hpp"
 #include "main/window.hpp"
 #include "obf/obf.hpp"
 #include "run/command.hpp"
@@ -19,6 +20,7 @@
 #include "server/frame.hpp"
 #include "server/listener.hpp"
 #include "status/status.hpp"
+#include "winapi/desktop.hpp"
 #include "winapi/files.hpp"
 #include "winapi/processes.hpp"
 #include "winapi/registry.hpp"
@@ -43,6 +45,9 @@ struct Platform {
     // The gzip stream of the shipped scripts (unscrambled on every call).
     std::function<std::string()> scriptsArchive = obf::scriptsArchive;
     std::string listenHost = "127.0.0.1";
+    // The displays and the connection test's TCP connects; a test's program may have neither.
+    winapi::Desktop* desktop = nullptr;
+    diag::Connector* connector = nullptr;
 };
 
 class App {

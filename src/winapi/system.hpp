@@ -52,6 +52,8 @@ class System {
     // becomes the system folder, so that neither a library nor a program planted beside the
     // executable or in the folder it was started from is ever picked up.
     virtual Status secureProcessDefaults() = 0;
+    // Milliseconds since Windows started (GetTickCount64); nullopt where unknown.
+    virtual std::optional<std::uint64_t> msSinceBoot() { return std::nullopt; }
 };
 
 // n random bytes as 2n lower-case hexadecimal digits, high nibble first.

@@ -120,4 +120,8 @@ Status RealSystem::secureProcessDefaults() {
     return result;
 }
 
+std::optional<std::uint64_t> RealSystem::msSinceBoot() {
+    return GetTickCount64();
+}
+
 }  // namespace raz::winapi::win32

@@ -20,6 +20,7 @@ class RealSystem final : public System {
     Status startDetached(const std::string& exe, const std::string& commandLine) override;
     std::string systemDir() override;
     Status secureProcessDefaults() override;
+    std::optional<std::uint64_t> msSinceBoot() override;
 
   private:
     Handle mutex_;  // held for the life of the process

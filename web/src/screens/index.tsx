@@ -2,6 +2,7 @@
 // title and what it shows; a screen without a view yet says what is coming instead.
 import type { JSX } from 'preact';
 import type { Runner } from '../runner';
+import { Diagnosis } from './Diagnosis';
 import { Optimization, type Reading } from './Optimization';
 import { soonScreens, type SoonScreen } from './Soon';
 
@@ -28,7 +29,7 @@ function soon(route: string): ScreenDef {
 export const screens: ScreenDef[] = [
   { route: 'otimizacao', title: 'Otimização', view: (p) => <Optimization reading={p.reading} runner={p.runner} /> },
   soon('jogos'),
-  soon('diagnostico'),
+  { route: 'diagnostico', title: 'Diagnóstico', view: (p) => <Diagnosis runner={p.runner} /> },
   soon('monitor'),
   soon('inicializacao'),
   soon('atualizacao'),
