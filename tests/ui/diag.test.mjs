@@ -12,6 +12,7 @@ import { serveNetEndpoints } from '../e2e/lib/netends.mjs';
 import { artifactsDir, launch, openPage } from './lib/browser.mjs';
 
 const shots = artifactsDir();
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const shot = (page, name, fullPage = false) => page.screenshot({ path: path.join(shots, `${name}.png`), fullPage });
 
 describe('the diagnosis screen', () => {
@@ -42,16 +43,24 @@ describe('the diagnosis screen', () => {
   const screen = () => page.locator('[data-screen="diagnostico"]');
 
   test('the analysis shows its progress, then the findings grouped worst first', async () => {
+    await screen().waitFor();
     const nav = page.getByRole('navigation', { name: 'Telas' });
     assert.equal(await nav.locator('a[data-route="diagnostico"]').getByText('Em breve').count(), 0);
     assert.equal(await page.getByRole('heading', { level: 1 }).innerText(), 'Diagnóstico');
     await shot(page, 'diagnostico');
 
+    // The analysis in the test machine takes about a second; held a little longer here, so the
+    // progress state is surely seen.
+    await page.route('**/api/diag*', async (route) => {
+      await sleep(1500);
+      await route.continue();
+    });
     await screen().getByRole('button', { name: 'Analisar o PC' }).click();
     // The request takes seconds: the button says so and a progress line is shown meanwhile.
     await page.getByRole('button', { name: 'Analisando…' }).waitFor();
     assert.match(await page.locator('[data-testid="diag"] [role="status"]').innerText(), /Analisando/);
     await page.locator('[data-testid="diag-summary"]').waitFor({ timeout: 120_000 });
+    await page.unroute('**/api/diag*');
 
     const groups = await page.locator('[data-group]').evaluateAll((els) => els.map((e) => e.getAttribute('data-group')));
     assert.deepEqual(groups, [...groups].sort((a, b) => ['bad', 'warn', 'info', 'ok'].indexOf(a) - ['bad', 'warn', 'info', 'ok'].indexOf(b)));
@@ -105,7 +114,44 @@ describe('the diagnosis screen', () => {
     assert.deepEqual(rows[1], ['Google (São Paulo)', '—', '—', '100%', 'Sem resposta', 'bad']);
     assert.deepEqual(rows[2], ['AWS São Paulo', '—', '—', '100%', 'Sem resposta', 'bad']);
     assert.match(await net.locator('[data-testid="net-verdict"]').innerText(), /Parte dos servidores não respondeu/);
-    await shot(page, 'diagnostico-conexao', true);
+    await net.locator('table').scrollIntoViewIfNeeded();
+    await shot(page, 'diagnostico-conexao');
+    assert.deepEqual(problems, []);
+  });
+
+  test('the refresh-rate fix opens the games screen; a vendor fix asks for its shortcut', async () => {
+    // A reply as a PC with a 60 Hz monitor and an old NVIDIA driver would give. The vendor's
+    // page is never really opened: the action request is answered here.
+    await page.route('**/api/diag*', (route) => route.fulfill({
+      contentType: 'application/json; charset=utf-8',
+      body: JSON.stringify({ checks: [
+        { level: 'bad', title: 'Monitor em 60 Hz, mas aceita 144 Hz', desc: 'd', steps: 's', fix: 'hz', fixL: 'Corrigir agora' },
+        { level: 'warn', title: 'Driver de vídeo desatualizado (NVIDIA GeForce RTX 3060)', desc: 'd', fix: 'tool_nvidia', fixL: 'Baixar driver' },
+        { level: 'ok', title: 'Otimização recomendada aplicada' },
+      ] }),
+    }));
+    const asked = [];
+    await page.route('**/api/run?*', (route) => {
+      asked.push(new URL(route.request().url()).searchParams.get('a'));
+      return route.fulfill({
+        contentType: 'text/event-stream',
+        body: 'data: {"k":"ok","t":"[OK] Página aberta"}\n\nevent: done\ndata: {}\n\n',
+      });
+    });
+    try {
+      await screen().getByRole('button', { name: 'Analisar de novo' }).click();
+      const driver = page.locator('.finding', { hasText: 'Driver de vídeo desatualizado' });
+      await driver.getByRole('button', { name: 'Baixar driver' }).click();
+      await page.locator('.log-run[data-action="tool_nvidia"][data-end="done"]').waitFor();
+      assert.deepEqual(asked, ['tool_nvidia']);
+      assert.equal(await page.locator('[data-testid="diag-summary"]').innerText(), '2 problemas encontrados · 2 correções disponíveis');
+
+      await page.locator('.finding-bad').getByRole('button', { name: 'Corrigir agora' }).click();
+      await page.waitForFunction(() => location.hash === '#/jogos');
+      await page.locator('[data-screen="jogos"]').waitFor();
+    } finally {
+      await page.unrouteAll();
+    }
     assert.deepEqual(problems, []);
   });
 });
