@@ -22,7 +22,7 @@ const screens = [
   ['atualizacao', 'Atualização'],
 ];
 // The screens this version has; the others say what is coming.
-const built = new Set(['otimizacao', 'diagnostico']);
+const built = new Set(['otimizacao', 'diagnostico', 'inicializacao']);
 
 describe('the page in the real program', () => {
   let app;
@@ -77,10 +77,10 @@ describe('the page in the real program', () => {
     await shot(page, 'otimizacao');
     await shot(page, 'otimizacao-inteira', true);
 
-    for (const [route, title] of screens.filter(([r]) => !built.has(r))) {
+    for (const [route, title] of screens.slice(1)) {
       await nav.locator(`a[data-route="${route}"]`).click();
       await page.locator(`[data-screen="${route}"]`).waitFor();
-      assert.equal(await page.getByRole('heading', { level: 1 }).innerText(), `${title} Em breve`);
+      assert.equal(await page.getByRole('heading', { level: 1 }).innerText(), built.has(route) ? title : `${title} Em breve`);
       await shot(page, route);
     }
     await nav.locator('a[data-route="otimizacao"]').click();

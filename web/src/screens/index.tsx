@@ -5,6 +5,7 @@ import type { Runner } from '../runner';
 import { Diagnosis } from './Diagnosis';
 import { Optimization, type Reading } from './Optimization';
 import { soonScreens, type SoonScreen } from './Soon';
+import { Startup } from './Startup';
 
 // What every screen gets from the shell: the last status reading, the action runner (with its
 // live log) and a way to ask for a fresh status reading.
@@ -31,6 +32,6 @@ export const screens: ScreenDef[] = [
   soon('jogos'),
   { route: 'diagnostico', title: 'Diagnóstico', view: (p) => <Diagnosis runner={p.runner} /> },
   soon('monitor'),
-  soon('inicializacao'),
+  { route: 'inicializacao', title: 'Inicialização', view: (p) => <Startup {...p} /> },
   soon('atualizacao'),
 ];

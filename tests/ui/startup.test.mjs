@@ -1,0 +1,124 @@
+// The "Inicialização" screen in a real browser against the real program in the Wine test
+// machine: the list with each entry's place and badge, a switch off and back on (checked in the
+// registry), and "Desligar os seguros" with its live log and the list brought up to date.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { startApp } from '../e2e/lib/machine.mjs';
+import { approval, approvalKey, hostFolder, regImport, runKeys, userFolderWin } from '../e2e/lib/startup-machine.mjs';
+import { artifactsDir, launch, openPage } from './lib/browser.mjs';
+
+const shots = artifactsDir();
+const shot = (page, name, fullPage = false) => page.screenshot({ path: path.join(shots, `${name}.png`), fullPage });
+
+const longCmd =
+  '"C:\\Program Files (x86)\\Fabricante Muito Comprido\\Ferramenta de Atualização\\atualizador.exe" --modo-silencioso --bandeja';
+const values = {
+  'HKCU|Run': {
+    'RazU Discord': 'C:\\Users\\ana\\AppData\\Local\\Discord\\Update.exe --processStart Discord.exe',
+    'RazU Atualizador': longCmd,
+  },
+  'HKLM|Run': { 'RazU Spotify': 'C:\\Spotify\\Spotify.exe /minimized' },
+  'HKLM|Run32': { 'RazU Driver de áudio': 'C:\\Windows\\audio.exe' },
+};
+const folderFile = 'RazU Steam.lnk';
+
+function machine(write) {
+  const keys = {};
+  for (const [loc, v] of Object.entries(values)) {
+    keys[runKeys[loc]] = Object.fromEntries(Object.entries(v).map(([n, d]) => [n, write ? d : null]));
+    keys[approvalKey(loc)] = Object.fromEntries(Object.keys(v).map((n) => [n, null]));
+  }
+  keys[approvalKey('HKCU|StartupFolder')] = { [folderFile]: null };
+  // Spotify starts switched off, as Task Manager leaves it.
+  if (write) keys[approvalKey('HKLM|Run')]['RazU Spotify'] = { type: 'binary', data: [3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0] };
+  regImport(keys);
+  const file = path.join(hostFolder(userFolderWin), folderFile);
+  if (write) fs.writeFileSync(file, 'x');
+  else fs.rmSync(file, { force: true });
+}
+
+describe('the startup screen', () => {
+  let app;
+  let browser;
+  let page;
+  let problems;
+
+  before(async () => {
+    machine(true);
+    app = await startApp();
+    browser = await launch();
+    ({ page, problems } = await openPage(browser.context, `${app.url}#/inicializacao`));
+  });
+
+  after(async () => {
+    await browser?.close();
+    await app?.stop();
+    machine(false);
+  });
+
+  const row = (name) => page.locator(`.startup-item[data-name="${name}"]`);
+  const sw = (name) => row(name).getByRole('switch');
+
+  test('lists each entry with its command, its place in plain words and the safe badge', async () => {
+    await row('RazU Discord').waitFor();
+    assert.equal(await page.getByRole('heading', { level: 1 }).innerText(), 'Inicialização');
+    assert.match(await page.getByTestId('startup-note').innerText(), /Nada é apagado.*Gerenciador de\s+Tarefas/s);
+
+    const expect = [
+      ['RazU Atualizador', 'Registro do usuário', false, true],
+      ['RazU Discord', 'Registro do usuário', true, true],
+      ['RazU Driver de áudio', 'Registro do PC (programas de 32 bits)', false, true],
+      ['RazU Spotify', 'Registro do PC', true, false],
+      [folderFile, 'Pasta Inicializar do usuário', true, true],
+    ];
+    const names = (await page.locator('.startup-item').evaluateAll((els) => els.map((e) => e.dataset.name))).filter((n) =>
+      n.startsWith('RazU'),
+    );
+    assert.deepEqual(names, expect.map((e) => e[0]));
+    for (const [name, place, safe, on] of expect) {
+      assert.equal(await row(name).locator('.startup-place').innerText(), place, name);
+      assert.equal(await row(name).getByText('pesado, pode desligar').count(), safe ? 1 : 0, name);
+      assert.equal(await sw(name).getAttribute('aria-checked'), String(on), name);
+    }
+    // A long command is shortened on screen and whole on hover.
+    const cmd = row('RazU Atualizador').locator('.startup-cmd');
+    assert.equal(await cmd.getAttribute('title'), longCmd);
+    const shown = await cmd.innerText();
+    assert.ok(shown.length < longCmd.length && shown.includes('…') && shown.endsWith('--bandeja'), shown);
+    await shot(page, 'inicializacao');
+    assert.deepEqual(problems, []);
+  });
+
+  test('a switch turns an entry off and back on, as Task Manager records it', async () => {
+    // An ASCII name: reg.exe prints other letters in the console's code page.
+    const name = 'RazU Atualizador';
+    await sw(name).click();
+    await page.locator(`.startup-item[data-name="${name}"][data-enabled="no"]`).waitFor();
+    assert.equal(await sw(name).innerText(), 'Desligado');
+    assert.deepEqual(approval('HKCU|Run', name), { type: 'REG_BINARY', data: '030000000000000000000000' });
+    await shot(page, 'inicializacao-desligado');
+
+    await sw(name).click();
+    await page.locator(`.startup-item[data-name="${name}"][data-enabled="yes"]`).waitFor();
+    assert.deepEqual(approval('HKCU|Run', name), { type: 'REG_BINARY', data: '020000000000000000000000' });
+    assert.deepEqual(problems, []);
+  });
+
+  test('"Desligar os seguros" runs with its live log and the list shows the result', async () => {
+    await page.getByRole('button', { name: 'Desligar os seguros' }).click();
+    const run = page.locator('.log-run[data-action="startup_off"]:not([data-end="running"])');
+    await run.waitFor({ timeout: 60_000 });
+    const lines = await run.locator('.line').allInnerTexts();
+    assert.ok(lines.includes('Desligado: RazU Discord'), lines.join('\n'));
+    assert.ok(lines.includes(`Desligado: ${folderFile}`), lines.join('\n'));
+    assert.ok(!lines.includes('Desligado: RazU Spotify'), lines.join('\n'));
+    assert.ok(lines.some((l) => /^\[OK\] \d+ programa\(s\) desligado\(s\) da inicialização\.$/.test(l)), lines.join('\n'));
+    for (const name of ['RazU Discord', folderFile])
+      await page.locator(`.startup-item[data-name="${name}"][data-enabled="no"]`).waitFor();
+    assert.equal(await sw('RazU Atualizador').getAttribute('aria-checked'), 'true');
+    await shot(page, 'inicializacao-seguros');
+    assert.deepEqual(problems, []);
+  });
+});

@@ -1,0 +1,218 @@
+// The startup screen: every program that opens with Windows, where it comes from, a switch for
+// each (the same switch Task Manager's startup page shows) and the bulk switch-off of the heavy
+// apps that can stay off.
+import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+import { getJSON } from '../api';
+import { labelOf } from '../catalog';
+import type { ScreenProps } from './index';
+import './startup.css';
+
+export interface StartupItem {
+  name: string;
+  cmd: string;
+  loc: string;
+  enabled: boolean;
+  safe: boolean;
+}
+
+// Where an entry comes from, in plain words.
+const places: Record<string, string> = {
+  'HKCU|Run': 'Registro do usuário',
+  'HKLM|Run': 'Registro do PC',
+  'HKLM|Run32': 'Registro do PC (programas de 32 bits)',
+  'HKCU|StartupFolder': 'Pasta Inicializar do usuário',
+  'HKLM|StartupFolder': 'Pasta Inicializar de todos os usuários',
+};
+
+export function placeOf(loc: string): string {
+  return places[loc] ?? loc;
+}
+
+// Long commands keep their start and their end (where the program's name and options are).
+export function shorten(cmd: string, max = 64): string {
+  const chars = Array.from(cmd);
+  if (chars.length <= max) return cmd;
+  const head = Math.ceil((max - 1) / 2);
+  return `${chars.slice(0, head).join('')}…${chars.slice(chars.length - (max - 1 - head)).join('')}`;
+}
+
+const keyOf = (i: StartupItem) => `${i.loc}\n${i.name}`;
+
+async function listStartup(): Promise<StartupItem[]> {
+  const r = await getJSON<{ items: StartupItem[] | null }>('/api/startup');
+  return Array.isArray(r.items) ? r.items : [];
+}
+
+async function toggleStartup(item: StartupItem, on: boolean): Promise<void> {
+  const r = await getJSON<{ ok: boolean; error?: string }>('/api/startup/toggle', { name: item.name, loc: item.loc, on: on ? '1' : '0' });
+  if (!r.ok) throw new Error(r.error || 'O programa não conseguiu mudar a inicialização.');
+}
+
+function Switch({ item, busy, onToggle }: { item: StartupItem; busy: boolean; onToggle: () => void }) {
+  return (
+    <button
+      type="button"
+      role="switch"
+      class={item.enabled ? 'switch switch-on' : 'switch'}
+      aria-checked={item.enabled}
+      aria-label={`${item.name}: abre com o Windows`}
+      disabled={busy}
+      onClick={onToggle}
+      data-testid="switch"
+    >
+      <span class="switch-track" aria-hidden="true">
+        <span class="switch-knob" />
+      </span>
+      <span class="switch-text">{item.enabled ? 'Ligado' : 'Desligado'}</span>
+    </button>
+  );
+}
+
+export function Startup({ runner }: ScreenProps) {
+  const [items, setItems] = useState<StartupItem[] | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [loading, setLoading] = useState(false);
+  const [pending, setPending] = useState<Set<string>>(new Set());
+  const [failures, setFailures] = useState<Record<string, string>>({});
+  // Only the newest listing is shown: an older one that answers late is dropped.
+  const seq = useRef(0);
+  // A ref, not state: two quick clicks in one frame must not both send a switch.
+  const inFlight = useRef(new Set<string>());
+
+  const load = useCallback(async () => {
+    const me = ++seq.current;
+    setLoading(true);
+    try {
+      const next = await listStartup();
+      if (me !== seq.current) return;
+      setItems(next);
+      setError(null);
+    } catch (e) {
+      if (me === seq.current) setError(e instanceof Error ? e.message : String(e));
+    } finally {
+      if (me === seq.current) setLoading(false);
+    }
+  }, []);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  const toggle = async (item: StartupItem) => {
+    const key = keyOf(item);
+    if (inFlight.current.has(key)) return;
+    inFlight.current.add(key);
+    const on = !item.enabled;
+    setPending((p) => new Set(p).add(key));
+    setFailures(({ [key]: _, ...rest }) => rest);
+    try {
+      await toggleStartup(item, on);
+      setItems((list) => list?.map((i) => (keyOf(i) === key ? { ...i, enabled: on } : i)) ?? list);
+    } catch (e) {
+      setFailures((f) => ({ ...f, [key]: e instanceof Error ? e.message : String(e) }));
+    } finally {
+      inFlight.current.delete(key);
+      setPending((p) => {
+        const next = new Set(p);
+        next.delete(key);
+        return next;
+      });
+    }
+  };
+
+  const switchOffSafe = async () => {
+    await runner.run('startup_off', labelOf('startup_off'));
+    await load();
+  };
+
+  const busy = runner.busy !== null;
+  const on = items?.filter((i) => i.enabled).length ?? 0;
+  const candidates = items?.filter((i) => i.enabled && i.safe).length ?? 0;
+
+  return (
+    <div class="screen" data-screen="inicializacao">
+      <header class="screen-head">
+        <div>
+          <h1>Inicialização</h1>
+          <p class="screen-sub">Os programas que abrem junto com o Windows. Menos programas aqui, PC pronto mais cedo.</p>
+        </div>
+        {items && (
+          <p class="summary" aria-live="polite" data-testid="startup-summary">
+            {on} de {items.length} {items.length === 1 ? 'programa ligado' : 'programas ligados'}
+          </p>
+        )}
+      </header>
+
+      <p class="startup-note" data-testid="startup-note">
+        Nada é apagado: desligar só impede o programa de abrir com o Windows. Tudo pode ser religado aqui ou no Gerenciador de
+        Tarefas, na aba Inicializar.
+      </p>
+
+      <section aria-labelledby="sec-seguros">
+        <h2 id="sec-seguros">Ação rápida</h2>
+        <article class="card startup-bulk" data-action="startup_off">
+          <div class="card-head">
+            <h3 id="st-bulk">Desligar os seguros</h3>
+          </div>
+          <p class="card-desc">
+            Desliga os programas pesados conhecidos (marcados como <span class="pill pill-safe">pesado, pode desligar</span>) que ainda
+            abrem com o Windows. Eles continuam instalados e abrem normalmente quando você quiser.
+            {items && <> {candidates === 0 ? ' Agora nenhum está ligado.' : ` Agora: ${candidates} ${candidates === 1 ? 'ligado' : 'ligados'}.`}</>}
+          </p>
+          <div class="card-actions">
+            <button type="button" class="btn btn-primary" disabled={busy} aria-describedby="st-bulk" onClick={() => void switchOffSafe()}>
+              Desligar os seguros
+            </button>
+          </div>
+        </article>
+      </section>
+
+      <section aria-labelledby="sec-lista">
+        <div class="startup-list-head">
+          <h2 id="sec-lista">Programas</h2>
+          <button type="button" class="btn btn-small" disabled={loading} onClick={() => void load()}>
+            {loading ? 'Lendo…' : 'Atualizar lista'}
+          </button>
+        </div>
+        {error && (
+          <div class="notice notice-warn" role="alert" data-testid="startup-error">
+            <p>Não foi possível ler os programas da inicialização: {error}</p>
+            <button type="button" class="btn btn-small" disabled={loading} onClick={() => void load()}>
+              Tentar de novo
+            </button>
+          </div>
+        )}
+        {!items && !error && <p class="section-sub">Lendo os programas…</p>}
+        {items && items.length === 0 && <p class="startup-empty">Nenhum programa abre junto com o Windows.</p>}
+        {items && items.length > 0 && (
+          <ul class="startup-list" aria-busy={loading}>
+            {items.map((item) => {
+              const key = keyOf(item);
+              const failure = failures[key];
+              return (
+                <li key={key} class={item.enabled ? 'startup-item' : 'startup-item startup-off'} data-name={item.name} data-loc={item.loc} data-enabled={item.enabled ? 'yes' : 'no'}>
+                  <div class="startup-main">
+                    <div class="startup-title">
+                      <strong class="startup-name">{item.name}</strong>
+                      {item.safe && <span class="pill pill-safe">pesado, pode desligar</span>}
+                    </div>
+                    <code class="startup-cmd" title={item.cmd}>
+                      {shorten(item.cmd)}
+                    </code>
+                    <span class="startup-place">{placeOf(item.loc)}</span>
+                    {failure && (
+                      <p class="startup-failure" role="alert">
+                        Não foi possível mudar: {failure}
+                      </p>
+                    )}
+                  </div>
+                  <Switch item={item} busy={pending.has(key) || busy} onToggle={() => void toggle(item)} />
+                </li>
+              );
+            })}
+          </ul>
+        )}
+      </section>
+    </div>
+  );
+}
