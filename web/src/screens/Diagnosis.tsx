@@ -115,23 +115,28 @@ function Progress({ text }: { text: string }) {
   );
 }
 
-function Analysis({ runner }: { runner: Runner }) {
-  const [checks, setChecks] = useState<Finding[] | null>(null);
+// One long request that the user starts: its last answer, whether it runs, why it failed.
+function useRequest<T>(path: string, key: string, timeoutMs: number) {
+  const [data, setData] = useState<T[] | null>(null);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
-
-  const analyse = async () => {
+  const start = async () => {
     setBusy(true);
     setError(null);
     try {
-      const r = await getJSON<{ checks?: Finding[] }>('/api/diag', {}, diagTimeoutMs);
-      setChecks(Array.isArray(r.checks) ? r.checks : []);
+      const r = await getJSON<Record<string, unknown>>(path, {}, timeoutMs);
+      setData(Array.isArray(r[key]) ? (r[key] as T[]) : []);
     } catch (e) {
       setError(e instanceof Error ? e.message : String(e));
     } finally {
       setBusy(false);
     }
   };
+  return { data, busy, error, start };
+}
+
+function Analysis({ runner }: { runner: Runner }) {
+  const { data: checks, busy, error, start: analyse } = useRequest<Finding>('/api/diag', 'checks', diagTimeoutMs);
 
   return (
     <section aria-labelledby="sec-analise" data-testid="diag" aria-busy={busy}>
@@ -198,22 +203,7 @@ export function verdictOf(results: NetResult[]): { tone: Quality; text: string }
 const qualityWord: Record<Quality, string> = { good: 'Boa', fair: 'Razoável', bad: 'Ruim' };
 
 function ConnectionTest() {
-  const [results, setResults] = useState<NetResult[] | null>(null);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-
-  const test = async () => {
-    setBusy(true);
-    setError(null);
-    try {
-      const r = await getJSON<{ results?: NetResult[] }>('/api/net', {}, netTimeoutMs);
-      setResults(Array.isArray(r.results) ? r.results : []);
-    } catch (e) {
-      setError(e instanceof Error ? e.message : String(e));
-    } finally {
-      setBusy(false);
-    }
-  };
+  const { data: results, busy, error, start: test } = useRequest<NetResult>('/api/net', 'results', netTimeoutMs);
 
   return (
     <section aria-labelledby="sec-rede" data-testid="net" aria-busy={busy}>

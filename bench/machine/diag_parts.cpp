@@ -2,7 +2,7 @@
 // source of runDiag alone (the inventory PowerShell run, powercfg, the tweak status computed
 // afresh, the startup listing, a fresh game discovery, the display and the registry read),
 // then the whole runDiag, whose slow sources run at the same time. Medians of N runs, in ms.
-// Usage (in the prefix, with the stand-ins installed): diag_bench.exe [N]
+// Usage (in the prefix, with the stand-ins installed): diag_parts.exe [N]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
