@@ -54,12 +54,6 @@ const std::array<std::string_view, 28> kProgramasPesados = {
     "creative cloud.exe", "adobe desktop service.exe",
 };
 
-std::int64_t bootTime(Clock& clock, winapi::System& sys) {
-    const std::int64_t bootMs =
-        clock.nowUnixMs() - static_cast<std::int64_t>(sys.tickCount64() & 0x7fffffffffffffffull);
-    return bootMs >= 0 ? bootMs / 1000 : -((-bootMs + 999) / 1000);
-}
-
 MjLoaded mjLoad(const std::string& appDir, std::int64_t bootNow) {
     MjLoaded out;
     std::ifstream in(fsPath(statePath(appDir)), std::ios::binary);

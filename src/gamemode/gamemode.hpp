@@ -38,7 +38,7 @@ struct MjLoaded {
 };
 
 // Unix seconds at which Windows started: now minus GetTickCount64.
-std::int64_t bootTime(Clock& clock, winapi::System& sys);
+using winapi::bootTime;
 
 // The state file of the app data folder, judged against the boot time now. A missing,
 // unreadable or damaged file is not valid; an "anterior" that is not a plan GUID reads as

@@ -5,6 +5,7 @@
 #include "actions/module.hpp"
 #include "core/paths.hpp"
 #include "core/scope.hpp"
+#include "diag/module.hpp"
 #include "drift/module.hpp"
 #include "gamemode/module.hpp"
 #include "games/module.hpp"
@@ -36,6 +37,7 @@ void App::addModules(const Services& s) {
     add<drift::DriftModule>(s);
     add<restore::RestoreModule>(s);
     add<update::UpdateModule>(s, p_.update);
+    add<diag::DiagModule>(s, games.discovery(), &s.desktop, p_.connector);
 }
 
 int App::run() {

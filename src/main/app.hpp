@@ -12,6 +12,7 @@
 #include "core/clock.hpp"
 #include "core/module.hpp"
 #include "core/state.hpp"
+#include "diag/net.hpp"
 #include "main/window.hpp"
 #include "obf/obf.hpp"
 #include "run/command.hpp"
@@ -52,6 +53,8 @@ struct Platform {
     // The update's HTTP client, signature check and file moves; without them the update
     // answers as if offline.
     update::Ports* update = nullptr;
+    // The connection test's TCP connects; a test's program may have none.
+    diag::Connector* connector = nullptr;
 };
 
 class App {

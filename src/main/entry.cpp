@@ -1,4 +1,5 @@
 // The Windows entry point: the real platform behind the start sequence.
+#include "diag/win32/connect.hpp"
 #include "main/app.hpp"
 #include "update/win32/update.hpp"
 #include "winapi/win32/desktop.hpp"
@@ -26,6 +27,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     raz::app::Platform platform{
         sys, reg, raz::systemClock(), runner, params, files, files, procs, desktop, writes};
     platform.update = &update;
+    raz::diag::win32::RealConnector connector;
+    platform.connector = &connector;
     raz::app::App app(platform);
     const int code = app.run();
     // Ends every background thread with the process, before anything they use is destroyed.

@@ -17,4 +17,10 @@ std::string randHex(System& sys, std::size_t n) {
     return hexOf(sys.randomBytes(n));
 }
 
+std::int64_t bootTime(Clock& clock, System& sys) {
+    const std::int64_t bootMs =
+        clock.nowUnixMs() - static_cast<std::int64_t>(sys.tickCount64() & 0x7fffffffffffffffull);
+    return bootMs >= 0 ? bootMs / 1000 : -((-bootMs + 999) / 1000);
+}
+
 }  // namespace raz::winapi

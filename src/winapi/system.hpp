@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/clock.hpp"
 #include "core/result.hpp"
 
 namespace raz::winapi {
@@ -58,6 +59,8 @@ class System {
 
 // n random bytes as 2n lower-case hexadecimal digits, high nibble first.
 std::string randHex(System& sys, std::size_t n);
+// Unix seconds at which Windows started: now minus GetTickCount64 (rounded down).
+std::int64_t bootTime(Clock& clock, System& sys);
 std::string hexOf(std::string_view bytes);
 
 }  // namespace raz::winapi

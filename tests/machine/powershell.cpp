@@ -11,6 +11,10 @@
 //   RAZTEST-SLEEP=<ms> waits that long before printing
 //   RAZTEST-EXIT=<n>   ends with that exit code
 //
+// The diagnosis's inventory script (it asks for Win32_PhysicalMemory and prints JSON) gets the
+// bytes of C:\raz-machine\inventory.txt, the fixture inventory a test chose; nothing when
+// there is none.
+//
 // A script without markers prints nothing and ends with 0. Installed at Windows' own place
 // (System32\WindowsPowerShell\v1.0), which is on Wine's search path before anything else
 // named powershell.exe; a native program there runs instead of Wine's built-in stub without
@@ -83,6 +87,16 @@ void writeAll(HANDLE out, const std::string& bytes) {
     }
 }
 
+// The diagnosis's inventory: the fixture the test wrote, as it is.
+bool inventoryReply(const std::string& script, std::string& out) {
+    if (script.find("Win32_PhysicalMemory") == std::string::npos ||
+        script.find("ConvertTo-Json") == std::string::npos)
+        return false;
+    std::ifstream in(raz::fsPath("C:\\raz-machine\\inventory.txt"), std::ios::binary);
+    if (in) out.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -100,6 +114,10 @@ int wmain(int argc, wchar_t** argv) {
         }
     }
     record(args, script);
+    if (std::string inventory; inventoryReply(script, inventory)) {
+        writeAll(GetStdHandle(STD_OUTPUT_HANDLE), inventory);
+        return 0;
+    }
 
     const long sleepMs = markerValue(script, "RAZTEST-SLEEP=", 0);
     if (sleepMs > 0) Sleep(static_cast<DWORD>(sleepMs));

@@ -21,7 +21,7 @@ const screens = [
   ['monitor', 'Monitor'],
   ['inicializacao', 'Inicialização'],
 ];
-const built = new Set(['otimizacao', 'inicializacao', 'jogos']);
+const built = new Set(['otimizacao', 'inicializacao', 'jogos', 'diagnostico', 'atualizacao']);
 
 describe('the page in the real program', () => {
   let app;

@@ -56,6 +56,14 @@ const table = {
     'PageCombining', 'MemoryCompression', 'CimSession', 'ThrottleLimit', 'AsJob'],
   'Enable-MMAgent': ['ApplicationLaunchPrefetching', 'ApplicationPreLaunch', 'OperationAPI',
     'PageCombining', 'MemoryCompression', 'CimSession', 'ThrottleLimit', 'AsJob'],
+  // Storage
+  'Get-Partition': ['DiskNumber', 'PartitionNumber', 'DriveLetter', 'DiskId', 'Offset',
+    'Disk', 'Volume', 'StorageSubSystem', 'CimSession', 'ThrottleLimit', 'AsJob'],
+  'Get-PhysicalDisk': ['FriendlyName', 'SerialNumber', 'UniqueId', 'ObjectId', 'Usage',
+    'Description', 'Manufacturer', 'Model', 'CanPool', 'HealthStatus', 'StorageSubSystem',
+    'StoragePool', 'VirtualDisk', 'VirtualRangeMin', 'VirtualRangeMax', 'HasAllocations',
+    'SelectedForUse', 'NoRedundancy', 'StorageEnclosure', 'StorageNode', 'StorageFaultDomain',
+    'PhysicallyConnected', 'CimSession', 'ThrottleLimit', 'AsJob'],
   // NetAdapter
   'Get-NetAdapter': ['Name', 'InterfaceDescription', 'InterfaceIndex', 'IncludeHidden',
     'Physical', 'CimSession', 'ThrottleLimit', 'AsJob'],

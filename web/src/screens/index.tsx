@@ -4,6 +4,7 @@ import type { JSX } from 'preact';
 import { DriftBanner } from '../components/DriftBanner';
 import type { Runner } from '../runner';
 import { Games } from './Games';
+import { Diagnosis } from './Diagnosis';
 import { Optimization, type Reading } from './Optimization';
 import { soonScreens, type SoonScreen } from './Soon';
 import { Startup } from './Startup';
@@ -41,7 +42,7 @@ export const screens: ScreenDef[] = [
     ),
   },
   { route: 'jogos', title: 'Jogos', view: (p) => <Games runner={p.runner} /> },
-  soon('diagnostico'),
+  { route: 'diagnostico', title: 'Diagnóstico', view: (p) => <Diagnosis runner={p.runner} /> },
   soon('monitor'),
   { route: 'inicializacao', title: 'Inicialização', view: (p) => <Startup {...p} /> },
   { route: 'atualizacao', title: 'Atualização', view: () => <Update /> },

@@ -1,0 +1,545 @@
+#include "diag/diag.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <future>
+#include <map>
+#include <regex>
+#include <utility>
+
+#include "actions/tweaks.hpp"
+#include "core/text.hpp"
+
+namespace raz::diag {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr std::int64_t kGiB = 1ll << 30;
+constexpr std::int64_t kMiB = 1ll << 20;
+
+// printf into a std::string (the titles are short and built from our own formats).
+template <class... Args>
+std::string format(const char* fmt, Args... args) {
+    char buf[512];
+    const int n = std::snprintf(buf, sizeof buf, fmt, args...);
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < sizeof buf)
+        return std::string(buf, static_cast<std::size_t>(n));
+    std::string out(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), fmt, args...);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+// Lenient field readers: the wrong type (or a number out of range) leaves the zero value.
+void readIntValue(const json& v, std::int64_t& out) {
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u <= static_cast<std::uint64_t>(INT64_MAX)) out = static_cast<std::int64_t>(u);
+    } else if (v.is_number_integer()) {
+        out = v.get<std::int64_t>();
+    }
+}
+void readInt(const json& o, const char* key, std::int64_t& out) {
+    if (auto it = o.find(key); it != o.end()) readIntValue(*it, out);
+}
+// At most kMaxTextBytes, cut before a whole UTF-8 sequence (the parser has checked the text).
+void readText(const json& o, const char* key, std::string& out) {
+    auto it = o.find(key);
+    if (it == o.end() || !it->is_string()) return;
+    const auto& s = it->get_ref<const std::string&>();
+    std::size_t n = std::min(s.size(), kMaxTextBytes);
+    if (n < s.size())
+        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    out = s.substr(0, n);
+}
+void readBool(const json& o, const char* key, bool& out) {
+    auto it = o.find(key);
+    if (it != o.end() && it->is_boolean()) out = it->get<bool>();
+}
+// A list field: each element read by fn (which gets a non-object element as an empty object's
+// worth of zeros), at most kMaxListItems of them.
+template <class T, class Fn>
+void readList(const json& o, const char* key, std::vector<T>& out, Fn fn) {
+    auto it = o.find(key);
+    if (it == o.end() || !it->is_array()) return;
+    for (const auto& e : *it) {
+        if (out.size() == kMaxListItems) break;
+        T item{};
+        if (e.is_object()) fn(e, item);
+        out.push_back(std::move(item));
+    }
+}
+
+const std::regex& dedicatedPattern() {
+    static const std::regex re(
+        R"(nvidia|geforce|quadro|radeon.*(rx|r9|r7|pro w|vega 56|vega 64)|arc.*\b[ab]\d{3})",
+        std::regex::ECMAScript | std::regex::icase | std::regex::optimize);
+    return re;
+}
+
+bool isTrue(const json& dict, const char* key) {
+    if (!dict.is_object()) return false;
+    auto it = dict.find(key);
+    return it != dict.end() && it->is_boolean() && it->get<bool>();
+}
+
+// "yyyy-MM-dd" of a real calendar day, as days since 1970-01-01.
+struct Date {
+    int y = 0, m = 0, d = 0;
+};
+std::optional<Date> parseDate(std::string_view s) {
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
+    auto num = [&s](std::size_t from, std::size_t len) {
+        int v = 0;
+        for (std::size_t i = from; i < from + len; ++i) {
+            if (s[i] < '0' || s[i] > '9') return -1;
+            v = v * 10 + (s[i] - '0');
+        }
+        return v;
+    };
+    const Date dt{num(0, 4), num(5, 2), num(8, 2)};
+    if (dt.y < 0 || dt.m < 1 || dt.m > 12 || dt.d < 1) return std::nullopt;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (dt.y % 4 == 0 && dt.y % 100 != 0) || dt.y % 400 == 0;
+    const int last = kDays[dt.m - 1] + (dt.m == 2 && leap ? 1 : 0);
+    if (dt.d > last) return std::nullopt;
+    return dt;
+}
+// Days from the civil date to 1970-01-01 (proleptic Gregorian calendar).
+std::int64_t daysFromCivil(Date dt) {
+    const std::int64_t y = dt.y - (dt.m <= 2 ? 1 : 0);
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t mp = (dt.m + 9) % 12;
+    const std::int64_t doy = (153 * mp + 2) / 5 + dt.d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+Check make(std::string level, std::string title, std::string desc = {}, std::string steps = {},
+           std::string fix = {}, std::string fixL = {}) {
+    return Check{std::move(level), std::move(title), std::move(desc),
+                 std::move(steps), std::move(fix),   std::move(fixL)};
+}
+
+int levelOrder(std::string_view level) {
+    if (level == "bad") return 0;
+    if (level == "warn") return 1;
+    if (level == "info") return 2;
+    return 3;
+}
+
+std::string upperAscii(std::string s) {
+    for (auto& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// Checks 1 and 2: the display and which adapter drives it.
+void displayChecks(const Inputs& in, bool dedicated, bool notebook, std::vector<Check>& out) {
+    if (!in.screen) return;
+    const int h = in.screen->Hz;
+    const int m = in.screen->MaxHz;
+    if (m > h + 2) {
+        out.push_back(make(
+            "bad", format("Monitor em %d Hz, mas aceita %d Hz", h, m),
+            "Esse é o ajuste que mais muda a fluidez. O Windows às vezes deixa o monitor travado "
+            "em 60 Hz.",
+            "Se o seu monitor for de 144 Hz ou mais e só aparece 60 Hz, use cabo DisplayPort ou "
+            "HDMI 2.0 ou mais novo.",
+            "hz", "Corrigir agora"));
+    } else {
+        out.push_back(make("ok", format("Monitor em %d Hz", h), "Na taxa máxima que ele aceita."));
+    }
+    const std::string& adapter = in.screen->GPU;
+    if (dedicated && !adapter.empty() && !isDedicatedGpu(adapter) && !notebook) {
+        out.push_back(make(
+            "bad", "Monitor ligado na placa-mãe",
+            "A imagem está saindo pelo vídeo integrado (" + adapter +
+                "), então a placa de vídeo quase não é usada nos jogos.",
+            "Desligue o PC e passe o cabo do monitor para a saída da placa de vídeo: as entradas "
+            "que ficam mais embaixo, na horizontal, atrás do gabinete."));
+    }
+}
+
+// Check 4: the first qualifying controller's driver date decides.
+void driverAge(const Inputs& in, bool dedicated, std::vector<Check>& out) {
+    for (const auto& g : in.inv.GPUs) {
+        if (dedicated && !isDedicatedGpu(g.Name)) continue;
+        const auto dt = parseDate(g.Date);
+        if (!dt) continue;
+        const std::int64_t seconds = in.now - daysFromCivil(*dt) * 86400;
+        const std::int64_t months = seconds / 3600 / 24 / 30;
+        const std::string kind = actions::gpuKind(g.Name);
+        if (months > 5 && !kind.empty()) {
+            out.push_back(make("warn", "Driver de vídeo desatualizado (" + g.Name + ")",
+                               format("Seu driver é de %02d/%04d (%lld meses atrás). Drivers novos "
+                                      "trazem mais FPS e correções para jogos recentes.",
+                                      dt->m, dt->y, static_cast<long long>(months)),
+                               {}, "tool_" + kind, "Baixar driver"));
+        } else {
+            out.push_back(
+                make("ok", "Driver de vídeo em dia",
+                     g.Name + format(". Data do driver: %02d/%02d/%04d", dt->d, dt->m, dt->y)));
+        }
+        return;
+    }
+}
+
+// Checks 5 and 6: the system drive, free space, and games on hard disks.
+void diskChecks(const Inputs& in, std::vector<Check>& out) {
+    std::string sys = upperAscii(in.systemDrive);
+    if (!sys.empty() && sys.back() == ':') sys.pop_back();
+    std::map<std::string, std::string> typeOf;
+    std::vector<std::string> low;
+    for (const auto& d : in.inv.Disks) {
+        const std::string letter = upperAscii(d.L);
+        typeOf[letter] = d.Type;
+        if (letter == sys && d.Type == "HDD") {
+            out.push_back(make("bad", "Windows instalado em HD comum",
+                               "Um SSD deixa o PC e os jogos muito mais rápidos. É o upgrade mais "
+                               "barato que mais muda o uso no dia a dia."));
+        }
+        if (d.Size > 0 && (d.Free < 15 * kGiB ||
+                           static_cast<double>(d.Free) < static_cast<double>(d.Size) * 0.1)) {
+            low.push_back(format("Pouco espaço no disco %s: (%lld GB livres)", letter.c_str(),
+                                 static_cast<long long>(d.Free / kGiB)));
+        }
+    }
+    for (auto& title : low) {
+        out.push_back(make("warn", std::move(title),
+                           "Com o disco quase cheio o Windows e os jogos ficam lentos. Use a "
+                           "Limpeza e apague o que não usa."));
+    }
+
+    std::map<std::string, std::vector<std::string>> onHdd;
+    for (const auto& g : in.games) {
+        if (g.path.size() < 2) continue;
+        const std::string letter = upperAscii(g.path.substr(0, 1));
+        auto it = typeOf.find(letter);
+        if (it != typeOf.end() && it->second == "HDD") onHdd[letter].push_back(g.name);
+    }
+    for (auto& [letter, names] : onHdd) {
+        std::sort(names.begin(), names.end());
+        std::string list;
+        for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
+        out.push_back(make("warn", "Jogo instalado em HD comum (" + letter + ":)",
+                           list + ". Jogos em HD demoram para carregar e aparecem travadas ao "
+                                  "carregar texturas (muito no FiveM e em battle royale). Mova "
+                                  "para um SSD se tiver."));
+    }
+}
+
+// Check 15: the memory modules.
+void memoryChecks(const Inputs& in, bool notebook, std::vector<Check>& out) {
+    const auto& ram = in.inv.RAM;
+    if (ram.empty()) return;
+    // Summed as Windows' 64-bit counters would: wrapping, never undefined.
+    std::uint64_t total = 0;
+    std::int64_t speed = 0;
+    std::string typeName;
+    for (const auto& m : ram) {
+        total += static_cast<std::uint64_t>(m.Cap);
+        if (m.Cfg > 0 && (speed == 0 || m.Cfg < speed)) speed = m.Cfg;
+        if (m.Type == 24) typeName = "DDR3";
+        if (m.Type == 26) typeName = "DDR4";
+        if (m.Type == 34) typeName = "DDR5";
+    }
+    const auto gb = static_cast<long long>(
+        static_cast<std::int64_t>(total + static_cast<std::uint64_t>(512 * kMiB)) / kGiB);
+    bool found = false;
+    if (ram.size() == 1 && !notebook) {
+        found = true;
+        out.push_back(make(
+            "bad", "Só 1 pente de memória (single channel)",
+            format("Com um pente só, a memória trabalha pela metade. Em jogos que usam muito o "
+                   "processador (FiveM, CS2, Valorant) isso derruba bastante o FPS. Você tem %lld "
+                   "GB.",
+                   gb),
+            "Coloque um segundo pente igual ao que você já tem. Ex.: 2x8 GB rende mais que 1x16 "
+            "GB."));
+    }
+    if ((typeName == "DDR4" && speed >= 1 && speed <= 2665) ||
+        (typeName == "DDR5" && speed >= 1 && speed <= 4799)) {
+        found = true;
+        out.push_back(make(
+            "warn",
+            format("Memória rodando a %lld MHz: XMP/EXPO provavelmente desligado",
+                   static_cast<long long>(speed)),
+            "Quase toda memória vem de fábrica mais lenta do que suporta. Ativar o perfil certo "
+            "dá FPS de graça.",
+            "Ligue o PC apertando Del ou F2, procure XMP (Intel), EXPO ou DOCP (AMD), ative, "
+            "salve e reinicie. Confira a velocidade na etiqueta do pente."));
+    }
+    if (gb < 16) {
+        found = true;
+        out.push_back(make("warn", format("Pouca memória RAM (%lld GB)", gb),
+                           "Para jogos atuais e FiveM, 16 GB é o recomendado. Feche o navegador "
+                           "antes de jogar."));
+    }
+    if (!found) {
+        out.push_back(
+            make("ok", format("Memória: %lld GB em %d pentes", gb, static_cast<int>(ram.size())),
+                 typeName.empty()
+                     ? std::string()
+                     : format("%s a %lld MHz.", typeName.c_str(), static_cast<long long>(speed))));
+    }
+}
+
+}  // namespace
+
+std::string_view inventoryScript() {
+    // Windows PowerShell 5.1. Every list goes through @(...), so that one element or none is
+    // still printed as a JSON array; what cannot be read is left at its empty value.
+    static constexpr std::string_view kScript = R"ps($ErrorActionPreference = 'SilentlyContinue'
+$o = [ordered]@{}
+$o.ram = @(Get-CimInstance -ClassName Win32_PhysicalMemory | ForEach-Object {
+    [ordered]@{ cap = [int64]$_.Capacity; cfg = [int]$_.ConfiguredClockSpeed; spd = [int]$_.Speed; type = [int]$_.SMBIOSMemoryType; loc = ('' + $_.DeviceLocator + ' ' + $_.BankLabel).Trim() }
+})
+$bat = @(Get-CimInstance -ClassName Win32_Battery) | Select-Object -First 1
+$o.battery = $null -ne $bat
+$o.batst = 0
+if ($bat) { $o.batst = [int]$bat.BatteryStatus }
+$o.chassis = @(Get-CimInstance -ClassName Win32_SystemEnclosure | ForEach-Object { $_.ChassisTypes } | ForEach-Object { [int]$_ })
+$inv = [Globalization.CultureInfo]::InvariantCulture
+$o.gpus = @(Get-CimInstance -ClassName Win32_VideoController | ForEach-Object {
+    $date = ''
+    if ($_.DriverDate) { $date = $_.DriverDate.ToString('yyyy-MM-dd', $inv) }
+    [ordered]@{ name = [string]$_.Name; date = $date; ver = [string]$_.DriverVersion }
+})
+$pds = @(Get-PhysicalDisk -ErrorAction SilentlyContinue)
+$o.disks = @(Get-CimInstance -ClassName Win32_LogicalDisk -Filter 'DriveType=3' | ForEach-Object {
+    $id = [string]$_.DeviceID
+    $l = ''
+    if ($id.Length -gt 0) { $l = $id.Substring(0, 1) }
+    $t = ''
+    try {
+        $p = Get-Partition -DriveLetter $l -ErrorAction Stop | Select-Object -First 1
+        $pd = $pds | Where-Object { [string]$_.DeviceId -eq [string]$p.DiskNumber } | Select-Object -First 1
+        if ($pd) {
+            if ([string]$pd.BusType -eq 'NVMe') { $t = 'NVMe' } else { $t = [string]$pd.MediaType }
+        }
+    } catch { $t = '' }
+    [ordered]@{ l = $l; free = [int64]$_.FreeSpace; size = [int64]$_.Size; type = $t }
+})
+$o.net = @(Get-NetAdapter -Physical -ErrorAction SilentlyContinue | Where-Object { $_.Status -eq 'Up' } | ForEach-Object {
+    [ordered]@{ name = [string]$_.Name; wifi = (([string]$_.PhysicalMediaType -match '802\.11') -or ($_.NdisPhysicalMedium -eq 9)) }
+})
+$dg = Get-CimInstance -ClassName Win32_DeviceGuard -Namespace 'root\Microsoft\Windows\DeviceGuard' -ErrorAction SilentlyContinue | Select-Object -First 1
+$o.vbs = 0
+if ($dg) { $o.vbs = [int]$dg.VirtualizationBasedSecurityStatus }
+ConvertTo-Json -InputObject $o -Depth 4 -Compress
+)ps";
+    return kScript;
+}
+
+DiagData parseInventory(std::string_view output) {
+    DiagData inv;
+    const auto first = output.find('{');
+    const auto last = output.rfind('}');
+    if (first == std::string_view::npos || last == std::string_view::npos || first >= last)
+        return inv;
+    const auto window = output.substr(first, last - first + 1);
+    if (window.size() > kMaxInventoryBytes) return inv;
+    const json root = json::parse(window, nullptr, false);
+    if (root.is_discarded() || !root.is_object()) return inv;
+
+    readList(root, "ram", inv.RAM, [](const json& e, RamModule& m) {
+        readInt(e, "cap", m.Cap);
+        readInt(e, "cfg", m.Cfg);
+        readInt(e, "spd", m.Spd);
+        readInt(e, "type", m.Type);
+        readText(e, "loc", m.Loc);
+    });
+    readBool(root, "battery", inv.Battery);
+    readInt(root, "batst", inv.BatSt);
+    if (auto it = root.find("chassis"); it != root.end() && it->is_array()) {
+        for (const auto& e : *it) {
+            if (inv.Chassis.size() == kMaxListItems) break;
+            std::int64_t v = 0;
+            readIntValue(e, v);
+            inv.Chassis.push_back(v);
+        }
+    }
+    readList(root, "gpus", inv.GPUs, [](const json& e, VideoController& g) {
+        readText(e, "name", g.Name);
+        readText(e, "date", g.Date);
+        readText(e, "ver", g.Ver);
+    });
+    readList(root, "disks", inv.Disks, [](const json& e, LogicalDisk& d) {
+        readText(e, "l", d.L);
+        readInt(e, "free", d.Free);
+        readInt(e, "size", d.Size);
+        readText(e, "type", d.Type);
+    });
+    readList(root, "net", inv.Net, [](const json& e, NetAdapter& n) {
+        readText(e, "name", n.Name);
+        readBool(e, "wifi", n.Wifi);
+    });
+    readInt(root, "vbs", inv.VBS);
+    return inv;
+}
+
+bool isNotebook(const DiagData& inv) {
+    for (auto c : inv.Chassis) {
+        switch (c) {
+            case 8:
+            case 9:
+            case 10:
+            case 11:
+            case 14:
+            case 30:
+            case 31:
+            case 32:
+                return true;
+            default:
+                break;
+        }
+    }
+    return inv.Battery;
+}
+
+bool isDedicatedGpu(std::string_view name) {
+    // The pattern meets only bounded text (std::regex recurses per character).
+    const std::string bounded(name.substr(0, kMaxTextBytes));
+    return std::regex_search(bounded, dedicatedPattern());
+}
+
+std::vector<Check> evaluate(const Inputs& in) {
+    std::vector<Check> out;
+    const DiagData& inv = in.inv;
+    bool dedicated = false;
+    for (const auto& g : inv.GPUs) dedicated = dedicated || isDedicatedGpu(g.Name);
+    const bool notebook = isNotebook(inv);
+
+    displayChecks(in, dedicated, notebook, out);  // 1, 2
+    if (!dedicated && !inv.GPUs.empty()) {        // 3
+        out.push_back(make("info", "Vídeo integrado",
+                           "Sem placa de vídeo dedicada. Use gráficos baixos e resolução de "
+                           "renderização menor nos jogos."));
+    }
+    driverAge(in, dedicated, out);  // 4
+    diskChecks(in, out);            // 5, 6
+
+    if (in.bootTime) {  // 7
+        const double hours = static_cast<double>(in.now - *in.bootTime) / 3600.0;
+        if (hours > 72) {
+            out.push_back(make(
+                "warn", format("PC há %lld dias sem reiniciar", static_cast<long long>(hours / 24)),
+                "O Windows acumula lixo na memória com o tempo. Reiniciar de vez "
+                "em quando deixa o PC mais leve.",
+                {}, "reiniciar", "Reiniciar"));
+        }
+    }
+
+    const bool anyWifi =
+        std::any_of(inv.Net.begin(), inv.Net.end(), [](auto& n) { return n.Wifi; });
+    const bool anyWired =
+        std::any_of(inv.Net.begin(), inv.Net.end(), [](auto& n) { return !n.Wifi; });
+    if (anyWifi && !anyWired) {  // 8
+        out.push_back(make("warn", "Internet pelo Wi-Fi",
+                           "O Wi-Fi tem mais oscilação de ping e perda de pacotes. Se puder, use "
+                           "cabo de rede. Use o teste de conexão abaixo para ver."));
+    }
+    if (inv.Battery && inv.BatSt == 1) {  // 9
+        out.push_back(make("warn", "Notebook na bateria",
+                           "Na bateria o processador e a placa de vídeo rodam bem mais devagar. "
+                           "Jogue com o carregador ligado."));
+    }
+    {  // 10
+        const std::string plan = lowerText(in.powerScheme);
+        if (plan.find("econom") != std::string::npos || plan.find("saver") != std::string::npos) {
+            out.push_back(make("warn", "Plano de energia em modo economia",
+                               "O processador fica limitado. Ative o plano DAZ para jogar.", {},
+                               "plano_on", "Ativar plano DAZ"));
+        }
+    }
+    if (in.autoGameMode && *in.autoGameMode == 0) {  // 11
+        out.push_back(make("warn", "Modo de Jogo do Windows desligado",
+                           "Com ele ligado o Windows dá prioridade ao jogo e não instala "
+                           "atualizações no meio da partida.",
+                           {}, "gamedvr_on", "Ligar"));
+    }
+    if (in.startupSafeOn > 3) {  // 12
+        out.push_back(make("warn", format("%d programa(s) na inicialização", in.startupSafeOn),
+                           "Eles abrem junto com o Windows e ficam gastando memória e internet "
+                           "enquanto você joga.",
+                           {}, "startup_off", "Desativar os seguros"));
+    } else {
+        out.push_back(make("ok", "Nenhum app pesado abrindo junto com o Windows."));
+    }
+    {  // 13
+        int notApplied = 0;
+        for (const char* key : {"jogos", "fivem", "plano", "resposta", "gamedvr", "ram", "visual",
+                                "bgapps", "entrega", "sticky"})
+            if (!isTrue(in.status, key)) ++notApplied;
+        if (notApplied > 0) {
+            out.push_back(
+                make("warn", "Otimização recomendada não aplicada",
+                     format("%d de 10 ajustes ainda estão no padrão do Windows.", notApplied), {},
+                     "recomendado", "Aplicar"));
+        } else {
+            out.push_back(make("ok", "Otimização recomendada aplicada"));
+        }
+    }
+    if (inv.VBS == 2) {  // 14
+        out.push_back(make("info", "Integridade de Memória (VBS) ligada",
+                           "Costuma custar de 5% a 15% de FPS. Dá pra desligar em Ajustes > "
+                           "Novos na 1.0.9 (reduz uma proteção do Windows)."));
+    }
+    memoryChecks(in, notebook, out);  // 15
+
+    std::stable_sort(out.begin(), out.end(), [](const Check& a, const Check& b) {
+        return levelOrder(a.Level) < levelOrder(b.Level);
+    });
+    return out;
+}
+
+Inputs gather(const Sources& s) {
+    // The slow sources (PowerShell, powercfg, the status with its own tool runs, the startup
+    // listing, the game discovery) do not depend on each other: they run at the same time.
+    auto inventory = std::async(std::launch::async, s.inventory);
+    auto scheme = std::async(std::launch::async, s.powerScheme);
+    auto status = std::async(std::launch::async, s.status);
+    auto startup = std::async(std::launch::async, s.startupSafeOn);
+    auto games = std::async(std::launch::async, s.games);
+
+    Inputs in;
+    in.screen = s.screen();
+    in.autoGameMode = s.autoGameMode();
+    in.systemDrive = s.systemDrive();
+    in.bootTime = s.bootTime();
+    in.powerScheme = scheme.get();
+    in.status = status.get();
+    in.startupSafeOn = startup.get();
+    in.games = games.get();
+    in.inv = parseInventory(inventory.get());
+    in.now = s.now();
+    return in;
+}
+
+std::vector<Check> runDiag(const Sources& sources) {
+    return evaluate(gather(sources));
+}
+
+nlohmann::ordered_json toJson(const Check& c) {
+    nlohmann::ordered_json o;
+    o["level"] = c.Level;
+    o["title"] = c.Title;
+    if (!c.Desc.empty()) o["desc"] = c.Desc;
+    if (!c.Steps.empty()) o["steps"] = c.Steps;
+    if (!c.Fix.empty()) o["fix"] = c.Fix;
+    if (!c.FixL.empty()) o["fixL"] = c.FixL;
+    return o;
+}
+
+nlohmann::ordered_json checksJson(const std::vector<Check>& checks) {
+    auto list = nlohmann::ordered_json::array();
+    for (const auto& c : checks) list.push_back(toJson(c));
+    return list;
+}
+
+}  // namespace raz::diag

@@ -1,0 +1,89 @@
+#include "diag/module.hpp"
+
+#include "games/catalogue.hpp"
+#include "games/discovery.hpp"
+#include "run/command.hpp"
+#include "server/frame.hpp"
+#include "startup/startup.hpp"
+#include "status/status.hpp"
+#include "winapi/desktop.hpp"
+#include "winapi/registry.hpp"
+#include "winapi/system.hpp"
+
+namespace raz::diag {
+
+namespace {
+
+// Stands in for a missing connector: every attempt fails at once.
+class NoConnector final : public Connector {
+  public:
+    std::optional<std::chrono::microseconds> connect(std::string_view, std::uint16_t,
+                                                     std::chrono::milliseconds) override {
+        return std::nullopt;
+    }
+};
+
+}  // namespace
+
+Sources realSources(const Services& s, status::TweakStatus& status, games::Discovery& discovery,
+                    winapi::DisplayDriver* display) {
+    Sources src;
+    src.inventory = [&runner = s.runner] {
+        return run::runPS(runner, inventoryScript(), kInventoryLimit);
+    };
+    src.powerScheme = [&runner = s.runner] {
+        return runner.outputOf(run::hidden("powercfg.exe", {"/getactivescheme"}));
+    };
+    src.screen = [display]() -> std::optional<winapi::Screen> {
+        if (!display) return std::nullopt;
+        return winapi::primaryScreen(*display);
+    };
+    src.autoGameMode = [&reg = s.reg] {
+        return winapi::regDword(reg, winapi::Root::CurrentUser, "Software\\Microsoft\\GameBar",
+                                "AutoGameModeEnabled");
+    };
+    src.status = [&status] { return *status.status(); };
+    src.startupSafeOn = [s] {
+        int n = 0;
+        for (const auto& item : startup::listStartup(s))
+            if (item.enabled && item.safe) ++n;
+        return n;
+    };
+    src.games = [&discovery] {
+        std::vector<FoundGame> found;
+        const auto paths = discovery.gamePaths();
+        const auto& names = games::gameNames();
+        for (const auto& [id, path] : *paths) {
+            auto it = names.find(id);
+            found.push_back({it != names.end() ? it->second : id, path});
+        }
+        return found;
+    };
+    src.systemDrive = [&sys = s.sys] { return sys.env("SystemDrive"); };
+    src.now = [&clock = s.clock] { return clock.nowUnix(); };
+    src.bootTime = [&sys = s.sys, &clock = s.clock] {
+        return std::optional<std::int64_t>(winapi::bootTime(clock, sys));
+    };
+    return src;
+}
+
+DiagModule::DiagModule(const Services& services, games::Discovery& discovery,
+                       winapi::DisplayDriver* display, Connector* connector)
+    : services_(services), discovery_(discovery), display_(display), connector_(connector) {}
+
+void DiagModule::join(Wiring& w) {
+    w.routes.add("/api/diag", [src = realSources(services_, w.status, discovery_, display_)](
+                                  const server::Request&, server::Response& res) {
+        server::writeJSON(res, server::ordered_json{{"checks", checksJson(runDiag(src))}});
+    });
+    w.routes.add("/api/net", [this](const server::Request&, server::Response& res) {
+        NoConnector none;
+        Connector& connector = connector_ ? *connector_ : none;
+        auto results = server::ordered_json::array();
+        for (const auto& r : netTest(netEndpoints(), connector, services_.clock))
+            results.push_back(toJson(r));
+        server::writeJSON(res, server::ordered_json{{"results", results}});
+    });
+}
+
+}  // namespace raz::diag

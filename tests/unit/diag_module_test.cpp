@@ -1,0 +1,165 @@
+// The diagnosis as the program wires it, over fakes: what it asks of the tools (and with which
+// limits), how a stuck inventory run counts, and the two routes' replies.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "actions/module.hpp"
+#include "actions/registry.hpp"
+#include "core/paths.hpp"
+#include "diag/module.hpp"
+#include "fakes/fake_clock.hpp"
+#include "fakes/fake_desktop.hpp"
+#include "fakes/fake_files.hpp"
+#include "fakes/fake_processes.hpp"
+#include "fakes/fake_registry.hpp"
+#include "fakes/fake_runner.hpp"
+#include "fakes/fake_sysparams.hpp"
+#include "fakes/fake_system.hpp"
+#include "fakes/fake_writes.hpp"
+#include "games/discovery.hpp"
+#include "run/scripts.hpp"
+#include "server/frame.hpp"
+#include "status/status.hpp"
+
+namespace raz::diag {
+namespace {
+
+using fakes::FakeRunner;
+
+class DiagModuleTest : public ::testing::Test {
+  protected:
+    fakes::FakeSystem sys;
+    fakes::FakeRegistry reg;
+    FakeRunner tools;
+    fakes::FakeSysParams params;
+    fakes::FakeFiles files;
+    fakes::FakeClock clock;
+    fakes::FakeProcesses procs;
+    fakes::FakeDesktop desktop;
+    fakes::FakeWrites writes{files};
+    ProcessState state;
+    run::ScriptFolder scripts{files, "C:\\app\\s_0", [] { return std::string(); }};
+    Services services{sys,   reg,     tools, params, files,   clock,
+                      state, scripts, files, procs,  desktop, writes};
+    status::TweakStatus status{status::Sources{reg, tools, sys, clock, "C:\\app"}};
+    games::Discovery discovery{
+        games::Sources{files, reg, [this](const std::string& n) { return sys.env(n); }, clock}};
+
+    void SetUp() override {
+        sys.environment["SystemDrive"] = "C:";
+        desktop.displays = fakes::FakeDesktop::laptopAndMonitor();
+    }
+    std::vector<std::string> titles(const std::vector<Check>& checks) {
+        std::vector<std::string> out;
+        for (const auto& c : checks) out.push_back(c.Title);
+        return out;
+    }
+    bool has(const std::vector<Check>& checks, std::string_view start) {
+        for (const auto& c : checks)
+            if (c.Title.starts_with(start)) return true;
+        return false;
+    }
+};
+
+TEST_F(DiagModuleTest, TheToolsAreAskedOnceEachWithTheirLimits) {
+    tools.on(FakeRunner::scriptHas("Win32_PhysicalMemory"),
+             {"\xEF\xBB\xBF{\"vbs\":2,\"chassis\":[3],\"gpus\":[{\"name\":\"NVIDIA GeForce RTX "
+              "3060\",\"date\":\"\"}]}\r\n"});
+    tools.on(FakeRunner::lineHas("/getactivescheme"),
+             {"GUID do Esquema de Energia: a1841308-3541-4fab-bc81-f71556f20b4a  (Economia de "
+              "energia)\r\n"});
+    reg.setDword(winapi::Root::CurrentUser, "Software\\Microsoft\\GameBar", "AutoGameModeEnabled",
+                 0);
+    const auto checks = runDiag(realSources(services, status, discovery, &desktop));
+
+    // The primary display (NVIDIA, 60 Hz of 75), the registry, powercfg and the inventory.
+    EXPECT_EQ(checks.at(0).Title, "Monitor em 60 Hz, mas aceita 75 Hz");
+    for (auto t : {"Plano de energia em modo economia", "Modo de Jogo do Windows desligado",
+                   "Integridade de Memória (VBS) ligada", "Otimização recomendada não aplicada",
+                   "Nenhum app pesado abrindo junto com o Windows."})
+        EXPECT_TRUE(has(checks, t)) << t;
+
+    int inventories = 0;
+    int schemes = 0;
+    for (const auto& c : tools.commands()) {
+        const std::string script = FakeRunner::scriptOf(c);
+        if (script.find("Win32_PhysicalMemory") != std::string::npos) {
+            ++inventories;
+            EXPECT_EQ(script, inventoryScript());
+            EXPECT_EQ(c.limit, std::chrono::seconds(60));
+        }
+        if (FakeRunner::lineOf(c).ends_with("powercfg.exe /getactivescheme")) {
+            ++schemes;
+            EXPECT_EQ(c.args, std::vector<std::string>{"/getactivescheme"});
+        }
+    }
+    EXPECT_EQ(inventories, 1);
+    EXPECT_GE(schemes, 1);  // the tweak status reads the active plan too
+}
+
+TEST_F(DiagModuleTest, AStuckOrFailedInventoryCountsAsNone) {
+    for (auto reply : {FakeRunner::hangs("{\"vbs\":2,\"ram\":[{\"cap\":1"),
+                       FakeRunner::cannotStart("O sistema não pode encontrar o arquivo"),
+                       FakeRunner::Reply("", 1)}) {
+        tools.on(FakeRunner::scriptHas("Win32_PhysicalMemory"), reply);
+        desktop.displays.clear();
+        const auto checks = runDiag(realSources(services, status, discovery, nullptr));
+        EXPECT_EQ(titles(checks),
+                  (std::vector<std::string>{"Otimização recomendada não aplicada",
+                                            "Nenhum app pesado abrindo junto com o Windows."}));
+    }
+}
+
+TEST_F(DiagModuleTest, TheRoutesAnswerTheirRecords) {
+    server::Frame frame{state, clock, sys, {}};
+    server::Router router;
+    server::Routes routes{router, frame};
+    actions::Registry registry;
+    Wiring wiring{routes, registry, status};
+    state.token = "t0k";
+    DiagModule module(services, discovery, &desktop, nullptr);
+    module.join(wiring);
+
+    auto get = [&](const char* path) {
+        server::Request req;
+        req.path = path;
+        req.headers.emplace_back("X-Token", "t0k");
+        server::Response res;
+        router.dispatch(req, res);
+        EXPECT_EQ(res.status, 200);
+        return nlohmann::json::parse(res.body);
+    };
+    const auto diag = get("/api/diag");
+    ASSERT_TRUE(diag.at("checks").is_array());
+    EXPECT_EQ(diag.size(), 1u);
+    EXPECT_EQ(diag["checks"][0]["level"], "bad");
+    EXPECT_EQ(diag["checks"][0]["fix"], "hz");
+
+    // Without a connector every endpoint fails; the reply still has all three, in order.
+    const auto net = get("/api/net");
+    ASSERT_EQ(net.at("results").size(), 3u);
+    EXPECT_EQ(net["results"][2], nlohmann::json::parse(R"({"name":"AWS São Paulo","avg":0,)"
+                                                       R"("jitter":0,"loss":100,"error":true})"));
+
+    server::Request anon;
+    anon.path = "/api/diag";
+    server::Response refused;
+    router.dispatch(anon, refused);
+    EXPECT_EQ(refused.status, 403);
+}
+
+TEST_F(DiagModuleTest, EveryFixIdIsAnActionOfTheCatalogue) {
+    actions::Registry registry;
+    server::Frame frame{state, clock, sys, {}};
+    server::Router router;
+    server::Routes routes{router, frame};
+    Wiring wiring{routes, registry, status};
+    actions::ActionsModule actionsModule(services);
+    actionsModule.join(wiring);
+    for (auto id : {"reiniciar", "plano_on", "gamedvr_on", "startup_off", "recomendado"})
+        EXPECT_TRUE(registry.stepsFor(id).has_value()) << id;
+}
+
+}  // namespace
+}  // namespace raz::diag

@@ -1,0 +1,274 @@
+// The diagnosis screen: one button analyses the PC and lists what is wrong for gaming, worst
+// first, each with its explanation and, where the program can, a one-click fix; below it, the
+// connection test towards three servers with latency, jitter and loss.
+import { useState } from 'preact/hooks';
+import { getJSON } from '../api';
+import { bundles, labelOf, tasks, tweakGroups, type Confirm } from '../catalog';
+import type { Runner } from '../runner';
+
+export type Level = 'bad' | 'warn' | 'info' | 'ok';
+
+export interface Finding {
+  level: Level;
+  title: string;
+  desc?: string;
+  steps?: string;
+  fix?: string;
+  fixL?: string;
+}
+
+export interface NetResult {
+  name: string;
+  avg: number;
+  jitter: number;
+  loss: number;
+  error?: boolean;
+}
+
+// The analysis runs PowerShell for up to a minute, then the other checks.
+const diagTimeoutMs = 120_000;
+// 15 attempts of at most 1.5 s with 14 pauses of 0.2 s: about 25 s when nothing answers.
+const netTimeoutMs = 60_000;
+
+const levels: { level: Level; title: string }[] = [
+  { level: 'bad', title: 'Problemas graves' },
+  { level: 'warn', title: 'Pontos de atenção' },
+  { level: 'info', title: 'Para saber' },
+  { level: 'ok', title: 'Tudo certo' },
+];
+
+const levelWord: Record<Level, string> = { bad: 'Grave', warn: 'Atenção', info: 'Informação', ok: 'Certo' };
+
+// The question the optimization screen asks before the same action.
+function confirmOf(id: string): Confirm | undefined {
+  const all = [...bundles, ...tasks, ...tweakGroups.flatMap((g) => g.tweaks.map((t) => ({ id: t.apply, confirm: t.confirm })))];
+  return all.find((a) => a.id === id)?.confirm;
+}
+
+function LevelIcon({ level }: { level: Level }) {
+  const paths: Record<Level, string> = {
+    bad: 'M8 4.5v4.2M8 11.2v.3',
+    warn: 'M8 5v3.6M8 10.9v.3',
+    info: 'M8 7.2v4.3M8 4.6v.3',
+    ok: 'M5.2 8.3 7.2 10.2 10.9 6',
+  };
+  return (
+    <svg class="finding-icon" viewBox="0 0 16 16" aria-hidden="true" focusable="false">
+      {level === 'warn' ? <path class="finding-shape" d="M8 1.8 15 14H1Z" /> : <circle class="finding-shape" cx="8" cy="8" r="6.6" />}
+      <path class="finding-mark" d={paths[level]} />
+    </svg>
+  );
+}
+
+function FindingCard({ f, i, runner }: { f: Finding; i: number; runner: Runner }) {
+  const headingId = `fd-${i}`;
+  const fix = () => {
+    if (!f.fix) return;
+    if (f.fix === 'hz') {
+      // The refresh-rate trial lives on the games screen, with its 20-second confirmation.
+      location.hash = '#/jogos';
+      return;
+    }
+    void runner.run(f.fix, labelOf(f.fix), confirmOf(f.fix));
+  };
+  return (
+    <article class={`finding finding-${f.level}`} data-level={f.level} aria-labelledby={headingId}>
+      <LevelIcon level={f.level} />
+      <div class="finding-body">
+        <h3 id={headingId}>
+          <span class="sr-only">{levelWord[f.level]}: </span>
+          {f.title}
+        </h3>
+        {f.desc && <p class="finding-desc">{f.desc}</p>}
+        {f.steps && (
+          <p class="finding-steps">
+            <strong>O que fazer:</strong> {f.steps}
+          </p>
+        )}
+      </div>
+      {f.fix && (
+        <button type="button" class={f.level === 'bad' ? 'btn btn-primary' : 'btn'} data-fix={f.fix} aria-describedby={headingId} disabled={runner.busy !== null} onClick={fix}>
+          {f.fixL || 'Corrigir'}
+        </button>
+      )}
+    </article>
+  );
+}
+
+function plural(n: number, one: string, many: string): string {
+  return `${n} ${n === 1 ? one : many}`;
+}
+
+function summaryOf(checks: Finding[]): string {
+  const problems = checks.filter((c) => c.level === 'bad' || c.level === 'warn');
+  const fixes = problems.filter((c) => c.fix).length;
+  if (problems.length === 0) return 'Nenhum problema encontrado';
+  return `${plural(problems.length, 'problema encontrado', 'problemas encontrados')} · ${plural(fixes, 'correção disponível', 'correções disponíveis')}`;
+}
+
+function Progress({ text }: { text: string }) {
+  return (
+    <div class="progress" role="status">
+      <span class="progress-bar" aria-hidden="true" />
+      <span>{text}</span>
+    </div>
+  );
+}
+
+// One long request that the user starts: its last answer, whether it runs, why it failed.
+function useRequest<T>(path: string, key: string, timeoutMs: number) {
+  const [data, setData] = useState<T[] | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const start = async () => {
+    setBusy(true);
+    setError(null);
+    try {
+      const r = await getJSON<Record<string, unknown>>(path, {}, timeoutMs);
+      setData(Array.isArray(r[key]) ? (r[key] as T[]) : []);
+    } catch (e) {
+      setError(e instanceof Error ? e.message : String(e));
+    } finally {
+      setBusy(false);
+    }
+  };
+  return { data, busy, error, start };
+}
+
+function Analysis({ runner }: { runner: Runner }) {
+  const { data: checks, busy, error, start: analyse } = useRequest<Finding>('/api/diag', 'checks', diagTimeoutMs);
+
+  return (
+    <section aria-labelledby="sec-analise" data-testid="diag" aria-busy={busy}>
+      <h2 id="sec-analise">Análise do PC</h2>
+      <div class="diag-bar">
+        <button type="button" class="btn btn-primary" disabled={busy} onClick={() => void analyse()}>
+          {busy ? 'Analisando…' : checks ? 'Analisar de novo' : 'Analisar o PC'}
+        </button>
+        {busy && <Progress text="Analisando hardware, Windows e jogos. Leva alguns segundos…" />}
+        {!busy && checks && (
+          <p class="summary" data-testid="diag-summary" aria-live="polite">
+            {summaryOf(checks)}
+          </p>
+        )}
+      </div>
+      {error && (
+        <div class="notice notice-warn" role="alert">
+          <p>Não foi possível analisar o PC: {error}</p>
+        </div>
+      )}
+      {!checks && !busy && !error && (
+        <p class="section-sub diag-hint">Verifica monitor, placa de vídeo, drivers, discos, memória, energia, rede e inicialização.</p>
+      )}
+      {checks &&
+        levels.map(({ level, title }) => {
+          const group = checks.map((f, i) => ({ f, i })).filter(({ f }) => f.level === level);
+          if (group.length === 0) return null;
+          return (
+            <div class={`finding-group group-${level}`} key={level} data-group={level}>
+              <h3 class="group-title">
+                {title} <span class="group-count">{group.length}</span>
+              </h3>
+              <div class="findings">
+                {group.map(({ f, i }) => (
+                  <FindingCard f={f} i={i} runner={runner} key={i} />
+                ))}
+              </div>
+            </div>
+          );
+        })}
+    </section>
+  );
+}
+
+// Good for playing: low and steady; fair: playable with spikes; bad: losses or large swings.
+type Quality = 'good' | 'fair' | 'bad';
+
+export function qualityOf(r: NetResult): Quality {
+  if (r.error || r.loss >= 10 || r.avg > 100 || r.jitter > 30) return 'bad';
+  if (r.loss > 0 || r.avg > 50 || r.jitter > 10) return 'fair';
+  return 'good';
+}
+
+export function verdictOf(results: NetResult[]): { tone: Quality; text: string } {
+  const down = results.filter((r) => r.error).length;
+  if (down === results.length) return { tone: 'bad', text: 'Sem conexão: nenhum servidor respondeu. Confira o cabo, o Wi-Fi ou o firewall.' };
+  if (down > 0) return { tone: 'bad', text: 'Parte dos servidores não respondeu: a conexão pode estar instável ou bloqueada por um firewall.' };
+  const q = results.map(qualityOf);
+  if (q.includes('bad')) return { tone: 'bad', text: 'Conexão instável: perda de pacotes ou ping oscilando muito. Prefira cabo de rede e pause downloads.' };
+  if (q.includes('fair')) return { tone: 'fair', text: 'Conexão razoável: dá para jogar, mas podem aparecer picos de ping.' };
+  return { tone: 'good', text: 'Conexão boa para jogar: ping baixo e estável.' };
+}
+
+const qualityWord: Record<Quality, string> = { good: 'Boa', fair: 'Razoável', bad: 'Ruim' };
+
+function ConnectionTest() {
+  const { data: results, busy, error, start: test } = useRequest<NetResult>('/api/net', 'results', netTimeoutMs);
+
+  return (
+    <section aria-labelledby="sec-rede" data-testid="net" aria-busy={busy}>
+      <h2 id="sec-rede">Teste de conexão</h2>
+      <p class="section-sub">Mede o ping, a variação (jitter) e a perda até servidores em São Paulo, 15 tentativas cada.</p>
+      <div class="diag-bar">
+        <button type="button" class="btn" disabled={busy} onClick={() => void test()}>
+          {busy ? 'Testando…' : 'Testar conexão'}
+        </button>
+        {busy && <Progress text="Medindo a conexão. Leva de 3 a 25 segundos…" />}
+      </div>
+      {error && (
+        <div class="notice notice-warn" role="alert">
+          <p>Não foi possível testar a conexão: {error}</p>
+        </div>
+      )}
+      {results && !busy && (
+        <>
+          <p class={`verdict verdict-${verdictOf(results).tone}`} data-testid="net-verdict" aria-live="polite">
+            {verdictOf(results).text}
+          </p>
+          <table class="net-table">
+            <thead>
+              <tr>
+                <th scope="col">Servidor</th>
+                <th scope="col">Ping médio</th>
+                <th scope="col">Variação</th>
+                <th scope="col">Perda</th>
+                <th scope="col">Qualidade</th>
+              </tr>
+            </thead>
+            <tbody>
+              {results.map((r) => {
+                const q = qualityOf(r);
+                return (
+                  <tr key={r.name} class={`net-${q}`} data-quality={q}>
+                    <th scope="row">{r.name}</th>
+                    <td>{r.error ? '—' : `${r.avg} ms`}</td>
+                    <td>{r.error ? '—' : `${r.jitter} ms`}</td>
+                    <td>{r.loss}%</td>
+                    <td>
+                      <span class={`pill net-pill-${q}`}>{r.error ? 'Sem resposta' : qualityWord[q]}</span>
+                    </td>
+                  </tr>
+                );
+              })}
+            </tbody>
+          </table>
+        </>
+      )}
+    </section>
+  );
+}
+
+export function Diagnosis({ runner }: { runner: Runner }) {
+  return (
+    <div class="screen" data-screen="diagnostico">
+      <header class="screen-head">
+        <div>
+          <h1>Diagnóstico</h1>
+          <p class="screen-sub">O que neste PC atrapalha os jogos, do mais grave ao menos grave, com a correção quando dá para fazer daqui.</p>
+        </div>
+      </header>
+      <Analysis runner={runner} />
+      <ConnectionTest />
+    </div>
+  );
+}
