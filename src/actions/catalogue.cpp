@@ -1,10 +1,7 @@
 #include "actions/catalogue.hpp"
 
-#include <filesystem>
-
 #include "actions/steps.hpp"
 #include "actions/tweaks.hpp"
-#include "core/paths.hpp"
 
 namespace raz::actions {
 namespace {
@@ -151,12 +148,8 @@ void addCatalogue(Registry& r, const Env& env) {
     desfazer.push_back(seMarcado(e, "hiber", first("hiber_off")));
     // Per-game settings exist only once the games part offers their undo.
     desfazer.push_back(r.useIfOffered("desfazerJogos"));
-    desfazer.push_back(call([appDir = e.appDir](const Emitter&) -> Status {
-        // The Game Mode state goes; the power plan is left as it is.
-        std::error_code ec;
-        std::filesystem::remove(fsPath(joinPath(appDir, "modojogo.json")), ec);
-        return {};
-    }));
+    // The Game Mode state goes; the power plan is left as it is.
+    desfazer.push_back(r.useIfOffered("apagarModoJogo"));
     r.add("desfazer", std::move(desfazer));
 }
 

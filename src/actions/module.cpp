@@ -13,8 +13,6 @@ ActionsModule::ActionsModule(const Services& s)
 
 void ActionsModule::join(Wiring& w) {
     addCatalogue(w.actions, env_);
-    // Game Mode is not part of this version yet: it is always off.
-    w.status.contribute("modojogo", [] { return status::Dict(0); });
 
     winapi::System& sys = env_.sys;
     Registry& registry = w.actions;

@@ -15,6 +15,7 @@ class SysParams;
 class FileOps;
 class FileQueries;
 class Processes;
+class Desktop;
 }  // namespace winapi
 namespace run {
 class Runner;
@@ -42,6 +43,7 @@ struct Services {
     run::ScriptFolder& scripts;
     winapi::FileQueries& fileQueries;
     winapi::Processes& procs;
+    winapi::Desktop& desktop;
 };
 
 // Where a part adds what it offers.

@@ -5,6 +5,7 @@
 #include "actions/module.hpp"
 #include "core/paths.hpp"
 #include "core/scope.hpp"
+#include "gamemode/module.hpp"
 #include "games/module.hpp"
 #include "main/heartbeat.hpp"
 #include "monitor/module.hpp"
@@ -28,6 +29,7 @@ void App::addModules(const Services& s) {
     [[maybe_unused]] auto& games = add<games::GamesModule>(s);
     [[maybe_unused]] auto& monitor = add<monitor::MonitorModule>(s);
     add<startup::StartupModule>(s);
+    add<gamemode::GameModeModule>(s, games.discovery(), monitor.vigia());
 }
 
 int App::run() {
@@ -77,8 +79,8 @@ int App::run() {
         server::Frame{state_, p_.clock, sys, [this] { return *status_->status(); }});
     status_ = std::make_unique<status::TweakStatus>(
         status::Sources{p_.reg, p_.runner, sys, p_.clock, state_.appDir});
-    const Services services{sys,      p_.reg, p_.runner, p_.params,      p_.files,
-                            p_.clock, state_, *scripts_, p_.fileQueries, p_.procs};
+    const Services services{sys,    p_.reg,    p_.runner,      p_.params, p_.files,  p_.clock,
+                            state_, *scripts_, p_.fileQueries, p_.procs,  p_.desktop};
     server::addShellRoutes(router_, *frame_);
     server::Routes routes{router_, *frame_};
     Wiring wiring{routes, actions_, *status_};

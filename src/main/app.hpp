@@ -19,6 +19,7 @@
 #include "server/frame.hpp"
 #include "server/listener.hpp"
 #include "status/status.hpp"
+#include "winapi/desktop.hpp"
 #include "winapi/files.hpp"
 #include "winapi/processes.hpp"
 #include "winapi/registry.hpp"
@@ -39,6 +40,7 @@ struct Platform {
     winapi::FileOps& files;
     winapi::FileQueries& fileQueries;
     winapi::Processes& procs;
+    winapi::Desktop& desktop;
     ExistsFn exists = pathExists;
     // The gzip stream of the shipped scripts (unscrambled on every call).
     std::function<std::string()> scriptsArchive = obf::scriptsArchive;

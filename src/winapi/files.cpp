@@ -26,27 +26,42 @@ bool plainName(const std::string& name) {
 
 Status removeEntry(Walk& w, const std::string& path, const DirEntry& e, std::size_t depth);
 
-Status removeFolderTree(Walk& w, const std::string& path, std::size_t depth) {
+// A folder's listing within the walk's limits. At a limit the walk stops (w.stopped) with an
+// error; `what` ends the limit's message ("para ser apagada").
+Result<Listing> listWithin(Walk& w, const std::string& path, std::size_t depth, const char* what) {
     if (depth > w.limits.depth) {
         w.stopped = true;
-        return fail("a pasta " + path + " tem níveis demais para ser apagada");
+        return fail("a pasta " + path + " tem níveis demais " + what);
     }
     const std::size_t budget = w.limits.entries - w.seen;
     auto listing = w.files.list(path, budget);
     if (!listing) return failed("não foi possível ler a pasta", path, listing.error());
     if (listing->entries.size() > budget) {
         w.stopped = true;
-        return fail("a pasta " + path + " tem entradas demais para ser apagada");
+        return fail("a pasta " + path + " tem entradas demais " + what);
     }
     w.seen += listing->entries.size();
+    return listing;
+}
+
+// Removes each listed entry; a failure does not stop the rest, the first one is returned.
+Status removeListed(Walk& w, const std::string& path, const Listing& listing, std::size_t depth) {
     Status first;
-    for (const auto& e : listing->entries) {
+    for (const auto& e : listing.entries) {
         Status r = plainName(e.name)
                        ? removeEntry(w, joinPath(path, e.name), e, depth + 1)
                        : Status(fail("nome inválido na pasta " + path + ": " + e.name));
         if (!r && first) first = r;
-        if (w.stopped) return first;
+        if (w.stopped) break;
     }
+    return first;
+}
+
+Status removeFolderTree(Walk& w, const std::string& path, std::size_t depth) {
+    auto listing = listWithin(w, path, depth, "para ser apagada");
+    if (!listing) return listing.error();
+    Status first = removeListed(w, path, *listing, depth);
+    if (w.stopped) return first;
     listing->hold.reset();  // let go of the folder before removing it
     if (!first) return first;
     if (auto r = w.files.removeFolder(path); !r)
@@ -60,6 +75,20 @@ Status removeEntry(Walk& w, const std::string& path, const DirEntry& e, std::siz
     Status r = e.directory ? w.files.removeFolder(path) : w.files.removeFile(path);
     if (!r) return failed("não foi possível apagar", path, r.error());
     return {};
+}
+
+std::int64_t folderBytes(Walk& w, const std::string& path, std::size_t depth) {
+    auto listing = listWithin(w, path, depth, "para ser medida");
+    if (!listing) return 0;
+    std::int64_t sum = 0;
+    for (const auto& e : listing->entries) {
+        // A link counts nothing: what it points to is not in this tree.
+        if (!plainName(e.name) || e.reparsePoint) continue;
+        sum += e.directory ? folderBytes(w, joinPath(path, e.name), depth + 1)
+                           : std::max<std::int64_t>(e.bytes, 0);
+        if (w.stopped) break;
+    }
+    return sum;
 }
 
 }  // namespace
@@ -82,6 +111,18 @@ Status removeTree(FileOps& files, const std::string& path, TreeLimits limits) {
     if (!*what) return {};
     Walk w{files, limits};
     return removeEntry(w, path, **what, 0);
+}
+
+Status emptyFolder(FileOps& files, const std::string& folder, TreeLimits limits) {
+    Walk w{files, limits};
+    auto listing = listWithin(w, folder, 0, "para ser esvaziada");
+    if (!listing) return listing.error();
+    return removeListed(w, folder, *listing, 0);
+}
+
+std::int64_t treeBytes(FileOps& files, const std::string& folder, TreeLimits limits) {
+    Walk w{files, limits};
+    return folderBytes(w, folder, 0);
 }
 
 }  // namespace raz::winapi

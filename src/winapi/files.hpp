@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@ struct DirEntry {
     std::string name;
     bool directory = false;
     bool reparsePoint = false;  // a junction, symbolic link or mount point
+    std::int64_t bytes = 0;     // a file's size as its folder lists it; 0 for folders
     bool operator==(const DirEntry&) const = default;
 };
 
@@ -95,5 +97,15 @@ struct TreeLimits {
 // success. A failure does not stop the removal of the rest; the first one is returned. A tree
 // beyond the limits stops the walk with an error.
 Status removeTree(FileOps& files, const std::string& path, TreeLimits limits = {});
+
+// Removes everything inside a folder, which stays, by the same walk as removeTree. A folder
+// that cannot be listed (missing, denied, itself a link) is left alone with an error; past
+// that, a failure does not stop the rest and the first one is returned.
+Status emptyFolder(FileOps& files, const std::string& folder, TreeLimits limits = {});
+
+// The bytes of the files in a tree, by the same walk: a link or junction is neither entered
+// nor counted, a folder that cannot be listed counts 0 and the walk goes on. A missing folder,
+// or one that is itself a link, gives 0; at a limit the walk stops with what it has counted.
+std::int64_t treeBytes(FileOps& files, const std::string& folder, TreeLimits limits = {});
 
 }  // namespace raz::winapi

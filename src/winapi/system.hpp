@@ -44,6 +44,8 @@ class System {
     // The value of an environment variable, empty when unset.
     virtual std::string env(const std::string& name) = 0;
     virtual std::optional<MemStatus> memStatus() = 0;
+    // GetTickCount64: milliseconds since Windows started.
+    virtual std::uint64_t tickCount64() = 0;
     // Starts a program with its window shown and forgets it (no handle is kept).
     virtual Status startDetached(const std::string& exe, const std::string& commandLine) = 0;
     // The system folder (GetSystemDirectoryW), C:\Windows\System32; empty when unknown.

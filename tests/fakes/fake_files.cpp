@@ -100,6 +100,10 @@ void FakeFiles::refuse(const std::string& path) {
     refused_.insert(fold(resolve(path)));
 }
 
+void FakeFiles::refuseList(const std::string& path) {
+    unlistable_.insert(fold(resolve(path)));
+}
+
 bool FakeFiles::exists(const std::string& path) const {
     return find(resolve(path)) != nullptr;
 }
@@ -123,6 +127,7 @@ Result<winapi::Listing> FakeFiles::list(const std::string& folder, std::size_t l
     const std::string at = resolve(folder);
     const Node* n = find(at);
     if (!n) return fail("O sistema não pode encontrar o caminho especificado.");
+    if (unlistable_.count(fold(at))) return denied();
     if (n->kind != Kind::Folder) return fail("não é uma pasta comum");
     winapi::Listing out;
     const std::string prefix = fold(at) + '\\';
@@ -131,9 +136,9 @@ Result<winapi::Listing> FakeFiles::list(const std::string& folder, std::size_t l
         const std::string rest = it->first.substr(prefix.size());
         if (rest.find('\\') != std::string::npos) continue;  // deeper down
         const Node& c = it->second;
-        out.entries.push_back({c.name,
-                               c.kind == Kind::Folder || (c.kind == Kind::Link && c.toFolder),
-                               c.kind == Kind::Link});
+        out.entries.push_back(
+            {c.name, c.kind == Kind::Folder || (c.kind == Kind::Link && c.toFolder),
+             c.kind == Kind::Link, c.kind == Kind::File ? std::int64_t(c.content.size()) : 0});
         if (out.entries.size() > limit) break;
     }
     return out;

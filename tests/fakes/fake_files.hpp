@@ -43,6 +43,8 @@ class FakeFiles final : public winapi::FileOps, public winapi::FileQueries {
     void link(const std::string& path, const std::string& target, bool toFolder = true);
     // Removing or replacing this entry fails with "Acesso negado."
     void refuse(const std::string& path);
+    // Listing this folder fails with "Acesso negado."
+    void refuseList(const std::string& path);
     // The entry itself (a link is not followed).
     bool exists(const std::string& path) const;
     // A file's content, links on the way followed; nullopt when there is none.
@@ -75,6 +77,7 @@ class FakeFiles final : public winapi::FileOps, public winapi::FileQueries {
 
     std::map<std::string, Node> nodes_;  // by lower-case resolved path
     std::set<std::string> refused_;
+    std::set<std::string> unlistable_;
     std::map<char, unsigned> drives_;
 };
 

@@ -16,6 +16,7 @@ class FakeSystem final : public winapi::System {
     std::string exe = "C:\\Program Files\\RAZ\\RAZ Edevuradov.exe";
     std::map<std::string, std::string> environment;
     std::optional<winapi::MemStatus> memory;
+    std::uint64_t ticks = 3'600'000;  // GetTickCount64: Windows started an hour ago
     bool shellExecOk = true;
     bool startOk = true;
     std::string randomSource;  // bytes handed out in order; zeros when exhausted
@@ -58,6 +59,7 @@ class FakeSystem final : public winapi::System {
         return it == environment.end() ? std::string() : it->second;
     }
     std::optional<winapi::MemStatus> memStatus() override { return memory; }
+    std::uint64_t tickCount64() override { return ticks; }
     Status startDetached(const std::string& exe_, const std::string& line) override {
         started.emplace_back(exe_, line);
         if (startOk) return {};

@@ -19,7 +19,9 @@ winapi::DirEntry entryOf(const fs::path& p, fs::file_status own) {
     const bool link = fs::is_symlink(own);
     std::error_code ec;
     const bool folder = link ? fs::is_directory(fs::status(p, ec)) : fs::is_directory(own);
-    return {pathText(p.filename()), folder, link};
+    std::int64_t bytes = 0;
+    if (fs::is_regular_file(own)) bytes = std::int64_t(fs::file_size(p, ec));
+    return {pathText(p.filename()), folder, link, ec ? 0 : bytes};
 }
 
 Status removed(const std::string& path) {

@@ -159,13 +159,14 @@ TEST_F(ActionsTest, RecomendadoStartsWithARestorePointThenTheTenTweaks) {
 TEST_F(ActionsTest, DesfazerUndoesEverythingButOnlyMarkedScripts) {
     std::vector<std::string> called;
     Registry c;
-    c.offer("desfazerJogos", [&](const Emitter&) -> Status {
-        called.push_back("desfazerJogos");
-        return {};
-    });
+    for (const char* name : {"desfazerJogos", "apagarModoJogo"}) {
+        c.offer(name, [&called, name](const Emitter&) -> Status {
+            called.push_back(name);
+            return {};
+        });
+    }
     addCatalogue(c, env);
     setMarker(env.appDir, "dns", true, clock.nowUnix());
-    std::ofstream(fsPath(joinPath(env.appDir, "modojogo.json"))) << "{}";
     reg.setDword(Root::LocalMachine,
                  "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management",
                  "FeatureSettingsOverride", 3);
@@ -184,8 +185,8 @@ TEST_F(ActionsTest, DesfazerUndoesEverythingButOnlyMarkedScripts) {
                            "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management",
                            "FeatureSettingsOverride"));
     EXPECT_EQ(params.mouse, (std::vector<std::array<std::int32_t, 3>>{{6, 10, 1}}));
-    EXPECT_EQ(called, std::vector<std::string>{"desfazerJogos"});
-    EXPECT_FALSE(fs::exists(fsPath(joinPath(env.appDir, "modojogo.json"))));
+    // The per-game settings, then the Game Mode state (the power plan is left alone).
+    EXPECT_EQ(called, (std::vector<std::string>{"desfazerJogos", "apagarModoJogo"}));
     // No widget was touched: its marker was not set.
     for (const auto& t : lines.texts()) EXPECT_EQ(t.find("Widgets"), std::string::npos) << t;
 }
@@ -248,7 +249,7 @@ TEST_F(ActionsTest, DesfazerRunsItsTwentyEightStepsInOrder) {
         "Integridade de memoria (VBS) OFF - DESFAZER.reg\"",
         "Hibernacao e Inicializacao Rapida OFF - DESFAZER.bat\" /silent\"",
         "jogos desfeitos",
-        "-",  // the Game Mode state file goes
+        "-",  // the Game Mode state file goes (the Game Mode part offers it)
     };
     EXPECT_EQ(did, want);
     for (const char* m : {"dns", "wu", "widgets", "nic", "vbs", "hiber"})

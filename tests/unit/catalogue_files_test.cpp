@@ -14,6 +14,7 @@
 #include "actions/tweaks.hpp"
 #include "core/paths.hpp"
 #include "fakes/fake_clock.hpp"
+#include "fakes/fake_desktop.hpp"
 #include "fakes/fake_files.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/fake_registry.hpp"
@@ -21,6 +22,9 @@
 #include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
 #include "fakes/std_files.hpp"
+#include "gamemode/module.hpp"
+#include "games/module.hpp"
+#include "monitor/module.hpp"
 #include "obf/obf.hpp"
 #include "server/frame.hpp"
 #include "status/status.hpp"
@@ -137,15 +141,21 @@ TEST_F(Program, EveryIdAndStatusKeyThePageUsesExists) {
     EXPECT_GE(keys.size(), 20u);
 
     fakes::FakeProcesses procs;
-    Services services{sys, reg, tools, params, files, clock, state, *scripts, disk, procs};
+    fakes::FakeDesktop desktop;
+    Services services{sys, reg, tools, params, files, clock, state, *scripts, disk, procs, desktop};
     actions::Registry registry;
     status::TweakStatus status(status::Sources{reg, tools, sys, clock, state.appDir});
     server::Frame frame{state, clock, sys, {}};
     server::Router router;
     server::Routes routes{router, frame};
     Wiring wiring{routes, registry, status};
+    // Every part that offers what the page runs or reads.
     actions::ActionsModule module(services);
-    module.join(wiring);
+    games::GamesModule games(services);
+    monitor::MonitorModule monitor(services);
+    gamemode::GameModeModule gameMode(services, games.discovery(), monitor.vigia());
+    for (Module* m : std::initializer_list<Module*>{&module, &games, &monitor, &gameMode})
+        m->join(wiring);
     const auto dict = *status.status();
 
     for (const auto& id : ids) {

@@ -8,6 +8,7 @@
 
 #include "core/paths.hpp"
 #include "fakes/fake_clock.hpp"
+#include "fakes/fake_desktop.hpp"
 #include "fakes/fake_files.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/fake_registry.hpp"
@@ -52,9 +53,9 @@ class StartTest : public ::testing::Test {
     fakes::StdFiles files;
     fakes::FakeFiles disk;
     fakes::FakeProcesses procs;
-    Platform platform{sys,    reg,    clock,
-                      runner, params, files,
-                      disk,   procs,  [](const std::string&) { return true; }};
+    fakes::FakeDesktop desktop;
+    Platform platform{sys,   reg,  clock, runner,  params,
+                      files, disk, procs, desktop, [](const std::string&) { return true; }};
 
     void SetUp() override {
         fs::remove_all(dir);

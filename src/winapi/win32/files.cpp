@@ -116,9 +116,14 @@ Result<Listing> RealFiles::list(const std::string& folder, std::size_t limit) {
     while (code == ERROR_SUCCESS) {
         const std::wstring_view name(fd.cFileName);
         if (name != L"." && name != L"..") {
+            const bool folder = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            const auto bytes = folder
+                                   ? 0
+                                   : static_cast<std::int64_t>(
+                                         (std::uint64_t(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow);
             out.entries.push_back(
-                DirEntry{u8(name), (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                         (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
+                DirEntry{u8(name), folder,
+                         (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, bytes});
             if (out.entries.size() > limit) break;  // the caller sees there are too many
         }
         if (!FindNextFileW(find.get(), &fd)) {

@@ -84,6 +84,10 @@ std::optional<MemStatus> RealSystem::memStatus() {
                      m.ullAvailVirtual,  m.ullAvailExtendedVirtual};
 }
 
+std::uint64_t RealSystem::tickCount64() {
+    return GetTickCount64();
+}
+
 Status RealSystem::startDetached(const std::string& exe, const std::string& commandLine) {
     auto app = u16(exe);
     auto line = u16(commandLine);

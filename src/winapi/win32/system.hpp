@@ -17,6 +17,7 @@ class RealSystem final : public System {
     std::string randomBytes(std::size_t n) override;
     std::string env(const std::string& name) override;
     std::optional<MemStatus> memStatus() override;
+    std::uint64_t tickCount64() override;
     Status startDetached(const std::string& exe, const std::string& commandLine) override;
     std::string systemDir() override;
     Status secureProcessDefaults() override;

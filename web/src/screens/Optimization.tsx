@@ -1,4 +1,4 @@
-// The optimization screen: the bundles, Game Mode, every tweak with its live state, the
+// The optimization screen: Game Mode first, then the bundles, every tweak with its live state, the
 // one-click maintenance tasks and the shortcuts to Windows tools.
 import type { Info } from '../api';
 import { bundles, labelOf, riskLabel, tasks, tools, tweakGroups, type Tweak } from '../catalog';
@@ -97,31 +97,59 @@ function TweakCard({ t, reading, runner }: { t: Tweak; reading: Reading; runner:
   );
 }
 
+// "14:32" today, "12/12 às 14:32" on another day.
+function sinceText(unix: number): string {
+  const d = new Date(unix * 1000);
+  const time = d.toLocaleTimeString('pt-BR', { hour: '2-digit', minute: '2-digit' });
+  if (d.toDateString() === new Date().toDateString()) return time;
+  return `${d.toLocaleDateString('pt-BR', { day: '2-digit', month: '2-digit' })} às ${time}`;
+}
+
+// Game Mode: one large switch at the top of the screen. Its state comes from the status
+// ("modojogo": since when it is on, 0 while off); switching runs the action with its live log.
 function GameMode({ reading, runner }: { reading: Reading; runner: Runner }) {
   const v = reported(reading, 'modojogo');
   const since = typeof v === 'number' ? v : 0;
   const state: Exclude<State, 'none'> = !reading.info ? 'checking' : typeof v !== 'number' ? 'unknown' : since > 0 ? 'on' : 'off';
-  const text =
-    state === 'on'
-      ? `Ligado desde ${new Date(since * 1000).toLocaleTimeString('pt-BR', { hour: '2-digit', minute: '2-digit' })}`
-      : state === 'off'
-        ? 'Desligado'
-        : stateText[state];
+  const on = state === 'on';
+  const text = on ? `Ligado desde ${sinceText(since)}` : state === 'off' ? 'Desligado' : stateText[state];
   const stale = reading.error !== null && reading.info !== null;
+  const switching = runner.busy === 'modo_jogo' || runner.busy === 'modo_jogo_off';
   return (
-    <Card
-      kind={`gamemode state-${state}`}
-      headingId="gm-title"
-      title="Modo Jogo"
-      badge={<Pill state={state} text={text} stale={stale} at={reading.at} />}
-      desc="Fecha programas pesados, libera a RAM em cache e liga o plano de desempenho. Ao desligar, o plano anterior volta."
-      disabled={runner.busy !== null}
-      attrs={{ 'data-tweak': 'modojogo', 'data-state': state, 'data-stale': stale ? 'yes' : undefined }}
-      buttons={[
-        { label: state === 'on' ? 'Ligar de novo' : 'Ligar', look: 'primary', onClick: () => runner.run('modo_jogo', labelOf('modo_jogo')) },
-        { label: 'Desligar', onClick: () => runner.run('modo_jogo_off', labelOf('modo_jogo_off')) },
-      ]}
-    />
+    <section
+      class={`gamemode state-${state}`}
+      aria-labelledby="gm-title"
+      data-tweak="modojogo"
+      data-state={state}
+      data-stale={stale ? 'yes' : undefined}
+      aria-busy={switching}
+    >
+      <div class="gm-text">
+        <div class="gm-head">
+          <h2 id="gm-title">Modo Jogo</h2>
+          <Pill state={state} text={text} stale={stale} at={reading.at} />
+        </div>
+        <p class="gm-desc" id="gm-desc">
+          Fecha os programas pesados que ficam em segundo plano, libera a memória RAM em cache e liga o plano de energia de
+          desempenho. Ao desligar, o plano que estava antes volta.
+        </p>
+      </div>
+      <button
+        type="button"
+        role="switch"
+        class="gm-switch"
+        aria-checked={on}
+        aria-labelledby="gm-title"
+        aria-describedby="gm-desc"
+        disabled={runner.busy !== null || state === 'checking'}
+        onClick={() => (on ? runner.run('modo_jogo_off', labelOf('modo_jogo_off')) : runner.run('modo_jogo', labelOf('modo_jogo')))}
+      >
+        <span class="gm-track" aria-hidden="true">
+          <span class="gm-thumb" />
+        </span>
+        <span class="gm-switch-text">{switching ? (on ? 'Desligando…' : 'Ligando…') : on ? 'Ligado' : 'Desligado'}</span>
+      </button>
+    </section>
   );
 }
 
@@ -184,6 +212,8 @@ export function Optimization({ reading, runner }: { reading: Reading; runner: Ru
         <Summary reading={reading} />
       </header>
 
+      <GameMode reading={reading} runner={runner} />
+
       <section aria-labelledby="sec-rapido">
         <h2 id="sec-rapido">Ações rápidas</h2>
         <div class="grid grid-quick">
@@ -205,7 +235,6 @@ export function Optimization({ reading, runner }: { reading: Reading; runner: Ru
               ]}
             />
           ))}
-          <GameMode reading={reading} runner={runner} />
         </div>
       </section>
 

@@ -1,0 +1,187 @@
+#include "gamemode/gamemode.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "actions/tweaks.hpp"
+#include "core/paths.hpp"
+#include "monitor/procs.hpp"
+
+namespace raz::gamemode {
+namespace {
+
+bool isHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+// A lower-case plan GUID (8-4-4-4-12 hexadecimal digits), as activePlan gives it.
+bool planGuid(std::string_view s) {
+    if (s.size() != 36) return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? s[i] != '-' : !isHex(s[i])) return false;
+    }
+    return true;
+}
+
+std::string statePath(const std::string& appDir) {
+    return joinPath(appDir, kStateFile);
+}
+
+// powercfg with these arguments, hidden; true when it exited with code 0.
+bool powercfg(const Maquina& m, std::vector<std::string> args) {
+    return bool(m.runner.sysRun("powercfg.exe", std::move(args)));
+}
+
+}  // namespace
+
+const std::array<std::string_view, 28> kProgramasPesados = {
+    "onedrive.exe",       "teams.exe",
+    "ms-teams.exe",       "epicgameslauncher.exe",
+    "eadesktop.exe",      "ea app.exe",
+    "battle.net.exe",     "upc.exe",
+    "ubisoftconnect.exe", "googledrivefs.exe",
+    "dropbox.exe",        "widgets.exe",
+    "widgetservice.exe",  "phoneexperiencehost.exe",
+    "yourphone.exe",      "ccleaner.exe",
+    "ccleaner64.exe",     "overwolf.exe",
+    "megasync.exe",       "skype.exe",
+    "lightshot.exe",      "greenshot.exe",
+    "utorrent.exe",       "qbittorrent.exe",
+    "gamebar.exe",        "galaxyclient.exe",
+    "creative cloud.exe", "adobe desktop service.exe",
+};
+
+std::int64_t bootTime(Clock& clock, winapi::System& sys) {
+    const std::int64_t bootMs =
+        clock.nowUnixMs() - static_cast<std::int64_t>(sys.tickCount64() & 0x7fffffffffffffffull);
+    return bootMs >= 0 ? bootMs / 1000 : -((-bootMs + 999) / 1000);
+}
+
+MjLoaded mjLoad(const std::string& appDir, std::int64_t bootNow) {
+    MjLoaded out;
+    std::ifstream in(fsPath(statePath(appDir)), std::ios::binary);
+    if (!in) return out;
+    std::string text(kMaxStateBytes + 1, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    if (in.bad()) return out;
+    text.resize(std::size_t(in.gcount()));
+    if (text.size() > kMaxStateBytes) return out;
+    const auto j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object()) return out;
+    // A field may be missing (it reads as zero or empty), never of another type.
+    auto integer = [&j](const char* key, std::int64_t& to) {
+        if (!j.contains(key)) return true;
+        if (!j[key].is_number_integer()) return false;
+        to = j[key].get<std::int64_t>();
+        return true;
+    };
+    if (!integer("since", out.state.Since) || !integer("boot", out.state.Boot)) return out;
+    if (j.contains("anterior")) {
+        if (!j["anterior"].is_string()) return out;
+        const auto anterior = j["anterior"].get<std::string>();
+        if (planGuid(anterior)) out.state.Anterior = anterior;
+    }
+    const std::int64_t apart = out.state.Boot - bootNow;
+    out.valid = apart >= -kSameSessionSeconds && apart <= kSameSessionSeconds;
+    return out;
+}
+
+void mjSave(winapi::FileOps& files, const std::string& appDir, const MjState& s) {
+    nlohmann::ordered_json j;
+    j["since"] = s.Since;
+    j["boot"] = s.Boot;
+    j["anterior"] = s.Anterior;
+    const std::string path = statePath(appDir);
+    const std::string temp = path + ".tmp";
+    // Whatever is there (a leftover, or a link someone put in our folder) goes as itself.
+    if (!files.removeFile(temp)) return;
+    {
+        std::ofstream out(fsPath(temp), std::ios::binary | std::ios::trunc);
+        out << j.dump();
+        out.close();
+        if (!out) {
+            (void)files.removeFile(temp);
+            return;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(fsPath(temp), fsPath(path), ec);  // replaces the old file at once
+    if (ec) (void)files.removeFile(temp);
+}
+
+void mjDelete(winapi::FileOps& files, const std::string& appDir) {
+    (void)files.removeFile(statePath(appDir));
+}
+
+std::int64_t modoJogoDesde(const Maquina& m) {
+    const MjLoaded l = mjLoad(m.appDir, bootTime(m.clock, m.sys));
+    return l.valid ? l.state.Since : 0;
+}
+
+Status fecharProgramas(const Maquina& m, const Emitter& emit) {
+    const auto abertos = monitor::processosAbertos(m.procs, m.runner);
+    int fechados = 0;
+    for (const std::string_view name : kProgramasPesados) {
+        if (!abertos.contains(std::string(name))) continue;
+        m.marcarFechado(name);
+        if (!m.runner.sysRun("taskkill.exe", {"/f", "/im", std::string(name)})) continue;
+        emit("out", "Fechado: " + std::string(name.substr(0, name.size() - 4)));
+        ++fechados;
+    }
+    if (fechados > 0)
+        emit("ok", "[OK] " + std::to_string(fechados) +
+                       " programa(s) fechado(s). Eles voltam a abrir quando voce reiniciar o PC.");
+    else
+        emit("ok", "[OK] Nenhum programa pesado estava aberto.");
+    return {};
+}
+
+Status liberarRAM(const Maquina& m, const Emitter& emit) {
+    auto available = [&m]() -> std::uint64_t {
+        const auto s = m.sys.memStatus();
+        return s ? s->AvailPhys : 0;
+    };
+    const std::uint64_t before = available();
+    if (auto r = winapi::purgeStandby(m.desktop); !r) return r;
+    m.clock.sleepMs(500);
+    const std::uint64_t after = available();
+    const std::uint64_t gain = after > before ? (after - before) >> 20 : 0;
+    emit("ok", "[OK] RAM em cache liberada: " + std::to_string(gain) + " MB livres a mais");
+    return {};
+}
+
+Status modoJogoOn(const Maquina& m, const Emitter& emit) {
+    const std::string previous = actions::activePlan(m.runner);
+    (void)fecharProgramas(m, emit);
+    if (auto r = liberarRAM(m, emit); !r)
+        emit("out", "Não consegui liberar a RAM em cache: " + r.error().message);
+
+    std::string plan(actions::kPlanoDaz);
+    if (!actions::planExists(m.runner, actions::kPlanoDaz)) {
+        plan = actions::kPlanoAltoDesempenho;
+        if (!actions::planExists(m.runner, plan)) (void)powercfg(m, {"/duplicatescheme", plan});
+    }
+    if (powercfg(m, {"/setactive", plan})) emit("ok", "[OK] Plano de desempenho ativado");
+
+    // Switched on again in the same session: the first switch's time and plan stay.
+    const MjLoaded now = mjLoad(m.appDir, bootTime(m.clock, m.sys));
+    if (!now.valid || now.state.Anterior.empty())
+        mjSave(m.files, m.appDir, {m.clock.nowUnix(), bootTime(m.clock, m.sys), previous});
+    emit("ok", "[OK] Modo Jogo ativo. Bom jogo!");
+    return {};
+}
+
+Status modoJogoOff(const Maquina& m, const Emitter& emit) {
+    const MjLoaded l = mjLoad(m.appDir, bootTime(m.clock, m.sys));
+    if (l.valid && !l.state.Anterior.empty() && l.state.Anterior != actions::kPlanoDaz &&
+        powercfg(m, {"/setactive", l.state.Anterior}))
+        emit("ok", "[OK] Plano de energia anterior restaurado");
+    mjDelete(m.files, m.appDir);
+    emit("ok", "[OK] Modo Jogo desativado");
+    return {};
+}
+
+}  // namespace raz::gamemode

@@ -1,0 +1,61 @@
+// Game Mode: closing the heavy background programs, freeing the memory Windows keeps cached,
+// and a performance power plan, with the plan that was active before remembered in the state
+// file so that switching off puts it back. A state counts only in the Windows session that
+// wrote it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+#include "gamemode/machine.hpp"
+
+namespace raz::gamemode {
+
+inline constexpr std::string_view kStateFile = "modojogo.json";
+// Two boot times this close belong to the same Windows session (the clock and the tick count
+// drift a little apart, and the clock may be set).
+inline constexpr std::int64_t kSameSessionSeconds = 180;
+// A state file larger than this is not ours.
+inline constexpr std::size_t kMaxStateBytes = 4096;
+
+// The programs Game Mode closes, lower case.
+extern const std::array<std::string_view, 28> kProgramasPesados;
+
+// The record of the state file.
+struct MjState {
+    std::int64_t Since = 0;  // Unix seconds when Game Mode went on
+    std::int64_t Boot = 0;   // bootTime() then
+    std::string Anterior;    // the plan active before (lower-case GUID), may be empty
+    bool operator==(const MjState&) const = default;
+};
+
+struct MjLoaded {
+    MjState state;
+    bool valid = false;  // read, decoded, and written in this Windows session
+};
+
+// Unix seconds at which Windows started: now minus GetTickCount64.
+std::int64_t bootTime(Clock& clock, winapi::System& sys);
+
+// The state file of the app data folder, judged against the boot time now. A missing,
+// unreadable or damaged file is not valid; an "anterior" that is not a plan GUID reads as
+// empty (no plan is ever restored from it).
+MjLoaded mjLoad(const std::string& appDir, std::int64_t bootNow);
+// Writes the state file whole: a temporary file in the same folder, then put in its place.
+// Failures are ignored (Game Mode then reads as off).
+void mjSave(winapi::FileOps& files, const std::string& appDir, const MjState& state);
+// Deletes the state file (the file itself, even when it is a link); failures are ignored.
+void mjDelete(winapi::FileOps& files, const std::string& appDir);
+// The status value "modojogo": Since while on, 0 while off.
+std::int64_t modoJogoDesde(const Maquina& m);
+
+// Steps "fechar_bg", "liberar_ram", "modo_jogo" and "modo_jogo_off".
+Status fecharProgramas(const Maquina& m, const Emitter& emit);
+Status liberarRAM(const Maquina& m, const Emitter& emit);
+Status modoJogoOn(const Maquina& m, const Emitter& emit);
+Status modoJogoOff(const Maquina& m, const Emitter& emit);
+
+}  // namespace raz::gamemode

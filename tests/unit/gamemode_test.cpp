@@ -1,0 +1,554 @@
+// Cleanup and Game Mode over the fakes: the Game Mode state table, the session rule, the
+// cache walk (locked, linked and unreadable entries, the byte counts and the MiB rounding),
+// closing programs and freeing memory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+
+#include "actions/tweaks.hpp"
+#include "core/paths.hpp"
+#include "core/text.hpp"
+#include "fakes/fake_clock.hpp"
+#include "fakes/fake_files.hpp"
+#include "fakes/fake_processes.hpp"
+#include "fakes/fake_runner.hpp"
+#include "fakes/fake_system.hpp"
+#include "fakes/std_files.hpp"
+#include "gamemode/cleanup.hpp"
+#include "gamemode/gamemode.hpp"
+
+namespace raz::gamemode {
+namespace {
+
+namespace fs = std::filesystem;
+using fakes::FakeRunner;
+
+constexpr const char* kBalanced = "381b4222-f694-41f0-9685-ff5bb260df2e";
+constexpr const char* kSaver = "a1841308-3541-4fab-bc81-f71556f20b4a";
+const std::string kDaz(actions::kPlanoDaz);
+const std::string kHigh(actions::kPlanoAltoDesempenho);
+
+// powercfg with plans and an active one; taskkill that ends the processes of the table.
+class Tools final : public run::Runner {
+  public:
+    explicit Tools(fakes::FakeProcesses& procs) : procs_(procs) {}
+
+    std::vector<std::string> schemes{kBalanced, kHigh, kSaver, kDaz};
+    std::string active = kBalanced;
+    std::set<std::string> killRefused;  // taskkill fails for these names
+    std::vector<std::string> asked;     // "program arg arg..."
+
+    Status streamCmd(const run::Command& c, const run::Emitter&) override {
+        return fail("não esperado: " + c.program);
+    }
+    std::string outputOf(const run::Command& c) override {
+        note(c.program, c.args);
+        if (c.program != "powercfg.exe" || c.args.empty()) return {};
+        if (c.args[0] == "/getactivescheme") return "Power Scheme GUID: " + active + "  (x)\r\n";
+        std::string out;
+        if (c.args[0] == "/list")
+            for (const auto& s : schemes) out += "Power Scheme GUID: " + s + "  (x)\r\n";
+        return out;
+    }
+    Status sysRun(const std::string& program, const std::vector<std::string>& args,
+                  std::chrono::milliseconds) override {
+        note(program, args);
+        if (program == "powercfg.exe" && args.size() == 2 && args[0] == "/setactive") {
+            if (std::find(schemes.begin(), schemes.end(), args[1]) == schemes.end())
+                return run::exitStatusError(1);
+            active = args[1];
+            return {};
+        }
+        if (program == "taskkill.exe" && args.size() == 3 && !killRefused.contains(args[2])) {
+            bool any = false;
+            for (const auto& p : procs_.snapshot())
+                if (lowerText(p.name) == args[2]) procs_.end(p.pid), any = true;
+            if (any) return {};
+        }
+        return run::exitStatusError(1);
+    }
+
+  private:
+    void note(const std::string& program, const std::vector<std::string>& args) {
+        std::string line = program;
+        for (const auto& a : args) line += " " + a;
+        asked.push_back(line);
+    }
+    fakes::FakeProcesses& procs_;
+};
+
+// The standby purge, freeing memory on the fake system when it succeeds.
+class Purge final : public winapi::Desktop {
+  public:
+    explicit Purge(fakes::FakeSystem& sys) : sys_(sys) {}
+    std::int32_t status = 0;
+    std::int64_t change = 0;  // what the purge frees (less: memory taken meanwhile)
+    std::optional<winapi::DisplayDevice> displayDevice(std::uint32_t) override { return {}; }
+    std::optional<winapi::DisplayMode> enumMode(std::string_view, std::uint32_t) override {
+        return {};
+    }
+    bool changeFrequency(std::string_view, const winapi::DisplayMode&, std::uint32_t,
+                         bool) override {
+        return false;
+    }
+    Status enablePrivilege(std::string_view) override { return {}; }
+    std::int32_t purgeStandbyList() override {
+        if (status == 0) sys_.memory->AvailPhys += static_cast<std::uint64_t>(change);
+        return status;
+    }
+
+  private:
+    fakes::FakeSystem& sys_;
+};
+
+struct Line {
+    std::string kind, text;
+    bool operator==(const Line&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Line& l) {
+    return o << l.kind << ": " << l.text;
+}
+
+class GameModeTest : public ::testing::Test {
+  protected:
+    static constexpr std::int64_t kNow = 1'700'000'000;
+    static constexpr std::int64_t kBoot = kNow - 3600;  // FakeSystem: started an hour ago
+
+    fs::path dir = fs::temp_directory_path() /
+                   ("raz_gamemode_" +
+                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fakes::FakeClock clock{kNow * 1000 + 250};
+    fakes::FakeSystem sys;
+    fakes::FakeProcesses procs;
+    Tools tools{procs};
+    Purge purge{sys};
+    fakes::StdFiles disk;    // the app data folder, on the real disk
+    fakes::FakeFiles files;  // the caches
+    std::vector<std::string> closed;
+    std::vector<std::string> libraries;
+    std::vector<Line> lines;
+
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        sys.memory = winapi::MemStatus{};
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    std::string appDir() const { return pathText(dir); }
+    Maquina on(winapi::FileOps& fileOps) {
+        return Maquina{tools,
+                       sys,
+                       clock,
+                       fileOps,
+                       purge,
+                       procs,
+                       appDir(),
+                       [this](std::string_view n) { closed.emplace_back(n); },
+                       [this] { return libraries; }};
+    }
+    Maquina game() { return on(disk); }
+    Maquina caches() { return on(files); }
+    Emitter emit() {
+        return [this](std::string_view k, std::string_view t) {
+            lines.push_back({std::string(k), std::string(t)});
+        };
+    }
+    std::vector<std::string> texts(const char* kind) const {
+        std::vector<std::string> out;
+        for (const auto& l : lines)
+            if (l.kind == kind) out.push_back(l.text);
+        return out;
+    }
+    fs::path stateFile() const { return dir / "modojogo.json"; }
+    std::optional<std::string> state() const {
+        std::ifstream in(stateFile(), std::ios::binary);
+        if (!in) return std::nullopt;
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void writeState(const std::string& text) const {
+        std::ofstream(stateFile(), std::ios::binary) << text;
+    }
+    static std::string record(std::int64_t since, std::int64_t boot, const std::string& anterior) {
+        return "{\"since\":" + std::to_string(since) + ",\"boot\":" + std::to_string(boot) +
+               ",\"anterior\":\"" + anterior + "\"}";
+    }
+};
+
+TEST_F(GameModeTest, BootTimeIsTheClockLessTheTickCount) {
+    EXPECT_EQ(bootTime(clock, sys), kBoot);
+    sys.ticks = 60'000;  // Windows restarted a minute ago
+    EXPECT_EQ(bootTime(clock, sys), kNow - 60);
+}
+
+// The session rule: the stored boot time may be up to 180 s from the current one either way.
+TEST_F(GameModeTest, MjLoadCountsAStateOfThisSessionOnly) {
+    struct Case {
+        std::int64_t apart;
+        bool valid;
+    };
+    for (const Case c : {Case{0, true},
+                         {170, true},
+                         {-170, true},
+                         {180, true},
+                         {-180, true},
+                         {190, false},
+                         {-190, false},
+                         {-7200, false}}) {
+        writeState(record(kNow - 50, kBoot + c.apart, kBalanced));
+        const MjLoaded l = mjLoad(appDir(), kBoot);
+        EXPECT_EQ(l.valid, c.valid) << c.apart;
+        EXPECT_EQ(l.state, (MjState{kNow - 50, kBoot + c.apart, kBalanced})) << c.apart;
+    }
+}
+
+TEST_F(GameModeTest, MjLoadRefusesWhatIsNotItsRecord) {
+    const std::string big = "{\"since\":1,\"boot\":" + std::to_string(kBoot) +
+                            ",\"anterior\":\"\",\"x\":\"" + std::string(5000, 'a') + "\"}";
+    for (const std::string& text :
+         {std::string("{\"since\":1,\"boot\":"), std::string("[]"), std::string(""), big,
+          "{\"since\":\"1\",\"boot\":" + std::to_string(kBoot) + "}",
+          "{\"since\":1,\"boot\":" + std::to_string(kBoot) + ",\"anterior\":5}"}) {
+        writeState(text);
+        EXPECT_FALSE(mjLoad(appDir(), kBoot).valid) << text.substr(0, 60);
+    }
+    fs::remove(stateFile());
+    EXPECT_FALSE(mjLoad(appDir(), kBoot).valid);
+    // Missing fields read as zero; a plan that is no GUID is never handed to powercfg.
+    writeState("{\"boot\":" + std::to_string(kBoot) + ",\"anterior\":\"x /delete\"}");
+    const MjLoaded l = mjLoad(appDir(), kBoot);
+    EXPECT_TRUE(l.valid);
+    EXPECT_EQ(l.state, (MjState{0, kBoot, ""}));
+}
+
+TEST_F(GameModeTest, MjSaveWritesTheRecordWholeAndCompact) {
+    writeState(
+        "{\"old\":true, \"and\": \"longer than the new record, so a rewrite in place shows\"}");
+    mjSave(disk, appDir(), {kNow, kBoot, kBalanced});
+    EXPECT_EQ(state(), record(kNow, kBoot, kBalanced));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) left.push_back(pathText(e.path().filename()));
+    EXPECT_EQ(left, std::vector<std::string>{"modojogo.json"});  // no temporary file stays
+}
+
+// Every row of the state table: a starting file, the action, and the file and plan after it.
+TEST_F(GameModeTest, StateTable) {
+    const std::int64_t earlier = kNow - 900;
+    const std::int64_t otherBoot = kBoot - 86'400;
+    struct Case {
+        const char* name;
+        std::optional<std::string> file;  // the state file before; nullopt: none
+        std::string activeBefore;
+        const char* action;  // "modo_jogo", "modo_jogo_off" or "desfazer"
+        std::optional<std::string> fileAfter;
+        std::string activeAfter;
+        std::vector<std::string> oks;
+    };
+    const std::string ativo = "[OK] Modo Jogo ativo. Bom jogo!";
+    const std::string plano = "[OK] Plano de desempenho ativado";
+    const std::string restaurado = "[OK] Plano de energia anterior restaurado";
+    const std::string desligado = "[OK] Modo Jogo desativado";
+    const std::string nenhum = "[OK] Nenhum programa pesado estava aberto.";
+    const std::string ram = "[OK] RAM em cache liberada: 0 MB livres a mais";
+    const std::vector<Case> cases = {
+        {"off, on: file with the plan before",
+         std::nullopt,
+         kBalanced,
+         "modo_jogo",
+         record(kNow, kBoot, kBalanced),
+         kDaz,
+         {nenhum, ram, plano, ativo}},
+        {"on, on again: time and plan of the first switch stay",
+         record(earlier, kBoot - 100, kSaver),
+         kDaz,
+         "modo_jogo",
+         record(earlier, kBoot - 100, kSaver),
+         kDaz,
+         {nenhum, ram, plano, ativo}},
+        {"on without a plan before: rewritten",
+         record(earlier, kBoot, ""),
+         kBalanced,
+         "modo_jogo",
+         record(kNow, kBoot, kBalanced),
+         kDaz,
+         {nenhum, ram, plano, ativo}},
+        {"stale file from another session: overwritten",
+         record(earlier, otherBoot, kSaver),
+         kBalanced,
+         "modo_jogo",
+         record(kNow, kBoot, kBalanced),
+         kDaz,
+         {nenhum, ram, plano, ativo}},
+        {"damaged file: overwritten",
+         std::string("{\"since\":"),
+         kSaver,
+         "modo_jogo",
+         record(kNow, kBoot, kSaver),
+         kDaz,
+         {nenhum, ram, plano, ativo}},
+        {"on, off: the plan before comes back",
+         record(earlier, kBoot, kSaver),
+         kDaz,
+         "modo_jogo_off",
+         std::nullopt,
+         kSaver,
+         {restaurado, desligado}},
+        {"on with our own plan before, off: it stays",
+         record(earlier, kBoot, kDaz),
+         kDaz,
+         "modo_jogo_off",
+         std::nullopt,
+         kDaz,
+         {desligado}},
+        {"on, Windows restarted, off: no plan, stale file gone",
+         record(earlier, otherBoot, kSaver),
+         kDaz,
+         "modo_jogo_off",
+         std::nullopt,
+         kDaz,
+         {desligado}},
+        {"off, off",
+         std::nullopt,
+         kBalanced,
+         "modo_jogo_off",
+         std::nullopt,
+         kBalanced,
+         {desligado}},
+        {"on, desfazer: file gone, plan kept",
+         record(earlier, kBoot, kSaver),
+         kDaz,
+         "desfazer",
+         std::nullopt,
+         kDaz,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(stateFile());
+        if (c.file) writeState(*c.file);
+        clock.advance(kNow * 1000 + 250 - clock.nowUnixMs());  // each case at the same time
+        tools.active = c.activeBefore;
+        lines.clear();
+        const Maquina m = game();
+        const std::string action = c.action;
+        const Status r = action == "modo_jogo"       ? modoJogoOn(m, emit())
+                         : action == "modo_jogo_off" ? modoJogoOff(m, emit())
+                                                     : (mjDelete(m.files, m.appDir), Status{});
+        EXPECT_TRUE(r);
+        EXPECT_EQ(state(), c.fileAfter);
+        EXPECT_EQ(tools.active, c.activeAfter);
+        EXPECT_EQ(texts("ok"), c.oks);
+        EXPECT_EQ(texts("err"), std::vector<std::string>{});
+    }
+}
+
+TEST_F(GameModeTest, StatusIsSinceWhileOnAndZeroAfterARestart) {
+    EXPECT_EQ(modoJogoDesde(game()), 0);
+    ASSERT_TRUE(modoJogoOn(game(), emit()));
+    EXPECT_EQ(modoJogoDesde(game()), kNow);
+    sys.ticks = 120'000;  // Windows restarted: the file stays but no longer counts
+    EXPECT_EQ(modoJogoDesde(game()), 0);
+    EXPECT_TRUE(state());
+}
+
+TEST_F(GameModeTest, ThePlanChosenWhenOursIsMissing) {
+    // Without our plan, High performance.
+    tools.schemes = {kBalanced, kHigh};
+    ASSERT_TRUE(modoJogoOn(game(), emit()));
+    EXPECT_EQ(tools.active, kHigh);
+    // Without either, High performance is asked for first; a plan that cannot be activated is
+    // silent and the state is still written.
+    fs::remove(stateFile());
+    clock.advance(kNow * 1000 + 250 - clock.nowUnixMs());
+    tools.schemes = {kBalanced};
+    tools.active = kBalanced;
+    tools.asked.clear();
+    lines.clear();
+    ASSERT_TRUE(modoJogoOn(game(), emit()));
+    EXPECT_NE(
+        std::find(tools.asked.begin(), tools.asked.end(), "powercfg.exe /duplicatescheme " + kHigh),
+        tools.asked.end());
+    EXPECT_EQ(tools.active, kBalanced);
+    EXPECT_EQ(texts("ok"),
+              (std::vector<std::string>{"[OK] Nenhum programa pesado estava aberto.",
+                                        "[OK] RAM em cache liberada: 0 MB livres a mais",
+                                        "[OK] Modo Jogo ativo. Bom jogo!"}));
+    EXPECT_EQ(state(), record(kNow, kBoot, kBalanced));
+    // The plan before is read before anything changes it.
+    EXPECT_EQ(tools.asked.front(), "powercfg.exe /getactivescheme");
+}
+
+TEST_F(GameModeTest, FecharProgramasClosesTheHeavyOnesItFinds) {
+    procs.start("OneDrive.exe", "");
+    procs.start("notepad.exe", "");
+    procs.start("EA App.exe", "");
+    procs.start("Teams.exe", "");  // taskkill fails: silent, not counted
+    tools.killRefused = {"teams.exe"};
+    ASSERT_TRUE(fecharProgramas(game(), emit()));
+    EXPECT_EQ(lines,
+              (std::vector<Line>{{"out", "Fechado: onedrive"},
+                                 {"out", "Fechado: ea app"},
+                                 {"ok",
+                                  "[OK] 2 programa(s) fechado(s). Eles voltam a abrir quando voce "
+                                  "reiniciar o PC."}}));
+    // The sampler hears of each before it is killed, in the order of the list.
+    EXPECT_EQ(closed, (std::vector<std::string>{"onedrive.exe", "teams.exe", "ea app.exe"}));
+    EXPECT_EQ(tools.asked.back(), "taskkill.exe /f /im ea app.exe");
+
+    lines.clear();
+    procs.failSnapshots(1);  // no process list: tasklist's names (none here)
+    ASSERT_TRUE(fecharProgramas(game(), emit()));
+    EXPECT_EQ(lines, (std::vector<Line>{{"ok", "[OK] Nenhum programa pesado estava aberto."}}));
+    EXPECT_EQ(tools.asked.back(), "tasklist.exe /fo csv /nh");
+}
+
+TEST_F(GameModeTest, LiberarRamReportsTheGainInWholeMegabytes) {
+    sys.memory->AvailPhys = 1ull << 30;
+    purge.change = (300 << 20) + (1 << 19);
+    ASSERT_TRUE(liberarRAM(game(), emit()));
+    EXPECT_EQ(lines,
+              (std::vector<Line>{{"ok", "[OK] RAM em cache liberada: 300 MB livres a mais"}}));
+    EXPECT_EQ(clock.nowUnixMs(), kNow * 1000 + 250 + 500);  // waited half a second
+
+    // Memory taken meanwhile is no negative gain.
+    lines.clear();
+    purge.change = -(5 << 20);
+    ASSERT_TRUE(liberarRAM(game(), emit()));
+    EXPECT_EQ(lines, (std::vector<Line>{{"ok", "[OK] RAM em cache liberada: 0 MB livres a mais"}}));
+
+    // Refused: the error alone; inside Game Mode a line, and Game Mode goes on.
+    lines.clear();
+    purge.status = -1;
+    const Status refused = liberarRAM(game(), emit());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "o Windows recusou a limpeza da memória em cache");
+    EXPECT_TRUE(lines.empty());
+    ASSERT_TRUE(modoJogoOn(game(), emit()));
+    EXPECT_EQ(lines[1], (Line{"out",
+                              "Não consegui liberar a RAM em cache: o Windows recusou a "
+                              "limpeza da memória em cache"}));
+    EXPECT_EQ(lines.back(), (Line{"ok", "[OK] Modo Jogo ativo. Bom jogo!"}));
+}
+
+// The caches of one user, with what a cache walk must not touch.
+class CacheTest : public GameModeTest {
+  protected:
+    const std::string L = "C:\\Users\\ana\\AppData\\Local";
+    const std::string W = "C:\\Users\\ana\\AppData\\LocalLow";
+    static std::string bytes(std::size_t n) { return std::string(n, 'x'); }
+
+    void SetUp() override {
+        GameModeTest::SetUp();
+        sys.environment["LOCALAPPDATA"] = L;
+        sys.environment["USERPROFILE"] = "C:\\Users\\ana";
+        // 1 MiB + (1 MiB - 1) freed in D3DSCache: 1 MB in whole MiB.
+        files.file(L + "\\D3DSCache\\a.bin", bytes(1 << 20));
+        files.file(L + "\\D3DSCache\\sub\\deep\\b.bin", bytes((1 << 20) - 1));
+        // A file in use stays and is not counted.
+        files.file(L + "\\NVIDIA\\DXCache\\in-use.bin", bytes(1 << 19));
+        files.refuse(L + "\\NVIDIA\\DXCache\\in-use.bin");
+        // A folder that cannot be listed keeps everything.
+        files.file(L + "\\NVIDIA\\GLCache\\gl.bin", bytes(1 << 20));
+        files.refuseList(L + "\\NVIDIA\\GLCache");
+        // A link inside a cache goes as a link; its target is neither touched nor counted.
+        files.file("D:\\Jogos\\save\\slot1.sav", bytes(3 << 20));
+        files.link(L + "\\AMD\\DxCache\\link", "D:\\Jogos\\save");
+        // A cache moved to another drive by its owner, through a junction on the cache folder
+        // itself or on a folder above it, keeps its files.
+        files.file("E:\\Intel\\cache.bin", bytes(2 << 20));
+        files.link(L + "\\Intel\\ShaderCache", "E:\\Intel");
+        files.file("E:\\NV\\PerDriverVersion\\DXCache\\dx.bin", bytes(2 << 20));
+        files.link(W + "\\NVIDIA", "E:\\NV");
+    }
+    void expectUntouched() {
+        EXPECT_EQ(files.read("D:\\Jogos\\save\\slot1.sav"), bytes(3 << 20));
+        EXPECT_TRUE(files.exists("E:\\Intel\\cache.bin"));
+        EXPECT_TRUE(files.exists("E:\\NV\\PerDriverVersion\\DXCache\\dx.bin"));
+        EXPECT_TRUE(files.exists(L + "\\NVIDIA\\GLCache\\gl.bin"));
+        EXPECT_TRUE(files.exists(L + "\\NVIDIA\\DXCache\\in-use.bin"));
+    }
+};
+
+TEST_F(CacheTest, ShaderDirsInOrderAndNoneOnAMissingVariable) {
+    EXPECT_EQ(shaderDirs(sys),
+              (std::vector<std::string>{
+                  L + "\\D3DSCache", L + "\\NVIDIA\\DXCache", L + "\\NVIDIA\\GLCache",
+                  W + "\\NVIDIA\\PerDriverVersion\\DXCache", L + "\\AMD\\DxCache",
+                  L + "\\AMD\\DxcCache", L + "\\AMD\\GLCache", L + "\\AMD\\VkCache",
+                  L + "\\Intel\\ShaderCache", W + "\\Intel\\ShaderCache"}));
+    sys.environment.erase("USERPROFILE");
+    EXPECT_EQ(shaderDirs(sys).size(), 8u);
+    sys.environment.erase("LOCALAPPDATA");
+    EXPECT_TRUE(shaderDirs(sys).empty());
+    // Nothing to clean is no failure: 0 MB, and nothing was even looked at.
+    ASSERT_TRUE(limparShaders(caches(), emit()));
+    EXPECT_EQ(lines,
+              (std::vector<Line>{{"ok", "[OK] Cache de shaders limpo: 0 MB liberados"},
+                                 {"out",
+                                  "As primeiras partidas podem travar um pouco enquanto o cache é "
+                                  "refeito. É normal."}}));
+    EXPECT_TRUE(files.calls.empty());
+}
+
+TEST_F(CacheTest, DirSizeCountsFilesAndNeverWhatALinkPointsTo) {
+    EXPECT_EQ(dirSize(files, L + "\\D3DSCache"), (2 << 20) - 1);
+    EXPECT_EQ(dirSize(files, L + "\\AMD"), 0);                 // only a link inside
+    EXPECT_EQ(dirSize(files, L + "\\NVIDIA"), 1 << 19);        // GLCache cannot be listed
+    EXPECT_EQ(dirSize(files, L + "\\Intel\\ShaderCache"), 0);  // itself a junction
+    EXPECT_EQ(dirSize(files, L + "\\nada"), 0);
+}
+
+TEST_F(CacheTest, ClearDirFreesWhatItDeletedAndKeepsTheFolder) {
+    EXPECT_EQ(clearDir(files, L + "\\D3DSCache"), (2 << 20) - 1);
+    EXPECT_TRUE(files.exists(L + "\\D3DSCache"));
+    EXPECT_FALSE(files.exists(L + "\\D3DSCache\\sub"));
+    EXPECT_EQ(clearDir(files, L + "\\NVIDIA\\DXCache"), 0);  // in use: stays, not counted
+    EXPECT_EQ(clearDir(files, L + "\\NVIDIA\\GLCache"), 0);
+    EXPECT_EQ(clearDir(files, L + "\\nada"), 0);
+    EXPECT_FALSE(files.exists(L + "\\nada"));
+    EXPECT_EQ(clearDir(files, L + "\\AMD\\DxCache"), 0);
+    EXPECT_FALSE(files.exists(L + "\\AMD\\DxCache\\link"));
+    expectUntouched();
+}
+
+TEST_F(CacheTest, LimparShadersAddsUpInWholeMegabytes) {
+    files.file(L + "\\AMD\\VkCache\\vk.bin", bytes((1 << 20) + 5));
+    ASSERT_TRUE(limparShaders(caches(), emit()));
+    // (2 MiB - 1) + (1 MiB + 5) = 3 MiB + 4 bytes.
+    EXPECT_EQ(lines.front(), (Line{"ok", "[OK] Cache de shaders limpo: 3 MB liberados"}));
+    EXPECT_EQ(lines.size(), 2u);
+    expectUntouched();
+    // A junction on the way is noticed before anything below it is listed.
+    for (const auto& c : files.calls) EXPECT_FALSE(c.starts_with("list E:")) << c;
+}
+
+TEST_F(CacheTest, Cs2CacheIsRefusedWhileSteamRuns) {
+    libraries = {"C:\\Program Files (x86)\\Steam", "D:\\SteamLibrary"};
+    files.file(libraries[0] + "\\steamapps\\shadercache\\730\\a.bin", bytes(1 << 20));
+    files.file(libraries[1] + "\\steamapps\\shadercache\\730\\b\\c.bin", bytes(1 << 20));
+    files.file(libraries[1] + "\\steamapps\\shadercache\\570\\dota.bin", bytes(1 << 20));
+    const auto steam = procs.start("Steam.exe", "");
+    const Status refused = limparShaderCS2(caches(), emit());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "feche a Steam antes de limpar o cache do CS2");
+    EXPECT_TRUE(files.exists(libraries[0] + "\\steamapps\\shadercache\\730\\a.bin"));
+    EXPECT_TRUE(lines.empty());
+
+    procs.end(steam);
+    ASSERT_TRUE(limparShaderCS2(caches(), emit()));
+    EXPECT_EQ(lines,
+              (std::vector<Line>{{"ok", "[OK] Cache de shaders do CS2 limpo: 2 MB liberados"}}));
+    EXPECT_FALSE(files.exists(libraries[1] + "\\steamapps\\shadercache\\730\\b"));
+    EXPECT_TRUE(files.exists(libraries[1] + "\\steamapps\\shadercache\\730"));
+    EXPECT_TRUE(files.exists(libraries[1] + "\\steamapps\\shadercache\\570\\dota.bin"));
+}
+
+}  // namespace
+}  // namespace raz::gamemode
