@@ -77,10 +77,20 @@ void ActionRunner::runAction(const std::string& id, EventStream& events) {
         emit("err", "Ação desconhecida: " + id);
         return;
     }
+    runSteps(*steps, emit);
+}
 
+Status ActionRunner::runInternal(const std::string& id, const Emitter& emit) {
+    auto steps = d_.stepsFor(id);
+    if (!steps) return fail("Ação desconhecida: " + id);
+    runSteps(*steps, emit);
+    return {};
+}
+
+void ActionRunner::runSteps(const Steps& steps, const Emitter& emit) {
     std::lock_guard<std::mutex> hold(runLock_);
     d_.invalidateStatus();
-    for (const auto& step : *steps) {
+    for (const auto& step : steps) {
         if (!step.title.empty()) emit("info", step.title);
         if (auto r = runStep(step, emit); !r) emit("err", "[ERRO] " + r.error().message);
     }

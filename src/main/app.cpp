@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "actions/module.hpp"
+#include "autogame/module.hpp"
 #include "core/paths.hpp"
 #include "core/scope.hpp"
 #include "gamemode/module.hpp"
@@ -25,11 +26,12 @@ App::~App() {
 
 void App::addModules(const Services& s) {
     // One line per part; a part that needs another's objects is given them here.
-    add<actions::ActionsModule>(s);
+    auto& actions = add<actions::ActionsModule>(s);
     [[maybe_unused]] auto& games = add<games::GamesModule>(s);
     [[maybe_unused]] auto& monitor = add<monitor::MonitorModule>(s);
     add<startup::StartupModule>(s);
     add<gamemode::GameModeModule>(s, games.discovery(), monitor.vigia());
+    add<autogame::AutoGameModule>(s, monitor.vigia(), actions);
 }
 
 int App::run() {

@@ -8,6 +8,7 @@
 #include "actions/registry.hpp"
 #include "core/utf.hpp"
 #include "fakes/fake_clock.hpp"
+#include "fakes/fake_desktop.hpp"
 #include "fakes/fake_files.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/fake_registry.hpp"
@@ -273,9 +274,10 @@ struct Program : World {
     fakes::FakeSysParams params;
     fakes::FakeClock clock;
     fakes::FakeProcesses procs;
+    fakes::FakeDesktop desktop;
     ProcessState state;
     run::ScriptFolder scripts{disk, R"(C:\app\s_1)", [] { return std::string(); }};
-    Services services{sys, reg, runner, params, disk, clock, state, scripts, disk, procs};
+    Services services{sys, reg, runner, params, disk, clock, state, scripts, disk, procs, desktop};
     server::Frame frame{state, clock, sys, [] { return server::json::object(); }};
     server::Router router;
     server::Routes routes{router, frame};
