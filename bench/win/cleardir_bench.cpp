@@ -25,11 +25,13 @@ void makeTree(const std::string& root) {
     const std::string content(200, 'x');
     CreateDirectoryW(raz::fsPath(root).c_str(), nullptr);
     for (int d = 0; d < kFolders; ++d) {
-        const std::string folder = raz::joinPath(root, "d" + std::to_string(d));
+        const std::string folder = raz::joinPath(root, std::string("d").append(std::to_string(d)));
         CreateDirectoryW(raz::fsPath(folder).c_str(), nullptr);
         for (int f = 0; f < kFilesPerFolder; ++f) {
-            std::ofstream out(raz::fsPath(raz::joinPath(folder, "f" + std::to_string(f) + ".bin")),
-                              std::ios::binary);
+            std::ofstream out(
+                raz::fsPath(raz::joinPath(
+                    folder, std::string("f").append(std::to_string(f)).append(".bin"))),
+                std::ios::binary);
             out << content;
         }
     }
@@ -66,7 +68,8 @@ int wmain() {
     });
     raz::Status removed;
     const double rd = seconds([&] {
-        removed = runner.sysRun("cmd.exe", {"/d", "/c", "rd", "/s", "/q", theirs});
+        removed = runner.sysRun("cmd.exe", {"/d", "/c", "rd", "/s", "/q", theirs},
+                                raz::run::kActionLimit);
     });
     const bool theirsGone =
         GetFileAttributesW(raz::fsPath(theirs).c_str()) == INVALID_FILE_ATTRIBUTES;

@@ -1,7 +1,8 @@
 // Cleanup and Game Mode in the test machine, through "/api/run" and "/api/info": the shader
 // caches under the prefix's profile (with a file in use, a folder that cannot be listed and a
 // link to keep out of), CS2's cache in two Steam libraries, heavy programs closed by Wine's own
-// taskkill, and Game Mode switching the powercfg stand-in's plan there and back.
+// taskkill, the standby purge, and Game Mode switching the powercfg stand-in's plan there and
+// back.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -52,10 +53,20 @@ const oks = (lines) => lines.filter((l) => l.k === 'ok').map((l) => l.t);
 const status = async (app) => (await (await app.api('/api/info')).json()).status;
 const activePlan = () => JSON.parse(fs.readFileSync(powercfgState, 'utf8')).active;
 
-// The running programs' names, lower case, as Wine's tasklist prints them.
-function running() {
-  const r = wine(['tasklist', '/fo', 'csv', '/nh']);
-  return new Set([...r.stdout.matchAll(/^"([^"]+)"/gm)].map((m) => m[1].toLowerCase()));
+// Whether a stand-in of ours runs under this name: each Windows program of the prefix is a
+// host process whose command line is its Windows path (Wine 8's tasklist prints nothing).
+function running(name) {
+  const want = `\\bin\\${name}`.toLowerCase();
+  for (const pid of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(pid)) continue;
+    try {
+      const args = fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').toLowerCase();
+      if (args.split('\0')[0].endsWith(want)) return true;
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return false;
 }
 
 async function until(what, ok, ms = 20_000) {
@@ -77,7 +88,8 @@ async function play(name, args = []) {
   const child = spawn('wine', [`C:\\raz-gamemode\\bin\\${name}`, ...args], { env: wineEnv, stdio: 'ignore' });
   children.add(child);
   child.on('exit', () => children.delete(child));
-  await until(`${name} to run`, () => running().has(name.toLowerCase()));
+  await until(`${name} to run`, () => running(name));
+  await sleep(300);  // past its start, with what it holds open
   return child;
 }
 async function end(child) {
@@ -151,7 +163,7 @@ describe('cleanup and Game Mode', () => {
     } finally {
       await end(client);
     }
-    await until('Steam to end', () => !running().has('steam.exe'));
+    await until('Steam to end', () => !running('Steam.exe'));
     assert.deepEqual(await run(app, 'cs2_shader'),
       [{ k: 'ok', t: '[OK] Cache de shaders do CS2 limpo: 2 MB liberados' }]);
     assert.deepEqual(fs.readdirSync(path.join(steam, 'steamapps/shadercache/730')), []);
@@ -167,15 +179,17 @@ describe('cleanup and Game Mode', () => {
       { k: 'out', t: 'Fechado: ea app' },
       { k: 'ok', t: '[OK] 2 programa(s) fechado(s). Eles voltam a abrir quando voce reiniciar o PC.' },
     ]);
-    const left = running();
-    assert.ok(!left.has('onedrive.exe') && !left.has('ea app.exe'), [...left].join(', '));
+    await until('the closed programs to end', () => !running('onedrive.exe') && !running('ea app.exe'));
     assert.deepEqual(await run(app, 'fechar_bg'),
       [{ k: 'ok', t: '[OK] Nenhum programa pesado estava aberto.' }]);
   });
 
-  test('liberar_ram: Wine refuses the standby purge, and the step says so', async () => {
-    assert.deepEqual(await run(app, 'liberar_ram'),
-      [{ k: 'err', t: '[ERRO] o Windows recusou a limpeza da memória em cache' }]);
+  test('liberar_ram purges the standby list (Wine accepts it) and says how much more is free', async () => {
+    const lines = await run(app, 'liberar_ram');
+    assert.equal(lines.length, 1, JSON.stringify(lines));
+    assert.equal(lines[0].k, 'ok');
+    // What the host's other programs do meanwhile moves the figure: only its form is fixed.
+    assert.match(lines[0].t, /^\[OK\] RAM em cache liberada: \d+ MB livres a mais$/);
   });
 
   test('modo_jogo switches to the performance plan and back; "modojogo" says since when', async () => {
@@ -183,11 +197,10 @@ describe('cleanup and Game Mode', () => {
     const t0 = Math.floor(Date.now() / 1000);
     const on = await run(app, 'modo_jogo');
     assert.deepEqual(on.filter((l) => l.k === 'err'), []);
-    assert.deepEqual(on.slice(0, 2), [
-      { k: 'ok', t: '[OK] Nenhum programa pesado estava aberto.' },
-      { k: 'out', t: 'Não consegui liberar a RAM em cache: o Windows recusou a limpeza da memória em cache' },
-    ]);
-    assert.deepEqual(oks(on).slice(1), ['[OK] Plano de desempenho ativado', '[OK] Modo Jogo ativo. Bom jogo!']);
+    assert.equal(on.length, 4, JSON.stringify(on));
+    assert.deepEqual(on[0], { k: 'ok', t: '[OK] Nenhum programa pesado estava aberto.' });
+    assert.match(on[1].t, /^\[OK\] RAM em cache liberada: \d+ MB livres a mais$/);
+    assert.deepEqual(oks(on).slice(2), ['[OK] Plano de desempenho ativado', '[OK] Modo Jogo ativo. Bom jogo!']);
     assert.equal(activePlan(), high);  // the program's own plan is not there: High performance
     const since = (await status(app)).modojogo;
     assert.ok(since >= t0 - 1 && since <= Math.floor(Date.now() / 1000) + 1, String(since));

@@ -199,6 +199,34 @@ inline void writeFileReplacesInOneStep(FilesUnderTest& t) {
     expectOutsideIntact(t);
 }
 
+// The same walk empties a folder that stays, and measures a tree: a link in it is removed as
+// itself, and what it points to is neither deleted nor counted.
+inline void aFolderIsEmptiedAndMeasuredWithoutItsLinks(FilesUnderTest& t) {
+    makeOutside(t);
+    t.makeFolder(t.at("cache"));
+    t.makeFolder(t.at("cache\\sub"));
+    t.makeFile(t.at("cache\\a.bin"), std::string(1000, 'a'), false);
+    t.makeFile(t.at("cache\\sub\\b.bin"), std::string(24, 'b'), true);
+    const bool linked = t.makeLink(t.at("cache\\link"), t.at("outside"));
+    EXPECT_EQ(winapi::treeBytes(t.files, t.at("cache")), 1024);
+    EXPECT_EQ(winapi::treeBytes(t.files, t.at("none")), 0);
+    const Status r = winapi::emptyFolder(t.files, t.at("cache"));
+    EXPECT_EQ(bool(r), !linked || t.linksRemovable);
+    EXPECT_TRUE(t.exists(t.at("cache")));
+    EXPECT_FALSE(t.exists(t.at("cache\\a.bin")));
+    EXPECT_FALSE(t.exists(t.at("cache\\sub")));
+    if (linked) {
+        EXPECT_EQ(t.exists(t.at("cache\\link")), !t.linksRemovable);
+    }
+    expectOutsideIntact(t);
+    EXPECT_FALSE(winapi::emptyFolder(t.files, t.at("none")));
+    if (linked) {
+        EXPECT_EQ(winapi::treeBytes(t.files, t.at("cache\\link")), 0);
+        EXPECT_FALSE(winapi::emptyFolder(t.files, t.at("cache\\link")));
+        expectOutsideIntact(t);
+    }
+}
+
 }  // namespace files_cases
 
 inline const std::vector<FilesCase>& filesCases() {
@@ -211,6 +239,7 @@ inline const std::vector<FilesCase>& filesCases() {
         {"ARefusedFileIsReportedAndTheRestGoes", aRefusedFileIsReportedAndTheRestGoes},
         {"DeepOrCrowdedTreesStopTheWalk", deepOrCrowdedTreesStopTheWalk},
         {"WriteFileReplacesInOneStep", writeFileReplacesInOneStep},
+        {"AFolderIsEmptiedAndMeasuredWithoutItsLinks", aFolderIsEmptiedAndMeasuredWithoutItsLinks},
     };
     return cases;
 }
