@@ -18,7 +18,7 @@
 namespace raz::autogame {
 namespace {
 
-constexpr std::uint64_t kTotal = 16ull << 30;
+constexpr std::uint64_t kTotal = 16'000ull << 20;
 
 // The program around the watch: the sampler over the fake table, Game Mode as its "since"
 // value, the memory figures and the purges.
@@ -78,7 +78,7 @@ struct Maquina {
         } else if (s == "manual-") {
             desde = 0;
         } else if (s.starts_with("mem")) {
-            livre = kTotal / 100 * std::stoull(s.substr(3));
+            livre = kTotal * std::stoull(s.substr(3)) / 100;
         } else {
             FAIL() << "passo desconhecido: " << s;
         }
@@ -165,8 +165,12 @@ TEST(AutoJogo, AtividadeMaisRecentePrimeiroLimitadaA20) {
     EXPECT_EQ(itens[2], (Evento{t0, "Modo Jogo ligado automaticamente"}));
     EXPECT_EQ(itens[3], (Evento{t0, "Jogo detectado: CS2"}));
 
-    for (int i = 0; i < 15; ++i) m.passo(i % 2 ? "-javaw.exe" : "+cs2.exe"), m.passo("-cs2.exe");
-    EXPECT_EQ(m.watch.atividade().size(), kMaxEventos);
+    m.passo("mem50");
+    for (int i = 0; i < 6; ++i)
+        for (const auto& p : {"+cs2.exe", "-cs2.exe", "t63"}) m.passo(p);
+    const auto ultimos = m.watch.atividade();
+    ASSERT_EQ(ultimos.size(), kMaxEventos);  // 4 + 6 x 3 made, the oldest 2 gone
+    EXPECT_EQ(ultimos.back().texto, "Memória liberada: 300 MB");
 }
 
 TEST(AutoJogo, OpcaoNoArquivo) {
