@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { appData, build, driveC, startApp, wine, wineEnv } from './lib/machine.mjs';
+import { appData, build, driveC, startApp, wineEnv } from './lib/machine.mjs';
 
 const corner = path.join(driveC, 'raz-autogame');
 const powercfgState = path.join(driveC, 'raz-machine/powercfg.json');
@@ -34,8 +34,7 @@ describe('Game Mode that switches itself', () => {
     app = await startApp();
   });
   after(async () => {
-    if (game && game.exitCode === null) game.kill('SIGKILL');
-    wine(['taskkill', '/f', '/im', 'cs2.exe']);
+    if (game && game.exitCode === null && game.signalCode === null) game.kill('SIGKILL');
     await app?.stop();
     fs.rmSync(corner, { recursive: true, force: true });
     fs.rmSync(powercfgState, { force: true });
@@ -66,8 +65,9 @@ describe('Game Mode that switches itself', () => {
     await until('Game Mode on', async () => (await modojogo()) > 0, 20_000);
     assert.deepEqual((await textos()).reverse(), ['Jogo detectado: CS2', 'Modo Jogo ligado automaticamente']);
 
+    // The loader is the Windows program itself: ending it ends the game.
     const gone = new Promise((r) => game.on('exit', r));
-    wine(['taskkill', '/f', '/im', 'cs2.exe']);
+    game.kill('SIGKILL');
     await gone;
     const endedAt = Date.now();
     await sleep(40_000);
