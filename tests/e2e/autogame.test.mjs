@@ -38,6 +38,8 @@ describe('Game Mode that switches itself', () => {
     await app?.stop();
     fs.rmSync(corner, { recursive: true, force: true });
     fs.rmSync(powercfgState, { force: true });
+    fs.rmSync(path.join(appData(), 'modojogo.json'), { force: true });
+    fs.rmSync(option(), { force: true });
   });
 
   const json = async (p, params) => {
@@ -70,8 +72,11 @@ describe('Game Mode that switches itself', () => {
     game.kill('SIGKILL');
     await gone;
     const endedAt = Date.now();
-    await sleep(40_000);
-    assert.ok((await modojogo()) > 0, 'still on 40 s after the game');
+    // Asked every 2 s: the program ends after 25 s without a call.
+    while (Date.now() - endedAt < 40_000) {
+      assert.ok((await modojogo()) > 0, `off ${(Date.now() - endedAt) / 1000} s after the game`);
+      await sleep(2000);
+    }
     await until('Game Mode off', async () => (await modojogo()) === 0, 40_000);
     const after = (Date.now() - endedAt) / 1000;
     assert.ok(after >= 55 && after <= 80, `off after ${after} s`);
