@@ -14,6 +14,10 @@ class ActionsModule final : public Module {
   public:
     explicit ActionsModule(const Services& services);
     void join(Wiring& wiring) override;
+    // ActionRunner::runInternal, for the parts that run an action themselves (after join).
+    Status runInternal(const std::string& id, const Emitter& emit) {
+        return runner_ ? runner_->runInternal(id, emit) : fail("ações ainda não prontas");
+    }
 
   private:
     Env env_;

@@ -86,11 +86,21 @@ void ActionRunner::runAction(const std::string& id, EventStream& events) {
         emit("err", "Ação desconhecida: " + id);
         return;
     }
+    runSteps(id, *steps, emit);
+}
 
+Status ActionRunner::runInternal(const std::string& id, const Emitter& emit) {
+    auto steps = d_.stepsFor(id);
+    if (!steps) return fail("Ação desconhecida: " + id);
+    runSteps(id, *steps, emit);
+    return {};
+}
+
+void ActionRunner::runSteps(const std::string& id, const Steps& steps, const Emitter& emit) {
     std::lock_guard<std::mutex> hold(runLock_);
     d_.invalidateStatus();
     tell(d_.beforeRun, id);
-    for (const auto& step : *steps) {
+    for (const auto& step : steps) {
         if (!step.title.empty()) emit("info", step.title);
         if (auto r = runStep(step, emit); !r) emit("err", "[ERRO] " + r.error().message);
     }

@@ -66,9 +66,13 @@ class ActionRunner {
     void handleRun(const server::Request& req, server::Response& res);
     // The body of the stream for the action id.
     void run(const std::string& id, server::Sink& sink);
+    // A registered action that the program itself runs (no page): the same run lock and status
+    // invalidation as "/api/run"; an unknown id is an error.
+    Status runInternal(const std::string& id, const Emitter& emit);
 
   private:
     void runAction(const std::string& id, EventStream& events);
+    void runSteps(const std::string& id, const Steps& steps, const Emitter& emit);
 
     RunDeps d_;
     std::mutex runLock_;

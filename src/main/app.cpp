@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "actions/module.hpp"
+#include "autogame/module.hpp"
 #include "core/paths.hpp"
 #include "core/scope.hpp"
 #include "diag/module.hpp"
@@ -29,7 +30,7 @@ App::~App() {
 
 void App::addModules(const Services& s) {
     // One line per part; a part that needs another's objects is given them here.
-    add<actions::ActionsModule>(s);
+    auto& actions = add<actions::ActionsModule>(s);
     [[maybe_unused]] auto& games = add<games::GamesModule>(s);
     [[maybe_unused]] auto& monitor = add<monitor::MonitorModule>(s);
     add<startup::StartupModule>(s);
@@ -38,6 +39,7 @@ void App::addModules(const Services& s) {
     add<restore::RestoreModule>(s);
     add<update::UpdateModule>(s, p_.update);
     add<diag::DiagModule>(s, games.discovery(), &s.desktop, p_.connector);
+    add<autogame::AutoGameModule>(s, monitor.vigia(), actions);
 }
 
 int App::run() {

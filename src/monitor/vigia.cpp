@@ -21,7 +21,7 @@ void Vigia::amostra(bool full) {
     const std::int64_t now = clock_.nowMs();
     const std::int64_t nowUnix = clock_.nowUnix();
 
-    const std::lock_guard<std::mutex> held(lock);
+    std::unique_lock<std::mutex> held(lock);
 
     // Total CPU: kernel time includes idle time.
     const std::int64_t dIdle = times.idle - sysIdle;
@@ -122,6 +122,8 @@ void Vigia::amostra(bool full) {
     }
     std::erase_if(goneAt, [&](const auto& e) { return now - e.second > kFechadoMs; });
     procs = std::move(picture);
+    held.unlock();
+    if (observer_) observer_(std::move(lowerNames));
 }
 
 void Vigia::marcarFechado(std::string_view name) {

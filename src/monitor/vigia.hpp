@@ -65,7 +65,14 @@ class Vigia {
 
     Foto foto() const;
 
+    // Called after each picture, outside the lock, with the picture's lower-case names; it must
+    // not block (hand the names to a thread of its own). Set before the sampler starts.
+    void aoAmostrar(std::function<void(std::vector<std::string> names)> observer) {
+        observer_ = std::move(observer);
+    }
+
   private:
+    std::function<void(std::vector<std::string>)> observer_;
     struct CpuPrev {
         std::int64_t cpu = 0;
         std::int64_t created = 0;

@@ -1,0 +1,77 @@
+// What the automatic Game Mode's watch adds to the process sampler: one slow and one full
+// sample at 300 processes on the scripted table, without the watch, and with it on (the
+// names handed to the watch's own thread, which looks them up against the game set).
+#include <benchmark/benchmark.h>
+
+#include <optional>
+
+#include "autogame/autojogo.hpp"
+#include "fakes/fake_clock.hpp"
+#include "fakes/fake_processes.hpp"
+#include "monitor/vigia.hpp"
+
+namespace {
+
+using namespace raz;
+
+struct Machine {
+    fakes::FakeProcesses table;
+    fakes::FakeClock clock;
+    monitor::Vigia vigia{table, clock, monitor::prefixoWindows("C:\\Windows")};
+    autogame::AutoJogo watch{autogame::Ligacoes{
+        clock, [] { return std::int64_t(0); }, [](const std::string&) {},
+        [] { return std::optional<winapi::MemStatus>(); }, []() -> Status { return {}; }}};
+    autogame::Entrega entrega{watch};
+
+    // The monitor bench's 300 processes: a third under the Windows folder, a few system
+    // names, the rest programs in their own folders; no game among them.
+    explicit Machine(bool watched) {
+        const std::uint32_t explorer = table.start("explorer.exe", "C:\\Windows\\explorer.exe", 4);
+        for (int i = 1; i < 300; ++i) {
+            const std::string name = "Programa" + std::to_string(i) + ".exe";
+            const std::string path =
+                i % 3 == 0 ? "C:\\Windows\\System32\\" + name
+                           : "C:\\Program Files\\Fornecedor " + std::to_string(i) + "\\" + name;
+            table.start(i % 50 == 0 ? "svchost.exe" : name, path, explorer);
+        }
+        if (watched) {
+            watch.definir(true);
+            entrega.iniciar();
+            vigia.aoAmostrar(
+                [this](std::vector<std::string> names) { entrega.entregar(std::move(names)); });
+        }
+        vigia.amostra(true);
+    }
+};
+
+void run(benchmark::State& state, bool full, bool watched) {
+    Machine m(watched);
+    for (auto _ : state) {
+        m.clock.advance(3000);
+        m.table.pass(3000);
+        m.vigia.amostra(full);
+    }
+    state.SetItemsProcessed(state.iterations() * 300);
+}
+
+void BM_SlowSemVigia(benchmark::State& s) {
+    run(s, false, false);
+}
+void BM_SlowComVigia(benchmark::State& s) {
+    run(s, false, true);
+}
+void BM_FullSemVigia(benchmark::State& s) {
+    run(s, true, false);
+}
+void BM_FullComVigia(benchmark::State& s) {
+    run(s, true, true);
+}
+
+BENCHMARK(BM_SlowSemVigia)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SlowComVigia)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullSemVigia)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullComVigia)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

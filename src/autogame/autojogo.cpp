@@ -1,0 +1,152 @@
+#include "autogame/autojogo.hpp"
+
+#include "core/text.hpp"
+#include "games/catalogue.hpp"
+
+namespace raz::autogame {
+
+const std::unordered_map<std::string, std::string>& executaveisDeJogos() {
+    static const auto table = [] {
+        std::unordered_map<std::string, std::string> out;
+        for (const auto& game : games::gameTable())
+            for (const auto& exe : game.exes)
+                if (const std::string name = lowerText(exe); name != "javaw.exe")
+                    out.emplace(name, game.name);
+        return out;
+    }();
+    return table;
+}
+
+const std::string* jogoDoProcesso(const std::string& name) {
+    const auto& table = executaveisDeJogos();
+    if (const auto it = table.find(name); it != table.end()) return &it->second;
+    if (name.starts_with("fivem")) {
+        static const std::string gtav = [] {
+            const auto* g = games::gameByID("gtav");
+            return g ? g->name : std::string("GTA V");
+        }();
+        return &gtav;
+    }
+    return nullptr;
+}
+
+bool AutoJogo::ligado() const {
+    const std::lock_guard<std::mutex> held(lock_);
+    return ligado_;
+}
+
+void AutoJogo::definir(bool on) {
+    const std::lock_guard<std::mutex> held(lock_);
+    ligado_ = on;
+}
+
+std::vector<Evento> AutoJogo::atividade() const {
+    const std::lock_guard<std::mutex> held(lock_);
+    return {eventos_.rbegin(), eventos_.rend()};
+}
+
+void AutoJogo::anotar(std::string texto) {
+    const std::int64_t now = l_.clock.nowUnix();
+    const std::lock_guard<std::mutex> held(lock_);
+    eventos_.push_back({now, std::move(texto)});
+    while (eventos_.size() > kMaxEventos) eventos_.pop_front();
+}
+
+void AutoJogo::observar(const std::vector<std::string>& names) {
+    if (!ligado()) {
+        // Switched on again later, a game already running counts as one that appears.
+        antes_.clear();
+        return;
+    }
+    const std::int64_t now = l_.clock.nowMs();
+    std::set<std::string> agora;
+    for (const auto& n : names)
+        if (const std::string* game = jogoDoProcesso(n)) agora.insert(*game);
+
+    bool apareceu = false;
+    for (const auto& game : agora) {
+        if (antes_.contains(game)) continue;
+        apareceu = true;
+        anotar("Jogo detectado: " + game);
+    }
+    antes_ = agora;
+
+    if (!agora.empty()) {
+        semJogoMs_.reset();
+        // A game starting while Game Mode is off switches it on; one that the player switched
+        // off during a game stays off until a game starts again.
+        if (apareceu && l_.modoJogoDesde() == 0) {
+            l_.executar("modo_jogo");
+            autoDesde_ = l_.modoJogoDesde();
+            anotar(autoDesde_ != 0 ? "Modo Jogo ligado automaticamente"
+                                   : "Não foi possível ligar o Modo Jogo");
+        }
+    } else if (!semJogoMs_) {
+        semJogoMs_ = now;
+    }
+    if (autoDesde_ == 0) return;
+
+    // Only the Game Mode we switched on: one switched off, or off and on again, by the player
+    // is theirs.
+    if (l_.modoJogoDesde() != autoDesde_) {
+        autoDesde_ = 0;
+        return;
+    }
+    if (semJogoMs_ && now - *semJogoMs_ >= kDesligarMs) {
+        l_.executar("modo_jogo_off");
+        autoDesde_ = 0;
+        anotar(l_.modoJogoDesde() == 0 ? "Modo Jogo desligado automaticamente"
+                                       : "Não foi possível desligar o Modo Jogo");
+        return;
+    }
+
+    if (limpezaMs_ && now - *limpezaMs_ < kIntervaloLimpezaMs) return;
+    const auto antes = l_.memoria();
+    if (!antes || antes->TotalPhys == 0 || antes->AvailPhys * 10 >= antes->TotalPhys) return;
+    limpezaMs_ = now;
+    if (auto r = l_.liberarMemoria(); !r) {
+        anotar("Falha ao liberar memória: " + r.error().message);
+        return;
+    }
+    const auto depois = l_.memoria();
+    const std::uint64_t livre =
+        depois && depois->AvailPhys > antes->AvailPhys ? depois->AvailPhys - antes->AvailPhys : 0;
+    anotar("Memória liberada: " + std::to_string(livre >> 20) + " MB");
+}
+
+Entrega::~Entrega() {
+    {
+        const std::lock_guard<std::mutex> held(lock_);
+        stop_ = true;
+    }
+    signal_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void Entrega::iniciar() {
+    if (thread_.joinable()) return;
+    thread_ = std::thread([this] {
+        for (;;) {
+            std::vector<std::string> names;
+            {
+                std::unique_lock<std::mutex> held(lock_);
+                signal_.wait(held, [this] { return stop_ || pending_; });
+                if (stop_) return;
+                names = std::move(*pending_);
+                pending_.reset();
+            }
+            watch_.observar(names);
+        }
+    });
+}
+
+void Entrega::entregar(std::vector<std::string> names) {
+    if (!watch_.ligado()) return;
+    {
+        const std::lock_guard<std::mutex> held(lock_);
+        pending_ = std::move(names);
+    }
+    signal_.notify_one();
+}
+
+}  // namespace raz::autogame

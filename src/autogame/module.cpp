@@ -1,0 +1,73 @@
+#include "autogame/module.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "actions/module.hpp"
+#include "core/paths.hpp"
+#include "gamemode/gamemode.hpp"
+#include "monitor/vigia.hpp"
+#include "server/frame.hpp"
+#include "server/json.hpp"
+#include "winapi/desktop.hpp"
+#include "winapi/files.hpp"
+
+namespace raz::autogame {
+
+bool lerOpcao(winapi::FileQueries& files, const std::string& appDir) {
+    const auto text = files.readFile(joinPath(appDir, kArquivo), 256);
+    if (!text) return false;
+    const auto j = nlohmann::json::parse(*text, nullptr, false);
+    if (!j.is_object()) return false;
+    const auto on = j.find("on");
+    return on != j.end() && on->is_boolean() && on->get<bool>();
+}
+
+Status gravarOpcao(winapi::FileOps& files, const std::string& appDir, bool on) {
+    return files.writeFile(joinPath(appDir, kArquivo), on ? "{\"on\":true}" : "{\"on\":false}");
+}
+
+AutoGameModule::AutoGameModule(const Services& s, monitor::Vigia& vigia,
+                               actions::ActionsModule& actions)
+    : files_(s.files),
+      appDir_(s.state.appDir),
+      auto_(Ligacoes{s.clock,
+                     [&clock = s.clock, &sys = s.sys, dir = s.state.appDir] {
+                         const auto l = gamemode::mjLoad(dir, gamemode::bootTime(clock, sys));
+                         return l.valid ? l.state.Since : std::int64_t(0);
+                     },
+                     [&actions](const std::string& id) {
+                         (void)actions.runInternal(id, [](std::string_view, std::string_view) {});
+                     },
+                     [&sys = s.sys] { return sys.memStatus(); },
+                     [&desktop = s.desktop] { return winapi::purgeStandby(desktop); }}) {
+    auto_.definir(lerOpcao(s.fileQueries, appDir_));
+    vigia.aoAmostrar(
+        [this](std::vector<std::string> names) { entrega_.entregar(std::move(names)); });
+}
+
+void AutoGameModule::join(Wiring& w) {
+    w.routes.add("/api/auto", [this](const server::Request& req, server::Response& res) {
+        const std::string on = req.param("on");
+        server::ordered_json reply = server::ordered_json::object();
+        if (on == "1" || on == "0") {
+            const std::lock_guard<std::mutex> held(optionLock_);
+            if (auto r = gravarOpcao(files_, appDir_, on == "1"); !r) {
+                reply["on"] = auto_.ligado();
+                reply["error"] = "Não foi possível salvar a opção: " + r.error().message;
+                server::writeJSON(res, reply);
+                return;
+            }
+            auto_.definir(on == "1");
+        }
+        reply["on"] = auto_.ligado();
+        server::writeJSON(res, reply);
+    });
+    w.routes.add("/api/auto/atividade", [this](const server::Request&, server::Response& res) {
+        server::ordered_json items = server::ordered_json::array();
+        for (const auto& e : auto_.atividade())
+            items.push_back(server::ordered_json{{"quando", e.quando}, {"texto", e.texto}});
+        server::writeJSON(res, server::ordered_json{{"items", std::move(items)}});
+    });
+}
+
+}  // namespace raz::autogame

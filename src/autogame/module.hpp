@@ -1,0 +1,42 @@
+// Game Mode that switches itself, as a part of the program: the option's file, the sampler's
+// pictures handed to a thread of its own, and the routes "/api/auto" and "/api/auto/atividade".
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "autogame/autojogo.hpp"
+#include "core/module.hpp"
+
+namespace raz::actions {
+class ActionsModule;
+}
+namespace raz::monitor {
+class Vigia;
+}
+
+namespace raz::autogame {
+
+inline constexpr std::string_view kArquivo = "autojogo.json";
+
+// The option as its file says: a missing, large or damaged file is off.
+bool lerOpcao(winapi::FileQueries& files, const std::string& appDir);
+Status gravarOpcao(winapi::FileOps& files, const std::string& appDir, bool on);
+
+class AutoGameModule final : public Module {
+  public:
+    AutoGameModule(const Services& services, monitor::Vigia& vigia,
+                   actions::ActionsModule& actions);
+
+    void join(Wiring& wiring) override;
+    void start() override { entrega_.iniciar(); }
+
+  private:
+    winapi::FileOps& files_;
+    std::string appDir_;
+    std::mutex optionLock_;  // one change of the option and its file at a time
+    AutoJogo auto_;
+    Entrega entrega_{auto_};  // declared last: its thread ends first
+};
+
+}  // namespace raz::autogame

@@ -1,0 +1,197 @@
+// Game Mode that switches itself, over the fake process table and the fake clock: the real
+// sampler takes the pictures and hands their names to the watch, and a fake Game Mode records
+// what the watch runs.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "autogame/autojogo.hpp"
+#include "autogame/module.hpp"
+#include "fakes/fake_clock.hpp"
+#include "fakes/fake_files.hpp"
+#include "fakes/fake_processes.hpp"
+#include "monitor/vigia.hpp"
+
+namespace raz::autogame {
+namespace {
+
+constexpr std::uint64_t kTotal = 16'000ull << 20;
+
+// The program around the watch: the sampler over the fake table, Game Mode as its "since"
+// value, the memory figures and the purges.
+struct Maquina {
+    fakes::FakeClock clock;
+    fakes::FakeProcesses procs;
+    monitor::Vigia vigia{procs, clock, "c:\\windows\\"};
+    std::int64_t desde = 0;
+    std::vector<std::string> executadas;
+    std::uint64_t livre = kTotal / 2;
+    int limpezas = 0;
+    AutoJogo watch{Ligacoes{clock, [this] { return desde; },
+                            [this](const std::string& id) {
+                                executadas.push_back(id);
+                                if (id == "modo_jogo" && desde == 0) desde = clock.nowUnix();
+                                if (id == "modo_jogo_off") desde = 0;
+                            },
+                            [this] {
+                                winapi::MemStatus m;
+                                m.TotalPhys = kTotal;
+                                m.AvailPhys = livre;
+                                return std::optional(m);
+                            },
+                            [this]() -> Status {
+                                ++limpezas;
+                                livre += 300ull << 20;
+                                return {};
+                            }}};
+    std::map<std::string, std::uint32_t> pids;
+
+    Maquina() {
+        vigia.aoAmostrar([this](std::vector<std::string> names) { watch.observar(names); });
+    }
+    void amostra() { vigia.amostra(false); }
+    // Time passes in the sampler's steps of 3 seconds.
+    void passar(std::int64_t ms) {
+        for (std::int64_t t = 0; t < ms; t += 3000) {
+            clock.advance(3000);
+            amostra();
+        }
+    }
+    // "on"/"off": the option; "+x.exe"/"-x.exe": a process starts/ends; "t60": 60 seconds
+    // pass; "manual+"/"manual-": the player switches Game Mode; "mem5": 5 % memory free.
+    void passo(const std::string& s) {
+        if (s == "on" || s == "off") {
+            watch.definir(s == "on");
+        } else if (s[0] == '+') {
+            pids[s.substr(1)] = procs.start(s.substr(1), "D:\\Jogos\\" + s.substr(1));
+            amostra();
+        } else if (s[0] == '-') {
+            procs.end(pids.at(s.substr(1)));
+            amostra();
+        } else if (s[0] == 't') {
+            passar(std::stoll(s.substr(1)) * 1000);
+        } else if (s == "manual+") {
+            desde = clock.nowUnix();
+        } else if (s == "manual-") {
+            desde = 0;
+        } else if (s.starts_with("mem")) {
+            livre = kTotal * std::stoull(s.substr(3)) / 100;
+        } else {
+            FAIL() << "passo desconhecido: " << s;
+        }
+    }
+};
+
+struct Caso {
+    const char* nome;
+    std::vector<std::string> passos;
+    std::vector<std::string> executadas;
+    int limpezas = 0;
+};
+
+TEST(AutoJogo, Casos) {
+    using V = std::vector<std::string>;
+    const V on{"modo_jogo"}, onOff{"modo_jogo", "modo_jogo_off"};
+    const std::vector<Caso> casos = {
+        {"um jogo aparece: liga uma vez", {"on", "+cs2.exe", "t30"}, on},
+        {"o nome não diferencia maiúsculas", {"on", "+VALORANT-Win64-Shipping.exe"}, on},
+        {"um segundo jogo com o primeiro aberto: nada",
+         {"on", "+cs2.exe", "t9", "+GTA5.exe", "t30"},
+         on},
+        {"os dois saem: desliga 60 s depois, uma vez",
+         {"on", "+cs2.exe", "+GTA5.exe", "t9", "-cs2.exe", "t30", "-GTA5.exe", "t120"},
+         onOff},
+        {"ainda não aos 57 s", {"on", "+cs2.exe", "-cs2.exe", "t57"}, on},
+        {"fora por 30 s e de volta: nada",
+         {"on", "+cs2.exe", "-cs2.exe", "t30", "+cs2.exe", "t120"},
+         on},
+        {"de volta e fora de novo: o minuto conta do zero",
+         {"on", "+cs2.exe", "-cs2.exe", "t30", "+cs2.exe", "-cs2.exe", "t45"},
+         on},
+        {"Modo Jogo manual nunca é desligado",
+         {"on", "manual+", "+cs2.exe", "-cs2.exe", "t120"},
+         {}},
+        {"desligado e religado à mão: é do jogador",
+         {"on", "+cs2.exe", "manual-", "t3", "manual+", "-cs2.exe", "t120"},
+         on},
+        {"desligado à mão: não volta no mesmo jogo",
+         {"on", "+cs2.exe", "manual-", "t120", "+GTA5.exe"},
+         {"modo_jogo", "modo_jogo"}},
+        {"opção desligada: nada", {"+cs2.exe", "t3", "-cs2.exe", "t120"}, {}},
+        {"opção ligada com o jogo aberto: liga", {"+cs2.exe", "t3", "on", "t3"}, on},
+        {"opção desligada no meio do jogo: nada mais",
+         {"on", "+cs2.exe", "off", "-cs2.exe", "t120"},
+         on},
+        {"javaw do Minecraft nunca conta", {"on", "+javaw.exe", "t30"}, {}},
+        {"FiveM conta como GTA V",
+         {"on", "+FiveM_GTAProcess.exe", "-FiveM_GTAProcess.exe", "t63"},
+         onOff},
+        {"memória abaixo de 10 %: uma limpeza, nenhuma por 5 minutos",
+         {"on", "+cs2.exe", "mem5", "t3", "mem5", "t294"},
+         on,
+         1},
+        {"e outra depois dos 5 minutos", {"on", "+cs2.exe", "mem5", "t3", "mem5", "t300"}, on, 2},
+        {"memória em 10 %: nenhuma", {"on", "+cs2.exe", "mem10", "t30"}, on, 0},
+        {"memória baixa com Modo Jogo manual: nenhuma",
+         {"on", "manual+", "+cs2.exe", "mem5", "t30"},
+         {},
+         0},
+        {"memória baixa com a opção desligada: nenhuma",
+         {"manual+", "+cs2.exe", "mem5", "t30"},
+         {},
+         0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Maquina m;
+        m.amostra();
+        for (const auto& p : c.passos) m.passo(p);
+        EXPECT_EQ(m.executadas, c.executadas);
+        EXPECT_EQ(m.limpezas, c.limpezas);
+    }
+}
+
+TEST(AutoJogo, AtividadeMaisRecentePrimeiroLimitadaA20) {
+    Maquina m;
+    for (const auto& p : {"on", "+cs2.exe", "mem5", "t3", "-cs2.exe", "t63"}) m.passo(p);
+    const std::int64_t t0 = 1'700'000'000;
+    const auto itens = m.watch.atividade();
+    ASSERT_EQ(itens.size(), 4u);
+    EXPECT_EQ(itens[0].texto, "Modo Jogo desligado automaticamente");
+    EXPECT_EQ(itens[1], (Evento{t0 + 3, "Memória liberada: 300 MB"}));
+    EXPECT_EQ(itens[2], (Evento{t0, "Modo Jogo ligado automaticamente"}));
+    EXPECT_EQ(itens[3], (Evento{t0, "Jogo detectado: CS2"}));
+
+    m.passo("mem50");
+    for (int i = 0; i < 6; ++i)
+        for (const auto& p : {"+cs2.exe", "-cs2.exe", "t63"}) m.passo(p);
+    const auto ultimos = m.watch.atividade();
+    ASSERT_EQ(ultimos.size(), kMaxEventos);  // 4 + 6 x 3 made, the oldest 2 gone
+    EXPECT_EQ(ultimos.back().texto, "Memória liberada: 300 MB");
+}
+
+TEST(AutoJogo, OpcaoNoArquivo) {
+    fakes::FakeFiles files;
+    files.folder("C:\\app");
+    EXPECT_FALSE(lerOpcao(files, "C:\\app"));  // missing
+    for (const auto& [texto, on] : std::vector<std::pair<std::string, bool>>{
+             {"{\"on\":true}", true},
+             {"{\"on\":false}", false},
+             {"{\"on\":1}", false},
+             {"{\"on\":tru", false},
+             {"[true]", false},
+             {"{\"on\":true" + std::string(300, ' ') + "}", false}}) {
+        files.file("C:\\app\\autojogo.json", texto);
+        EXPECT_EQ(lerOpcao(files, "C:\\app"), on) << texto;
+    }
+    ASSERT_TRUE(gravarOpcao(files, "C:\\app", true));
+    EXPECT_TRUE(lerOpcao(files, "C:\\app"));
+    ASSERT_TRUE(gravarOpcao(files, "C:\\app", false));
+    EXPECT_FALSE(lerOpcao(files, "C:\\app"));
+}
+
+}  // namespace
+}  // namespace raz::autogame
