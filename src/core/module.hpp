@@ -15,6 +15,7 @@ class SysParams;
 class FileOps;
 class FileQueries;
 class Processes;
+class DisplayDriver;
 }  // namespace winapi
 namespace run {
 class Runner;
@@ -42,6 +43,8 @@ struct Services {
     run::ScriptFolder& scripts;
     winapi::FileQueries& fileQueries;
     winapi::Processes& procs;
+    // The displays (the monitor names the GPU after the primary one); none in some tests.
+    winapi::DisplayDriver* displays = nullptr;
 };
 
 // Where a part adds what it offers.

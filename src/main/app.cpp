@@ -75,8 +75,8 @@ int App::run() {
         server::Frame{state_, p_.clock, sys, [this] { return *status_->status(); }});
     status_ = std::make_unique<status::TweakStatus>(
         status::Sources{p_.reg, p_.runner, sys, p_.clock, state_.appDir});
-    const Services services{sys,      p_.reg, p_.runner, p_.params,      p_.files,
-                            p_.clock, state_, *scripts_, p_.fileQueries, p_.procs};
+    const Services services{sys,    p_.reg,    p_.runner,      p_.params, p_.files,   p_.clock,
+                            state_, *scripts_, p_.fileQueries, p_.procs,  p_.displays};
     server::addShellRoutes(router_, *frame_);
     server::Routes routes{router_, *frame_};
     Wiring wiring{routes, actions_, *status_};

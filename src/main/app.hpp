@@ -19,6 +19,7 @@
 #include "server/frame.hpp"
 #include "server/listener.hpp"
 #include "status/status.hpp"
+#include "winapi/desktop.hpp"
 #include "winapi/files.hpp"
 #include "winapi/processes.hpp"
 #include "winapi/registry.hpp"
@@ -43,6 +44,7 @@ struct Platform {
     // The gzip stream of the shipped scripts (unscrambled on every call).
     std::function<std::string()> scriptsArchive = obf::scriptsArchive;
     std::string listenHost = "127.0.0.1";
+    winapi::DisplayDriver* displays = nullptr;
 };
 
 class App {

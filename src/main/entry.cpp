@@ -1,5 +1,6 @@
 // The Windows entry point: the real platform behind the start sequence.
 #include "main/app.hpp"
+#include "winapi/win32/desktop.hpp"
 #include "winapi/win32/files.hpp"
 #include "winapi/win32/process.hpp"
 #include "winapi/win32/processes.hpp"
@@ -14,7 +15,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     raz::winapi::win32::RealSysParams params;
     raz::winapi::win32::RealFiles files;
     raz::winapi::win32::RealProcesses procs;
+    raz::winapi::win32::RealDesktop desktop;
     raz::app::Platform platform{sys, reg, raz::systemClock(), runner, params, files, files, procs};
+    platform.displays = &desktop;
     raz::app::App app(platform);
     const int code = app.run();
     // Ends every background thread with the process, before anything they use is destroyed.

@@ -130,10 +130,26 @@ void Vigia::marcarFechado(std::string_view name) {
     closedAt[lowerText(name)] = now;
 }
 
-void Vigia::acelerar() {
+bool Vigia::acelerar() {
     const std::int64_t now = clock_.nowMs();
     const std::lock_guard<std::mutex> held(lock);
+    const bool idle = now > fastUntil;
     fastUntil = now + kJanelaRapidaMs;
+    return idle;
+}
+
+std::size_t Vigia::contarVoltas() const {
+    const std::lock_guard<std::mutex> held(lock);
+    return voltas.size();
+}
+
+void Vigia::esquecer(std::string_view name) {
+    const std::lock_guard<std::mutex> held(lock);
+    if (name.empty()) {
+        voltas.clear();
+    } else {
+        voltas.erase(lowerText(name));
+    }
 }
 
 void Vigia::rodarVigia(const std::function<bool(std::int64_t ms)>& pausa) {

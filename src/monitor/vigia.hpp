@@ -56,8 +56,13 @@ class Vigia {
     void amostra(bool full);
     // The user closed this program through us (just before it is killed).
     void marcarFechado(std::string_view name);
-    // Full samples every 1.5 seconds until 15 seconds from now (a monitor request).
-    void acelerar();
+    // Full samples every 1.5 seconds until 15 seconds from now (a monitor request); true when
+    // the sampler was idle (slow) until now.
+    bool acelerar();
+    // The number of programs that came back.
+    std::size_t contarVoltas() const;
+    // Forgets one returning program (any case), or all of them for an empty name.
+    void esquecer(std::string_view name);
 
     // The sampler thread's body: samples, then waits through `pausa` (1.5 s while fast, 3 s
     // otherwise); returns only when `pausa` says to stop (false), which the program never does.
