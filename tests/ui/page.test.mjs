@@ -13,6 +13,8 @@ const shots = artifactsDir();
 const shot = (page, name, fullPage = false) => page.screenshot({ path: path.join(shots, `${name}.png`), fullPage });
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// The screens that are built; the others say they are coming.
+const built = new Set(['otimizacao', 'monitor']);
 const screens = [
   ['otimizacao', 'Otimização'],
   ['jogos', 'Jogos'],
@@ -61,7 +63,7 @@ describe('the page in the real program', () => {
     for (const [route, title] of screens) {
       const link = nav.locator(`a[data-route="${route}"]`);
       assert.match(await link.innerText(), new RegExp(title));
-      assert.equal(await link.getByText('Em breve').count(), route === 'otimizacao' ? 0 : 1, route);
+      assert.equal(await link.getByText('Em breve').count(), built.has(route) ? 0 : 1, route);
     }
     // Every pair of the catalogue, Game Mode and the twelve shortcuts; the two pairs that the
     // program does not report show no state rather than a made-up one.
@@ -75,7 +77,7 @@ describe('the page in the real program', () => {
     await shot(page, 'otimizacao');
     await shot(page, 'otimizacao-inteira', true);
 
-    for (const [route, title] of screens.slice(1)) {
+    for (const [route, title] of screens.filter(([r]) => !built.has(r))) {
       await nav.locator(`a[data-route="${route}"]`).click();
       await page.locator(`[data-screen="${route}"]`).waitFor();
       assert.equal(await page.getByRole('heading', { level: 1 }).innerText(), `${title} Em breve`);

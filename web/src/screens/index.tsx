@@ -2,6 +2,7 @@
 // title and what it shows; a screen without a view yet says what is coming instead.
 import type { JSX } from 'preact';
 import type { Runner } from '../runner';
+import { Monitor } from './Monitor';
 import { Optimization, type Reading } from './Optimization';
 import { soonScreens, type SoonScreen } from './Soon';
 
@@ -29,7 +30,7 @@ export const screens: ScreenDef[] = [
   { route: 'otimizacao', title: 'Otimização', view: (p) => <Optimization reading={p.reading} runner={p.runner} /> },
   soon('jogos'),
   soon('diagnostico'),
-  soon('monitor'),
+  { route: 'monitor', title: 'Monitor', view: () => <Monitor /> },
   soon('inicializacao'),
   soon('atualizacao'),
 ];
