@@ -9,6 +9,7 @@
 #include "main/heartbeat.hpp"
 #include "monitor/module.hpp"
 #include "obf/obf.hpp"
+#include "startup/module.hpp"
 
 namespace raz::app {
 
@@ -26,6 +27,7 @@ void App::addModules(const Services& s) {
     add<actions::ActionsModule>(s);
     [[maybe_unused]] auto& games = add<games::GamesModule>(s);
     [[maybe_unused]] auto& monitor = add<monitor::MonitorModule>(s);
+    add<startup::StartupModule>(s);
 }
 
 int App::run() {

@@ -6,10 +6,16 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "run/command.hpp"
 
 namespace raz {
 struct Services;
-}
+namespace winapi {
+class Registry;
+class FileQueries;
+class System;
+}  // namespace winapi
+}  // namespace raz
 
 namespace raz::startup {
 
@@ -29,5 +35,25 @@ bool isSafeStartup(std::string_view name, std::string_view cmd);
 
 // Writes the entry's approval value; "local inválido" when loc has no "|".
 Status toggleStartup(const Services& s, std::string_view name, std::string_view loc, bool on);
+
+// The same over the only services they use (the Startup folders' parents come from the
+// "APPDATA" and "ProgramData" variables).
+std::vector<StartupItem> listStartup(winapi::Registry& reg, winapi::FileQueries& files,
+                                     winapi::System& sys);
+Status toggleStartup(winapi::Registry& reg, std::string_view name, std::string_view loc, bool on);
+
+// Whether an entry of hive word ("HKLM" or any other for the user's hive), group and name is
+// switched on: only a REG_BINARY approval value with the lowest bit of its first byte set
+// switches it off.
+bool approvedOn(winapi::Registry& reg, std::string_view hive, std::string_view group,
+                std::string_view name);
+
+// Most entries a Startup folder may hold; a folder with more is not read.
+inline constexpr std::size_t kMaxFolderEntries = 4096;
+
+// The "startup_off" step: switches off every entry that is both on and safe, saying which, and
+// always succeeds (an entry that cannot be switched is left as it was and not counted).
+Status desligarStartupSeguros(winapi::Registry& reg, winapi::FileQueries& files,
+                              winapi::System& sys, const run::Emitter& emit);
 
 }  // namespace raz::startup

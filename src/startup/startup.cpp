@@ -1,0 +1,237 @@
+#include "startup/startup.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <utility>
+
+#include "core/module.hpp"
+#include "core/paths.hpp"
+#include "core/text.hpp"
+#include "core/utf.hpp"
+#include "winapi/files.hpp"
+#include "winapi/registry.hpp"
+#include "winapi/system.hpp"
+
+namespace raz::startup {
+namespace {
+
+using winapi::Root;
+
+constexpr std::string_view kApproved =
+    R"(SOFTWARE\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\)";
+
+struct RunKey {
+    Root root;
+    std::string_view path;
+    std::string_view loc;
+    std::string_view hive;
+    std::string_view group;
+};
+
+constexpr std::array<RunKey, 3> kRunKeys{{
+    {Root::CurrentUser, R"(Software\Microsoft\Windows\CurrentVersion\Run)", "HKCU|Run", "HKCU",
+     "Run"},
+    {Root::LocalMachine, R"(SOFTWARE\Microsoft\Windows\CurrentVersion\Run)", "HKLM|Run", "HKLM",
+     "Run"},
+    {Root::LocalMachine, R"(SOFTWARE\WOW6432Node\Microsoft\Windows\CurrentVersion\Run)",
+     "HKLM|Run32", "HKLM", "Run32"},
+}};
+
+struct StartupFolder {
+    const char* variable;
+    std::string_view tail;
+    std::string_view loc;
+    std::string_view hive;
+};
+
+constexpr std::array<StartupFolder, 2> kFolders{{
+    {"APPDATA", R"(Microsoft\Windows\Start Menu\Programs\Startup)", "HKCU|StartupFolder", "HKCU"},
+    {"ProgramData", R"(Microsoft\Windows\Start Menu\Programs\StartUp)", "HKLM|StartupFolder",
+     "HKLM"},
+}};
+
+// Common heavy apps that nobody needs before opening them: matched as substrings of the
+// lower-cased name and program, in this order.
+constexpr std::array<std::string_view, 68> kSafeApps{
+    "discord",     "spotify",        "steam",     "epic",      "ubisoft",     "uplay",
+    "dropbox",     "synapse",        "razer",     "corsair",   "icue",        "acrobat",
+    "adobe",       "creative cloud", "medal",     "teams",     "skype",       "slack",
+    "lghub",       "logitech",       "wemod",     "blizzard",  "battle.net",  "battlenet",
+    "onedrive",    "megasync",       "telegram",  "whatsapp",  "ccleaner",    "overwolf",
+    "utorrent",    "qbittorrent",    "eadesktop", "ea app",    "origin",      "lightshot",
+    "greenshot",   "sharex",         "yourphone", "phonelink", "zoom",        "riot",
+    "galaxy",      "roblox",         "faceit",    "icloud",    "googledrive", "google drive",
+    "steelseries", "parsec",         "opera",     "brave",     "edge",        "msedge",
+    "cortana",     "xbox",           "gamebar",   "obs",       "streamlabs",  "nvidia broadcast",
+    "anydesk",     "teamviewer",     "outplayed", "wallpaper", "rainmeter",   "notion",
+    "figma",       "postman",
+};
+// An empty entry would match every text.
+static_assert(std::ranges::none_of(kSafeApps, [](std::string_view app) { return app.empty(); }));
+
+Root rootOf(std::string_view hive) {
+    return hive == "HKLM" ? Root::LocalMachine : Root::CurrentUser;
+}
+
+std::string approvalKey(std::string_view group) {
+    std::string key(kApproved);
+    key += group;
+    return key;
+}
+
+// The size of the white-space character at i, or 0 when the character there is not one.
+std::size_t spaceAt(std::string_view text, std::size_t i) {
+    const CodePoint c = codePointAt(text, i);
+    if (c.size == 0) return 0;
+    return trimSpace(text.substr(i, c.size)).empty() ? c.size : 0;
+}
+
+// The first white-space separated token of cmd + " x".
+std::string_view firstToken(std::string_view cmd) {
+    std::size_t begin = 0;
+    while (begin < cmd.size()) {
+        const std::size_t n = spaceAt(cmd, begin);
+        if (n == 0) break;
+        begin += n;
+    }
+    if (begin == cmd.size()) return "x";
+    std::size_t end = begin;
+    while (end < cmd.size() && spaceAt(cmd, end) == 0) {
+        const CodePoint c = codePointAt(cmd, end);
+        end += c.size == 0 ? 1 : c.size;
+    }
+    return cmd.substr(begin, end - begin);
+}
+
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// The last element of a path: trailing separators and a drive prefix ignored.
+std::string_view lastElement(std::string_view path) {
+    while (!path.empty() && isSeparator(path.back())) path.remove_suffix(1);
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
+        path.remove_prefix(2);
+    const auto sep = path.find_last_of("\\/");
+    return sep == std::string_view::npos ? path : path.substr(sep + 1);
+}
+
+void addRunKey(winapi::Registry& reg, const RunKey& key, std::vector<StartupItem>& out) {
+    for (auto& [name, data] : reg.values(key.root, key.path)) {
+        StartupItem item;
+        item.enabled = approvedOn(reg, key.hive, key.group, name);
+        item.safe = isSafeStartup(name, data);
+        item.loc = key.loc;
+        item.name = name;
+        item.cmd = std::move(data);
+        out.push_back(std::move(item));
+    }
+}
+
+void addFolder(winapi::Registry& reg, winapi::FileQueries& files, const std::string& base,
+               const StartupFolder& folder, std::vector<StartupItem>& out) {
+    // Without the variable the path would be relative: nothing to read.
+    if (base.empty()) return;
+    const std::string path = joinPath(base, folder.tail);
+    auto entries = files.children(path, kMaxFolderEntries);
+    if (!entries) return;
+    for (const auto& e : *entries) {
+        if (e.directory || equalsNoCase(e.name, "desktop.ini")) continue;
+        StartupItem item;
+        item.name = e.name;
+        item.cmd = joinPath(path, e.name);
+        item.loc = folder.loc;
+        item.enabled = approvedOn(reg, folder.hive, "StartupFolder", e.name);
+        item.safe = isSafeStartup(item.name, item.cmd);
+        out.push_back(std::move(item));
+    }
+}
+
+}  // namespace
+
+bool isSafeStartup(std::string_view name, std::string_view cmd) {
+    std::string_view element = firstToken(cmd);
+    while (!element.empty() && element.front() == '"') element.remove_prefix(1);
+    while (!element.empty() && element.back() == '"') element.remove_suffix(1);
+    element = lastElement(element);
+    std::string text;
+    appendLower(text, name);
+    text += ' ';
+    appendLower(text, element);
+    return std::any_of(kSafeApps.begin(), kSafeApps.end(),
+                       [&](std::string_view app) { return text.find(app) != std::string::npos; });
+}
+
+bool approvedOn(winapi::Registry& reg, std::string_view hive, std::string_view group,
+                std::string_view name) {
+    const auto value = winapi::regBinary(reg, rootOf(hive), approvalKey(group), name);
+    if (!value || value->empty()) return true;
+    return (static_cast<unsigned char>((*value)[0]) & 1) == 0;
+}
+
+std::vector<StartupItem> listStartup(winapi::Registry& reg, winapi::FileQueries& files,
+                                     winapi::System& sys) {
+    std::vector<StartupItem> items;
+    for (const auto& key : kRunKeys) addRunKey(reg, key, items);
+    for (const auto& folder : kFolders)
+        addFolder(reg, files, sys.env(folder.variable), folder, items);
+
+    // Sorted by lower-cased name, byte by byte; each name lowered once.
+    std::vector<std::pair<std::string, StartupItem>> keyed;
+    keyed.reserve(items.size());
+    for (auto& item : items) {
+        std::string key = lowerText(item.name);
+        keyed.emplace_back(std::move(key), std::move(item));
+    }
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    items.clear();
+    for (auto& k : keyed) items.push_back(std::move(k.second));
+    return items;
+}
+
+std::vector<StartupItem> listStartup(const Services& s) {
+    return listStartup(s.reg, s.fileQueries, s.sys);
+}
+
+Status toggleStartup(winapi::Registry& reg, std::string_view name, std::string_view loc, bool on) {
+    const auto bar = loc.find('|');
+    if (bar == std::string_view::npos) return fail("local inválido");
+    // Byte 0 says on (0x02) or off (0x03); Task Manager keeps the time of the switch in the
+    // rest, which nothing needs: zeros.
+    std::string data(12, '\0');
+    data[0] = on ? '\x02' : '\x03';
+    return reg.set(rootOf(loc.substr(0, bar)), approvalKey(loc.substr(bar + 1)), name,
+                   winapi::kRegBinary, data);
+}
+
+Status toggleStartup(const Services& s, std::string_view name, std::string_view loc, bool on) {
+    return toggleStartup(s.reg, name, loc, on);
+}
+
+Status desligarStartupSeguros(winapi::Registry& reg, winapi::FileQueries& files,
+                              winapi::System& sys, const run::Emitter& emit) {
+    int count = 0;
+    for (const auto& item : listStartup(reg, files, sys)) {
+        if (!item.enabled || !item.safe) continue;
+        if (!toggleStartup(reg, item.name, item.loc, false)) continue;
+        emit("out", "Desligado: " + item.name);
+        ++count;
+    }
+    if (count > 0) {
+        char line[96];
+        std::snprintf(line, sizeof line, "[OK] %d programa(s) desligado(s) da inicialização.",
+                      count);
+        emit("ok", line);
+        emit("out",
+             "Eles não abrem mais junto com o Windows. Dá pra reativar aqui ou no Gerenciador de "
+             "Tarefas > Inicializar.");
+    } else {
+        emit("ok", "[OK] Nada pra desativar (ou já estavam desativados).");
+    }
+    return {};
+}
+
+}  // namespace raz::startup
