@@ -158,16 +158,9 @@ ojson MonitorApi::why(std::string_view name, std::string_view path) {
 ojson MonitorApi::kill(std::string_view name) {
     if (killRecusado(name)) return ojson{{"ok", false}, {"error", kKillRecusado}};
     f_.vigia.marcarFechado(name);
-    std::string output;
-    const Status r = f_.runner.streamCmd(
-        run::hidden("taskkill.exe", {"/f", "/t", "/im", std::string(name)}, Causas::kFerramenta),
-        [&](std::string_view, std::string_view line) {
-            if (output.size() > 64 * 1024) return;
-            if (!output.empty()) output += '\n';
-            output += line;
-        });
-    if (r) return ojson{{"ok", true}};
-    return ojson{{"ok", false}, {"error", output.empty() ? r.error().message : output}};
+    return okReply(rodarComSaida(
+        f_.runner,
+        run::hidden("taskkill.exe", {"/f", "/t", "/im", std::string(name)}, Causas::kFerramenta)));
 }
 
 ojson MonitorApi::block(const Causa& cause, std::string_view prog) {

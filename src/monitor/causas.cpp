@@ -262,14 +262,13 @@ void Causas::guardarCorrompida() const {
     fs::rename(file, aside, ec);
 }
 
-Status Causas::ferramenta(const std::string& program, std::vector<std::string> args) {
+Status rodarComSaida(run::Runner& runner, const run::Command& command) {
     std::string output;
-    const Status r = f_.runner.streamCmd(run::hidden(program, std::move(args), kFerramenta),
-                                         [&](std::string_view, std::string_view line) {
-                                             if (output.size() > 64 * 1024) return;
-                                             if (!output.empty()) output += '\n';
-                                             output += line;
-                                         });
+    const Status r = runner.streamCmd(command, [&](std::string_view, std::string_view line) {
+        if (output.size() > 64 * 1024) return;
+        if (!output.empty()) output += '\n';
+        output += line;
+    });
     if (r) return {};
     return fail(output.empty() ? r.error().message : output);
 }
@@ -277,13 +276,19 @@ Status Causas::ferramenta(const std::string& program, std::vector<std::string> a
 Status Causas::desligarCausa(std::string_view prog, const Causa& cause) {
     std::string antes;
     if (cause.Tipo == "task") {
-        if (auto r = ferramenta("schtasks.exe", {"/change", "/tn", cause.ID, "/disable"}); !r)
+        if (auto r = rodarComSaida(
+                f_.runner,
+                run::hidden("schtasks.exe", {"/change", "/tn", cause.ID, "/disable"}, kFerramenta));
+            !r)
             return fail("o Windows não deixou desativar a tarefa: " + r.error().message);
     } else if (cause.Tipo == "service") {
         antes = "auto";
         for (const auto& s : carregarTarefasServicos().servicos)
             if (s.Name == cause.ID) antes = modoSc(s.Start, s.Delayed);
-        if (auto r = ferramenta("sc.exe", {"config", cause.ID, "start=", "demand"}); !r)
+        if (auto r = rodarComSaida(
+                f_.runner,
+                run::hidden("sc.exe", {"config", cause.ID, "start=", "demand"}, kFerramenta));
+            !r)
             return fail("o Windows não deixou mudar o serviço: " + r.error().message);
     } else if (cause.Tipo == "startup") {
         if (!f_.toggleStartup) return fail("não dá pra desligar isso");

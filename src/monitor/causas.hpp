@@ -62,6 +62,10 @@ std::string descGatilhos(std::string_view g);
 // The binary lies in the Windows system folder.
 bool ehDoWindows(std::string_view systemRoot, std::string_view path);
 
+// Runs a Windows tool and waits for it; on failure the error is its output, decoded and
+// trimmed (the start error when it printed nothing).
+Status rodarComSaida(run::Runner& runner, const run::Command& command);
+
 // How the blocked list read: the entries, and whether a file was there but unreadable.
 struct ListaBloqueios {
     std::vector<Bloqueio> itens;
@@ -105,8 +109,6 @@ class Causas {
     // A corrupt list is renamed aside ("bloqueados.json.corrompido-<time>") before it is
     // replaced, so that nothing is lost without a trace.
     void guardarCorrompida() const;
-    // Runs a tool with its output; the error is the output (or the start error) on failure.
-    Status ferramenta(const std::string& program, std::vector<std::string> args);
 
     FontesCausas f_;
     std::mutex causesLock_;

@@ -6,6 +6,7 @@
 #include "core/paths.hpp"
 #include "monitor/lhm.hpp"
 #include "server/frame.hpp"
+#include "startup/startup.hpp"
 #include "status/status.hpp"
 #include "winapi/desktop.hpp"
 #include "winapi/files.hpp"
@@ -38,8 +39,10 @@ MonitorModule::MonitorModule(const Services& s)
                               },
                               [] { return lerDataJson(); }}),
       causas_(FontesCausas{s.runner, s.clock, s.state.appDir, s.sys.env("SystemRoot"),
-                           // The startup entries join here once the startup part offers them.
-                           nullptr, nullptr}) {}
+                           [this] { return startup::listStartup(s_); },
+                           [this](std::string_view name, std::string_view loc, bool on) {
+                               return startup::toggleStartup(s_, name, loc, on);
+                           }}) {}
 
 MonitorModule::~MonitorModule() {
     {

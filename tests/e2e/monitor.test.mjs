@@ -15,6 +15,15 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const machine = path.join(driveC, 'raz-machine');
 const apps = path.join(driveC, 'raz-apps');
 const json = async (res) => res.json();
+// The PowerShell stand-in's record, one line per start.
+const psLog = () => {
+  try {
+    return fs.readFileSync(path.join(machine, 'powershell.log'), 'utf8').split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+};
+const runKey = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run';
 
 const lhmAmd = fs.readFileSync(new URL('./fixtures/lhm-amd.json', import.meta.url), 'utf8');
 const tarefas = {
@@ -52,6 +61,7 @@ describe('the monitor', () => {
   let app;
   let lhm;
   let lhmBody = lhmAmd;
+  let logFrom = 0;
 
   before(async () => {
     fs.mkdirSync(machine, { recursive: true });
@@ -68,6 +78,8 @@ describe('the monitor', () => {
       res.end(lhmBody);
     });
     await new Promise((r) => lhm.listen(8085, '127.0.0.1', r));
+    wine(['reg', 'add', runKey, '/v', 'Volta', '/d', 'C:\\raz-apps\\Volta.exe --tray', '/f']);
+    logFrom = psLog().length;
     app = await startApp();
   });
   after(async () => {
@@ -75,6 +87,7 @@ describe('the monitor', () => {
     await app?.stop();
     await new Promise((r) => lhm?.close(r));
     wine(['sc', 'delete', 'RazVolta']);
+    wine(['reg', 'delete', runKey, '/v', 'Volta', '/f']);
   });
 
   test('the summary, with the sensor loop and LibreHardwareMonitor filling the CPU temperature', async () => {
@@ -100,8 +113,7 @@ describe('the monitor', () => {
     assert.equal(sens.gpuUse, 9);
     assert.equal(sens.gpuTemp, 51);
     assert.equal(sens.vramUsed, null);
-    const scripts = fs.readFileSync(path.join(machine, 'powershell.log'), 'utf8').trim().split('\n')
-      .map((l) => JSON.parse(l).script).filter((s) => s.includes('$pai='));
+    const scripts = psLog().slice(logFrom).map((l) => JSON.parse(l).script).filter((s) => s.includes('$pai='));
     assert.equal(scripts.length, 1, 'one loop for every request');
     assert.match(scripts[0], /^\$ErrorActionPreference='SilentlyContinue'\n\$pai=\d+\n/);
 
@@ -136,50 +148,63 @@ describe('the monitor', () => {
 
     const { causas } = await json(await app.api('/api/monitor/why', { name: volta.name, path: volta.path }));
     const byId = Object.fromEntries(causas.map((c) => [c.id, c]));
+    // Startup entries first, then tasks, then services.
+    assert.deepEqual(causas.map((c) => c.tipo), ['startup', 'task', 'task', 'service', 'service']);
+    assert.deepEqual(byId.Volta, { tipo: 'startup', id: 'Volta', loc: 'HKCU|Run', nome: 'Abre junto com o Windows (Volta)',
+      info: 'C:\\raz-apps\\Volta.exe --tray', ativo: true, pode: true });
     assert.deepEqual(byId['\\VoltaUpdate'], { tipo: 'task', id: '\\VoltaUpdate', loc: '', nome: 'Tarefa agendada: VoltaUpdate',
       info: 'roda ao entrar no Windows, todo dia', ativo: true, pode: true });
     assert.equal(byId['\\Microsoft\\Windows\\Volta\\Limpeza'].pode, false);
     assert.equal(byId.RazVolta.info, 'Início automático');
     assert.equal(byId.RazVoltaSys.pode, false);
 
+    // The startup entry is switched off the way Task Manager does it, and back on.
+    const approved = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run';
+    const startup = { tipo: 'startup', id: 'Volta', loc: 'HKCU|Run', nome: byId.Volta.nome, prog: 'Volta.exe' };
+    assert.deepEqual(await json(await app.api('/api/monitor/block', startup)), { ok: true });
+    assert.match(regQuery(approved, 'Volta')?.data ?? '', /^03/);
+    const again = await json(await app.api('/api/monitor/why', { name: volta.name, path: volta.path }));
+    assert.equal(again.causas.find((c) => c.id === 'Volta').ativo, false);
+    assert.deepEqual(await json(await app.api('/api/monitor/unblock', { i: '0' })), { ok: true });
+    assert.match(regQuery(approved, 'Volta')?.data ?? '', /^02/);
+
     assert.deepEqual(await json(await app.api('/api/monitor/clear', { name: 'VOLTA.EXE' })), { ok: true });
     assert.deepEqual(await json(await app.api('/api/monitor/count')), { n: 0 });
   });
 
-  test('blocking a service sets it to start on demand with Wine\'s sc.exe, and restoring sets it back', async () => {
-    const key = 'HKLM\\System\\CurrentControlSet\\Services\\RazVolta';
-    wine(['sc', 'delete', 'RazVolta']);
-    const created = wine(['sc', 'create', 'RazVolta', 'binpath=', 'C:\\raz-apps\\Volta.exe --svc', 'start=', 'auto']);
-    assert.equal(created.status, 0, created.stdout + created.stderr);
-    assert.equal(regQuery(key, 'Start')?.data, '0x2');
-
-    const block = { tipo: 'service', id: 'RazVolta', loc: '', nome: 'Serviço: Volta Helper', prog: 'Volta.exe' };
-    assert.deepEqual(await json(await app.api('/api/monitor/block', block)), { ok: true });
-    assert.equal(regQuery(key, 'Start')?.data, '0x3');
-    const { items } = await json(await app.api('/api/monitor/blocked'));
-    assert.equal(items.length, 1);
-    assert.deepEqual({ ...items[0], quando: 0 },
-      { tipo: 'service', id: 'RazVolta', nome: 'Serviço: Volta Helper', antes: 'auto', prog: 'Volta.exe', quando: 0 });
-    // The file as it is kept: one space of indentation.
-    assert.match(fs.readFileSync(path.join(appData(), 'bloqueados.json'), 'utf8'), /^\[\n \{\n  "tipo": "service",/);
-
-    // A service name from the page stays one argument: no "start=" of its own reaches sc.exe.
-    const sneaky = await json(await app.api('/api/monitor/block', { ...block, id: 'RazVolta start= disabled' }));
-    assert.equal(sneaky.ok, false);
-    assert.match(sneaky.error, /^o Windows não deixou mudar o serviço: /);
-    assert.equal(regQuery(key, 'Start')?.data, '0x3');
-
-    // A task that Wine does not have: schtasks' refusal is passed on and nothing is recorded.
+  // Wine's sc.exe has no "config" and its schtasks.exe no "/change /disable": their refusals
+  // must reach the page and leave the list alone; the switch-offs themselves are covered by the
+  // unit tests. Wine's schtasks does "/enable", so a restore runs for real.
+  test('Wine refusing a block is passed on; restoring a task runs schtasks /enable', async () => {
+    const list = path.join(appData(), 'bloqueados.json');
+    fs.writeFileSync(list, '[]');
+    const service = { tipo: 'service', id: 'RazVolta', loc: '', nome: 'Serviço: Volta Helper', prog: 'Volta.exe' };
+    const refused = await json(await app.api('/api/monitor/block', service));
+    assert.equal(refused.ok, false);
+    assert.match(refused.error, /^o Windows não deixou mudar o serviço: /);
     const task = await json(await app.api('/api/monitor/block',
-      { tipo: 'task', id: '\\NaoExiste', loc: '', nome: 'Tarefa agendada: NaoExiste', prog: 'Volta.exe' }));
+      { tipo: 'task', id: '\\VoltaUpdate', loc: '', nome: 'Tarefa agendada: VoltaUpdate', prog: 'Volta.exe' }));
     assert.equal(task.ok, false);
     assert.match(task.error, /^o Windows não deixou desativar a tarefa: /);
-    assert.equal((await json(await app.api('/api/monitor/blocked'))).items.length, 1);
+    assert.deepEqual(await json(await app.api('/api/monitor/blocked')), { items: [] });
+    assert.equal(fs.readFileSync(list, 'utf8'), '[]');
 
-    assert.deepEqual(await json(await app.api('/api/monitor/unblock')), { ok: true });
-    assert.equal(regQuery(key, 'Start')?.data, '0x2');
-    assert.equal(fs.readFileSync(path.join(appData(), 'bloqueados.json'), 'utf8'), '[]');
-    assert.deepEqual(await json(await app.api('/api/monitor/unblock', { i: '0' })), { ok: false, error: 'item não encontrado' });
+    // A task that exists in the prefix, blocked before (as the list records it).
+    fs.copyFileSync(new URL('./fixtures/volta-task.xml', import.meta.url), path.join(driveC, 'volta-task.xml'));
+    const created = wine(['schtasks', '/create', '/tn', 'VoltaUpdate', '/xml', 'C:\\volta-task.xml', '/f']);
+    assert.equal(created.status, 0, created.stdout + created.stderr);
+    const entries = [
+      { tipo: 'service', id: 'RazVolta', nome: 'Serviço: Volta Helper', antes: 'delayed-auto', prog: 'Volta.exe', quando: 1 },
+      { tipo: 'task', id: '\\VoltaUpdate', nome: 'Tarefa agendada: VoltaUpdate', prog: 'Volta.exe', quando: 2 },
+    ];
+    fs.writeFileSync(list, JSON.stringify(entries, null, 1));
+    assert.deepEqual((await json(await app.api('/api/monitor/blocked'))).items, entries);
+    // sc.exe cannot: its exit code is the error and the entry stays.
+    assert.deepEqual(await json(await app.api('/api/monitor/unblock', { i: '0' })), { ok: false, error: 'exit status 1' });
+    assert.deepEqual(await json(await app.api('/api/monitor/unblock', { i: '1' })), { ok: true });
+    assert.equal(fs.readFileSync(list, 'utf8'), `[\n ${JSON.stringify(entries[0], null, 1).replaceAll('\n', '\n ')}\n]`);
+    assert.deepEqual(await json(await app.api('/api/monitor/unblock', { i: '5' })), { ok: false, error: 'item não encontrado' });
+    wine(['schtasks', '/delete', '/tn', 'VoltaUpdate', '/f']);
   });
 
   test('the sensor loop ends 20 to 25 seconds after the last request', async () => {

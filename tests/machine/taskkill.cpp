@@ -3,8 +3,9 @@
 // wildcards) and, with "/t", every process started by one of them, and appends its arguments
 // as one JSON line to C:\raz-machine\taskkill.log. Prints Windows' Portuguese messages; ends
 // with 128 when nothing matched, as Windows' does.
-#include <tlhelp32.h>
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <map>
 #include <set>

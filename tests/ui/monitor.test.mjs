@@ -15,6 +15,7 @@ const shot = (page, name, fullPage = false) => page.screenshot({ path: path.join
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const machine = path.join(driveC, 'raz-machine');
 const apps = path.join(driveC, 'raz-apps');
+const runKey = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run';
 
 const running = new Set();
 function startCopy(name) {
@@ -43,8 +44,7 @@ describe('the monitor screen', () => {
         { n: 'RazVoltaSys', d: 'Volta do Sistema', p: 'C:\\windows\\system32\\volta.exe', m: 'Manual', s: 'Stopped', dl: false }],
     }));
     fs.rmSync(path.join(appData(), 'bloqueados.json'), { force: true });
-    wine(['sc', 'delete', 'RazVoltaUi']);
-    wine(['sc', 'create', 'RazVoltaUi', 'binpath=', 'C:\\raz-apps\\Volta.exe', 'start=', 'auto']);
+    wine(['reg', 'add', runKey, '/v', 'VoltaUi', '/d', 'C:\\raz-apps\\Volta.exe', '/f']);
     startCopy('Residente.exe');
     startCopy('Volta.exe');
     app = await startApp();
@@ -59,7 +59,7 @@ describe('the monitor screen', () => {
     for (const c of running) c.kill('SIGKILL');
     await browser?.close();
     await app?.stop();
-    wine(['sc', 'delete', 'RazVoltaUi']);
+    wine(['reg', 'delete', runKey, '/v', 'VoltaUi', '/f']);
   });
 
   const row = (name) => page.locator(`[data-list="top"] tr[data-name="${name}"]`);
@@ -142,15 +142,19 @@ describe('the monitor screen', () => {
     assert.match(await sys.innerText(), /Parte do Windows/);
     await shot(page, 'monitor-por-que');
 
-    await services.filter({ hasText: 'Volta Helper' }).getByRole('button', { name: 'Bloquear' }).click();
-    await page.getByRole('status').filter({ hasText: 'Bloqueado: Serviço: Volta Helper' }).waitFor();
+    // The startup entry: switched off in the registry the way Task Manager does it.
+    const entry = card.locator('li[data-cause="startup"]');
+    assert.match(await entry.innerText(), /Abre junto com o Windows \(VoltaUi\)/);
+    await entry.getByRole('button', { name: 'Bloquear' }).click();
+    await page.getByRole('status').filter({ hasText: 'Bloqueado: Abre junto com o Windows (VoltaUi)' }).waitFor();
+    await entry.filter({ hasText: 'já desligado' }).waitFor();
     const blocked = page.locator('[data-list="blocked"] li');
     await blocked.first().waitFor();
     assert.equal(await blocked.count(), 1);
     assert.match(await blocked.first().innerText(), /Para Volta\.exe/);
     await shot(page, 'monitor-bloqueado');
     await blocked.first().getByRole('button', { name: 'Restaurar' }).click();
-    await page.getByRole('status').filter({ hasText: 'Restaurado: Serviço: Volta Helper.' }).waitFor();
+    await page.getByRole('status').filter({ hasText: 'Restaurado: Abre junto com o Windows (VoltaUi).' }).waitFor();
     await blocked.first().waitFor({ state: 'detached' });
     assert.equal(fs.readFileSync(path.join(appData(), 'bloqueados.json'), 'utf8'), '[]');
     assert.deepEqual(problems, []);
