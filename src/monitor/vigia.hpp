@@ -81,17 +81,23 @@ class Vigia {
     const std::string windows_;
     const std::uint32_t ownPid_;
 
-    mutable std::mutex lock;
+    // One sample at a time. The process queries of a sample run under this lock only: the
+    // fields up to `lock` belong to the sample alone, so a monitor request never waits for
+    // them (a full sample takes a quarter of a second under Wine).
+    std::mutex sampling;
     std::unordered_map<std::uint32_t, CpuPrev> prevCPU;
     std::int64_t sysIdle = 0, sysKernel = 0, sysUser = 0;
+    std::unordered_map<std::string, std::int64_t> goneAt;
+    std::set<std::string> present;
+    std::unordered_map<std::uint32_t, std::string> pathByPID;
+
+    // The sampler's lock: what the routes and the other parts read and write.
+    mutable std::mutex lock;
     double cpuTotal = 0;
     std::vector<ProcInfo> procs;
-    std::unordered_map<std::string, std::int64_t> goneAt;
     std::unordered_map<std::string, std::int64_t> closedAt;
     std::map<std::string, Volta> voltas;
-    std::set<std::string> present;
     std::int64_t fastUntil = 0;
-    std::unordered_map<std::uint32_t, std::string> pathByPID;
     std::set<std::uint32_t> ownTree;
 };
 

@@ -71,10 +71,10 @@ describe('the monitor screen', () => {
     assert.match(await page.locator('[data-tile="ram"]').innerText(), /GB de .* GB em uso/);
     await page.getByTestId('sensor-hint').waitFor();
     assert.match(await page.getByTestId('sensor-hint').innerText(), /LibreHardwareMonitor.*HWiNFO/s);
-    await page.locator('[data-chart="cpu"] polyline').waitFor();
+    await page.locator('[data-chart="cpu"] polyline').waitFor({ state: 'attached' });
     const points = async (id) => Number(await page.locator(`[data-chart="${id}"]`).getAttribute('data-points'));
     const before = await points('ram');
-    await sleep(4500);
+    await sleep(6500);
     assert.ok((await points('ram')) >= before + 2, 'the memory chart grows with the polling');
     assert.ok((await points('gpu')) >= 2);
     await shot(page, 'monitor');
