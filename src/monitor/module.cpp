@@ -23,6 +23,12 @@ std::optional<Espaco> espaco(const std::string& root) {
     return Espaco{static_cast<std::int64_t>(s.available), static_cast<std::int64_t>(s.capacity)};
 }
 
+struct GpuCache {
+    std::mutex lock;
+    std::string name;
+    std::optional<std::int64_t> at;
+};
+
 }  // namespace
 
 MonitorModule::MonitorModule(const Services& s)
