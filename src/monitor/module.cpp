@@ -1,13 +1,54 @@
 #include "monitor/module.hpp"
 
 #include <chrono>
+#include <filesystem>
 
+#include "core/paths.hpp"
+#include "monitor/lhm.hpp"
+#include "server/frame.hpp"
+#include "startup/startup.hpp"
+#include "status/status.hpp"
+#include "winapi/desktop.hpp"
+#include "winapi/files.hpp"
+#include "winapi/registry.hpp"
 #include "winapi/system.hpp"
 
 namespace raz::monitor {
+namespace {
+
+std::optional<Espaco> espaco(const std::string& root) {
+    std::error_code ec;
+    const auto s = std::filesystem::space(fsPath(root), ec);
+    if (ec) return std::nullopt;
+    return Espaco{static_cast<std::int64_t>(s.available), static_cast<std::int64_t>(s.capacity)};
+}
+
+struct GpuCache {
+    std::mutex lock;
+    std::string name;
+    std::optional<std::int64_t> at;
+};
+
+}  // namespace
 
 MonitorModule::MonitorModule(const Services& s)
-    : vigia_(s.procs, s.clock, prefixoWindows(s.sys.env("SystemRoot"))) {}
+    : s_(s),
+      vigia_(s.procs, s.clock, prefixoWindows(s.sys.env("SystemRoot"))),
+      sensors_(FontesSensores{s.runner, s.clock, s.procs.currentPid(),
+                              [&sys = s.sys] {
+                                  return nvidiaSmi([&](const std::string& v) { return sys.env(v); },
+                                                   [](const std::string& p) {
+                                                       std::error_code ec;
+                                                       return std::filesystem::is_regular_file(
+                                                           fsPath(p), ec);
+                                                   });
+                              },
+                              [] { return lerDataJson(); }}),
+      causas_(FontesCausas{s.runner, s.clock, s.state.appDir, s.sys.env("SystemRoot"),
+                           [this] { return startup::listStartup(s_); },
+                           [this](std::string_view name, std::string_view loc, bool on) {
+                               return startup::toggleStartup(s_, name, loc, on);
+                           }}) {}
 
 MonitorModule::~MonitorModule() {
     {
@@ -16,6 +57,32 @@ MonitorModule::~MonitorModule() {
     }
     stopSignal_.notify_all();
     if (thread_.joinable()) thread_.join();
+}
+
+void MonitorModule::join(Wiring& wiring) {
+    const std::string cpu =
+        limparNomeCpu(winapi::regString(s_.reg, winapi::Root::LocalMachine,
+                                        "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0",
+                                        "ProcessorNameString")
+                          .value_or(""));
+    auto& files = s_.fileQueries;
+    winapi::DisplayDriver* displays = &s_.desktop;
+    api_ = std::make_unique<MonitorApi>(
+        FontesApi{vigia_, sensors_, causas_, s_.sys, s_.procs, s_.runner, s_.clock, cpu,
+                  [displays] {
+                      if (!displays) return std::string();
+                      const auto primary = winapi::primaryScreen(*displays);
+                      return primary ? primary->GPU : std::string();
+                  },
+                  [&files] {
+                      std::vector<std::string> roots;
+                      for (char letter = 'C'; letter <= 'Z'; ++letter)
+                          if (files.driveType(letter) == winapi::kDriveFixed)
+                              roots.push_back({letter, ':', '\\'});
+                      return discos(roots, espaco);
+                  },
+                  [&status = wiring.status] { status.invalidate(); }});
+    api_->registrar(wiring.routes);
 }
 
 void MonitorModule::start() {

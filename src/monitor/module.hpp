@@ -1,12 +1,17 @@
-// The monitor as a part of the program: the process sampler watches from program start.
+// The monitor as a part of the program: the process sampler watches from program start; the
+// sensors run while the monitor screen asks; the causes of returning programs and their blocks.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "core/module.hpp"
+#include "monitor/api.hpp"
+#include "monitor/causas.hpp"
+#include "monitor/sensores.hpp"
 #include "monitor/vigia.hpp"
 
 namespace raz::monitor {
@@ -20,7 +25,8 @@ class MonitorModule final : public Module {
     MonitorModule(const MonitorModule&) = delete;
     MonitorModule& operator=(const MonitorModule&) = delete;
 
-    void join(Wiring&) override {}
+    // The eight routes; the processor's name is read here, once.
+    void join(Wiring& wiring) override;
     void start() override;
 
     Vigia& vigia() { return vigia_; }
@@ -29,7 +35,11 @@ class MonitorModule final : public Module {
     // Waits ms milliseconds unless told to stop; false when stopping.
     bool pausa(std::int64_t ms);
 
+    const Services s_;
     Vigia vigia_;
+    Sensors sensors_;
+    Causas causas_;
+    std::unique_ptr<MonitorApi> api_;
     std::mutex stopLock_;
     std::condition_variable stopSignal_;
     bool stop_ = false;

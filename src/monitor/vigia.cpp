@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 
 namespace raz::monitor {
 
@@ -21,13 +22,14 @@ void Vigia::amostra(bool full) {
     const std::int64_t now = clock_.nowMs();
     const std::int64_t nowUnix = clock_.nowUnix();
 
-    std::unique_lock<std::mutex> held(lock);
+    const std::lock_guard<std::mutex> sample(sampling);
 
     // Total CPU: kernel time includes idle time.
     const std::int64_t dIdle = times.idle - sysIdle;
     const std::int64_t total = (times.kernel - sysKernel) + (times.user - sysUser);
+    std::optional<double> cpuNowTotal;
     if (sysKernel != 0 && total > 0) {
-        cpuTotal = std::clamp(
+        cpuNowTotal = std::clamp(
             static_cast<double>(total - dIdle) * 100.0 / static_cast<double>(total), 0.0, 100.0);
     }
     sysIdle = times.idle;
@@ -41,13 +43,12 @@ void Vigia::amostra(bool full) {
         children[p.PPID].push_back(p.PID);
         nameByPID.emplace(p.PID, &p.Name);
     }
-    ownTree.clear();
-    ownTree.insert(ownPid_);
+    std::set<std::uint32_t> tree{ownPid_};
     for (std::deque<std::uint32_t> queue{ownPid_}; !queue.empty(); queue.pop_front()) {
         const auto it = children.find(queue.front());
         if (it == children.end()) continue;
         for (const std::uint32_t child : it->second) {
-            if (child == 0 || !ownTree.insert(child).second) continue;
+            if (child == 0 || !tree.insert(child).second) continue;
             queue.push_back(child);
         }
     }
@@ -79,6 +80,10 @@ void Vigia::amostra(bool full) {
     }
     if (full) prevCPU = std::move(cpuNow);
     std::erase_if(pathByPID, [&](const auto& e) { return !nameByPID.contains(e.first); });
+
+    std::unique_lock<std::mutex> held(lock);
+    if (cpuNowTotal) cpuTotal = *cpuNowTotal;
+    ownTree = std::move(tree);
 
     // Programs that appear: a return when they went less than 15 minutes ago.
     const bool hadPresent = !present.empty();
@@ -132,10 +137,26 @@ void Vigia::marcarFechado(std::string_view name) {
     closedAt[lowerText(name)] = now;
 }
 
-void Vigia::acelerar() {
+bool Vigia::acelerar() {
     const std::int64_t now = clock_.nowMs();
     const std::lock_guard<std::mutex> held(lock);
+    const bool idle = now > fastUntil;
     fastUntil = now + kJanelaRapidaMs;
+    return idle;
+}
+
+std::size_t Vigia::contarVoltas() const {
+    const std::lock_guard<std::mutex> held(lock);
+    return voltas.size();
+}
+
+void Vigia::esquecer(std::string_view name) {
+    const std::lock_guard<std::mutex> held(lock);
+    if (name.empty()) {
+        voltas.clear();
+    } else {
+        voltas.erase(lowerText(name));
+    }
 }
 
 void Vigia::rodarVigia(const std::function<bool(std::int64_t ms)>& pausa) {

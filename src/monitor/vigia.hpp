@@ -56,8 +56,13 @@ class Vigia {
     void amostra(bool full);
     // The user closed this program through us (just before it is killed).
     void marcarFechado(std::string_view name);
-    // Full samples every 1.5 seconds until 15 seconds from now (a monitor request).
-    void acelerar();
+    // Full samples every 1.5 seconds until 15 seconds from now (a monitor request); true when
+    // the sampler was idle (slow) until now.
+    bool acelerar();
+    // The number of programs that came back.
+    std::size_t contarVoltas() const;
+    // Forgets one returning program (any case), or all of them for an empty name.
+    void esquecer(std::string_view name);
 
     // The sampler thread's body: samples, then waits through `pausa` (1.5 s while fast, 3 s
     // otherwise); returns only when `pausa` says to stop (false), which the program never does.
@@ -83,17 +88,23 @@ class Vigia {
     const std::string windows_;
     const std::uint32_t ownPid_;
 
-    mutable std::mutex lock;
+    // One sample at a time. The process queries of a sample run under this lock only: the
+    // fields up to `lock` belong to the sample alone, so a monitor request never waits for
+    // them (a full sample takes a quarter of a second under Wine).
+    std::mutex sampling;
     std::unordered_map<std::uint32_t, CpuPrev> prevCPU;
     std::int64_t sysIdle = 0, sysKernel = 0, sysUser = 0;
+    std::unordered_map<std::string, std::int64_t> goneAt;
+    std::set<std::string> present;
+    std::unordered_map<std::uint32_t, std::string> pathByPID;
+
+    // The sampler's lock: what the routes and the other parts read and write.
+    mutable std::mutex lock;
     double cpuTotal = 0;
     std::vector<ProcInfo> procs;
-    std::unordered_map<std::string, std::int64_t> goneAt;
     std::unordered_map<std::string, std::int64_t> closedAt;
     std::map<std::string, Volta> voltas;
-    std::set<std::string> present;
     std::int64_t fastUntil = 0;
-    std::unordered_map<std::uint32_t, std::string> pathByPID;
     std::set<std::uint32_t> ownTree;
 };
 

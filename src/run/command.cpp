@@ -26,11 +26,11 @@ std::string spanText(std::chrono::milliseconds limit) {
 
 Command hidden(std::string program, std::vector<std::string> args,
                std::chrono::milliseconds limit) {
-    return Command{std::move(program), std::move(args), {}, limit};
+    return Command{std::move(program), std::move(args), {}, limit, {}};
 }
 
 Command cmdLine(std::string_view text, std::chrono::milliseconds limit) {
-    Command c{"cmd.exe", {}, {}, limit};
+    Command c{"cmd.exe", {}, {}, limit, {}};
     c.commandLine = "cmd.exe /d /s /c \"chcp 65001 >nul & ";
     c.commandLine += text;
     c.commandLine += '"';
@@ -83,6 +83,10 @@ Error exitStatusError(std::optional<std::uint32_t> code) {
 
 Error timeoutError(std::string_view program, std::chrono::milliseconds limit) {
     return Error{nomeArq(program) + " não terminou em " + spanText(limit) + " e foi encerrado"};
+}
+
+Error stoppedError(std::string_view program) {
+    return Error{nomeArq(program) + " foi encerrado"};
 }
 
 }  // namespace raz::run

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ struct Command {
     std::vector<std::string> args;  // quoted by the Windows rules when the line is formed
     std::string commandLine;        // when not empty, passed verbatim instead
     std::chrono::milliseconds limit = kQueryLimit;
+    // A long-lived command (the sensor loop) is ended with its tree as soon as this is asked to
+    // stop; streamCmd then returns stoppedError.
+    std::stop_token stop;
 };
 
 // Receives progress lines: kind "out", "ok", "err" or "info", and the line.
@@ -77,5 +81,7 @@ Error exitStatusError(std::optional<std::uint32_t> code);
 // Every runner's error for a command that was ended at its limit, naming the program:
 // "powercfg.exe não terminou em 30 s e foi encerrado".
 Error timeoutError(std::string_view program, std::chrono::milliseconds limit);
+// streamCmd's error for a command whose stop was asked for: "powershell.exe foi encerrado".
+Error stoppedError(std::string_view program);
 
 }  // namespace raz::run

@@ -45,6 +45,8 @@ class Processes {
     virtual SystemTimes systemTimes() = 0;
     // This program's own process id.
     virtual std::uint32_t currentPid() = 0;
+    // Milliseconds since Windows started (GetTickCount64).
+    virtual std::uint64_t uptimeMs() = 0;
 };
 
 }  // namespace raz::winapi

@@ -112,6 +112,9 @@ class FakeProcesses final : public winapi::Processes {
         return times_;
     }
     std::uint32_t currentPid() override { return kSelf; }
+    std::uint64_t uptimeMs() override { return uptime; }
+
+    std::uint64_t uptime = 3'600'000;
 
   private:
     std::mutex mu_;

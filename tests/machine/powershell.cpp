@@ -15,6 +15,14 @@
 // bytes of C:\raz-machine\inventory.txt, the fixture inventory a test chose; nothing when
 // there is none.
 //
+// Two of the program's own scripts are answered from fixtures that a test writes:
+//
+//   the sensor loop ("$pai=<pid>")   every 2 s prints the lines of C:\raz-machine\sensores.txt
+//                                    and counts its turns in sensores-turnos.txt; ends, as the
+//                                    real loop does, once the process <pid> is gone
+//   the tasks and services script    prints C:\raz-machine\tarefas.json
+//   ("Get-ScheduledTask")
+//
 // A script without markers prints nothing and ends with 0. Installed at Windows' own place
 // (System32\WindowsPowerShell\v1.0), which is on Wine's search path before anything else
 // named powershell.exe; a native program there runs instead of Wine's built-in stub without
@@ -97,6 +105,35 @@ bool inventoryReply(const std::string& script, std::string& out) {
     return true;
 }
 
+std::string fileText(const wchar_t* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool running(DWORD pid) {
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!h) return false;
+    const bool alive = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    CloseHandle(h);
+    return alive;
+}
+
+// The sensor loop: its fixture lines every 2 seconds while this program's parent lives.
+int sensorLoop(const std::string& script) {
+    const DWORD pai = static_cast<DWORD>(markerValue(script, "$pai=", 0));
+    for (long turn = 1;; ++turn) {
+        if (!running(pai)) return 0;
+        std::string lines = fileText(L"C:\\raz-machine\\sensores.txt");
+        if (!lines.empty() && lines.back() != '\n') lines += "\r\n";
+        writeAll(GetStdHandle(STD_OUTPUT_HANDLE), lines);
+        {
+            std::ofstream count(L"C:\\raz-machine\\sensores-turnos.txt", std::ios::trunc);
+            count << turn;
+        }
+        Sleep(2000);
+    }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -116,6 +153,12 @@ int wmain(int argc, wchar_t** argv) {
     record(args, script);
     if (std::string inventory; inventoryReply(script, inventory)) {
         writeAll(GetStdHandle(STD_OUTPUT_HANDLE), inventory);
+        return 0;
+    }
+
+    if (script.find("$pai=") != std::string::npos) return sensorLoop(script);
+    if (script.find("Get-ScheduledTask") != std::string::npos) {
+        writeAll(GetStdHandle(STD_OUTPUT_HANDLE), fileText(L"C:\\raz-machine\\tarefas.json"));
         return 0;
     }
 

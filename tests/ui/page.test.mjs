@@ -21,7 +21,7 @@ const screens = [
   ['monitor', 'Monitor'],
   ['inicializacao', 'Inicialização'],
 ];
-const built = new Set(['otimizacao', 'inicializacao', 'jogos', 'diagnostico', 'atualizacao']);
+const built = new Set(['otimizacao', 'inicializacao', 'jogos', 'diagnostico', 'atualizacao', 'monitor']);
 
 describe('the page in the real program', () => {
   let app;
@@ -45,7 +45,7 @@ describe('the page in the real program', () => {
   const card = (key) => page.locator(`[data-tweak="${key}"]`);
   const settled = (key) => page.locator(`[data-tweak="${key}"]:not([data-state="checking"])`);
 
-  test('loads without errors and offers every screen, the unbuilt ones marked as coming', async () => {
+  test('loads without errors and offers every screen', async () => {
     await settled('jogos').waitFor();
     // From the keyboard: the skip link first, then the screens, each with a visible focus ring.
     const focused = () =>

@@ -8,7 +8,6 @@ import { ConfirmDialog } from './components/ConfirmDialog';
 import { useRunner } from './runner';
 import { ReadingNotice, type Reading } from './screens/Optimization';
 import { screens } from './screens';
-import { Soon } from './screens/Soon';
 import { checkUpdate, useUpdate, type UpdateState } from './update';
 
 function routeOf(hash: string): string {
@@ -178,7 +177,6 @@ export function App() {
   }, [route]);
 
   const screen = screens.find((s) => s.route === route) ?? screens[0];
-  const soon = screen.soon;
   const title = screen.title;
   useEffect(() => {
     document.title = `${title} · RAZ Edevuradov`;
@@ -201,7 +199,6 @@ export function App() {
             <li key={s.route}>
               <a href={`#/${s.route}`} class={s.route === route ? 'nav-link active' : 'nav-link'} aria-current={s.route === route ? 'page' : undefined} data-route={s.route}>
                 <span>{s.title}</span>
-                {s.soon && <span class="soon-tag">Em breve</span>}
               </a>
             </li>
           ))}
@@ -222,10 +219,10 @@ export function App() {
         <div class="alerts">
           <Banner conn={conn} update={update} />
           <ForcedUpdate update={update} />
-          {!soon && <ReadingNotice reading={status} />}
+          <ReadingNotice reading={status} />
         </div>
         <main id="conteudo" ref={main} tabIndex={-1}>
-          {soon ? <Soon screen={soon} /> : screen.view?.({ reading: status, runner, refresh })}
+          {screen.view({ reading: status, runner, refresh })}
         </main>
       </div>
       <ActionLog runs={runner.runs} busy={runner.busy !== null} collapsed={logCollapsed} onToggle={() => setLogCollapsed((c) => !c)} onClear={runner.clear} />

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <stop_token>
 #include <thread>
 
 #include "run/decode.hpp"
@@ -184,23 +185,35 @@ struct WaitResult {
     Status failure;                     // the wait itself failed
     std::optional<std::uint32_t> code;  // nullopt: the exit code could not be read
     bool timedOut = false;              // still running at its limit, so ended
+    bool stopped = false;               // its stop was asked for, so ended
 };
 
 DWORD milliseconds(std::chrono::milliseconds limit) {
     return static_cast<DWORD>(std::clamp<std::int64_t>(limit.count(), 0, INFINITE - 1));
 }
 
-// Waits for the command until its limit, then ends what is left of its tree: all of it when
-// the command still runs, the processes it left running when it has ended (so that none of
-// them holds its pipe open or outlives it).
-WaitResult waitFor(const Started& s, std::chrono::milliseconds limit) {
-    const DWORD w = WaitForSingleObject(s.process.get(), milliseconds(limit));
-    const DWORD waitError = GetLastError();
+// Waits for the command until its limit, or until its stop is asked for, then ends what is left
+// of its tree: all of it when the command still runs, the processes it left running when it
+// has ended (so that none of them holds its pipe open or outlives it).
+WaitResult waitFor(const Started& s, std::chrono::milliseconds limit, std::stop_token stop = {}) {
+    DWORD w;
+    DWORD waitError;
+    if (stop.stop_possible()) {
+        Handle stopped(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!stopped) return {lastError(), std::nullopt};
+        const std::stop_callback onStop(stop, [h = stopped.get()] { SetEvent(h); });
+        HANDLE both[2] = {s.process.get(), stopped.get()};
+        w = WaitForMultipleObjects(2, both, FALSE, milliseconds(limit));
+        waitError = GetLastError();
+    } else {
+        w = WaitForSingleObject(s.process.get(), milliseconds(limit));
+        waitError = GetLastError();
+    }
     TerminateJobObject(s.job.get(), kEndedCode);
     if (w == WAIT_FAILED) return {winError(waitError), std::nullopt};
     if (w != WAIT_OBJECT_0) {
         WaitForSingleObject(s.process.get(), kEndGrace);
-        return {{}, std::nullopt, true};
+        return {{}, std::nullopt, w != WAIT_OBJECT_0 + 1, w == WAIT_OBJECT_0 + 1};
     }
     DWORD code = 0;
     if (!GetExitCodeProcess(s.process.get(), &code)) return {{}, std::nullopt};
@@ -265,7 +278,7 @@ Result<WaitResult> runPiped(const Command& command,
     std::promise<WaitResult> slot;
     auto result = slot.get_future();
     std::jthread waiter([&] {
-        slot.set_value(waitFor(*started, command.limit));
+        slot.set_value(waitFor(*started, command.limit, command.stop));
         pipe->write.reset();
         SetEvent(ended.get());
     });
@@ -285,6 +298,7 @@ Status RealRunner::streamCmd(const Command& command, const run::Emitter& emit) {
     if (!waited) return waited.error();
     lines.finish(sink);
     if (waited->timedOut) return run::timeoutError(command.program, command.limit);
+    if (waited->stopped) return run::stoppedError(command.program);
     if (!waited->failure) return waited->failure;
     if (waited->code == 0u) return {};
     return run::exitCodeError(waited->code);

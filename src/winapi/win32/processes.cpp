@@ -62,4 +62,8 @@ std::uint32_t RealProcesses::currentPid() {
     return GetCurrentProcessId();
 }
 
+std::uint64_t RealProcesses::uptimeMs() {
+    return GetTickCount64();
+}
+
 }  // namespace raz::winapi::win32

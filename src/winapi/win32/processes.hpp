@@ -10,6 +10,7 @@ class RealProcesses final : public Processes {
     std::optional<ProcessDetails> details(std::uint32_t pid) override;
     SystemTimes systemTimes() override;
     std::uint32_t currentPid() override;
+    std::uint64_t uptimeMs() override;
 };
 
 }  // namespace raz::winapi::win32

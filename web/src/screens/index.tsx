@@ -1,12 +1,12 @@
 // The screens, in the order of the side menu. A screen is one entry here: its address, its
-// title and what it shows; a screen without a view yet says what is coming instead.
+// title and what it shows.
 import type { JSX } from 'preact';
 import { DriftBanner } from '../components/DriftBanner';
 import type { Runner } from '../runner';
 import { Games } from './Games';
 import { Diagnosis } from './Diagnosis';
+import { Monitor } from './Monitor';
 import { Optimization, type Reading } from './Optimization';
-import { soonScreens, type SoonScreen } from './Soon';
 import { Startup } from './Startup';
 import { Update } from './Update';
 
@@ -21,13 +21,7 @@ export interface ScreenProps {
 export interface ScreenDef {
   route: string;
   title: string;
-  view?: (p: ScreenProps) => JSX.Element;
-  soon?: SoonScreen;
-}
-
-function soon(route: string): ScreenDef {
-  const s = soonScreens.find((x) => x.route === route)!;
-  return { route, title: s.title, soon: s };
+  view: (p: ScreenProps) => JSX.Element;
 }
 
 export const screens: ScreenDef[] = [
@@ -43,7 +37,7 @@ export const screens: ScreenDef[] = [
   },
   { route: 'jogos', title: 'Jogos', view: (p) => <Games runner={p.runner} /> },
   { route: 'diagnostico', title: 'Diagnóstico', view: (p) => <Diagnosis runner={p.runner} /> },
-  soon('monitor'),
+  { route: 'monitor', title: 'Monitor', view: () => <Monitor /> },
   { route: 'inicializacao', title: 'Inicialização', view: (p) => <Startup {...p} /> },
   { route: 'atualizacao', title: 'Atualização', view: () => <Update /> },
 ];

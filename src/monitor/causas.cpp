@@ -1,0 +1,338 @@
+#include "monitor/causas.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/paths.hpp"
+#include "core/text.hpp"
+
+namespace raz::monitor {
+namespace {
+
+using ojson = nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+// Larger answers than this are not read: no PC has that many tasks and services.
+constexpr std::size_t kSaidaMax = 16u << 20;
+constexpr std::uintmax_t kListaMax = 4u << 20;
+
+std::string textOf(const nlohmann::json& o, const char* key) {
+    const auto it = o.find(key);
+    if (it == o.end()) return {};
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number() || it->is_boolean()) return it->dump();
+    return {};
+}
+
+// PowerShell writes a one-element array as the element itself.
+std::vector<const nlohmann::json*> itemsOf(const nlohmann::json& o, const char* key) {
+    std::vector<const nlohmann::json*> out;
+    const auto it = o.find(key);
+    if (it == o.end()) return out;
+    if (it->is_object()) out.push_back(&*it);
+    if (it->is_array())
+        for (const auto& e : *it)
+            if (e.is_object()) out.push_back(&e);
+    return out;
+}
+
+// The start mode's word in sc.exe: what "antes" records.
+std::string modoSc(std::string_view start, bool delayed) {
+    if (start == "Auto") return delayed ? "delayed-auto" : "auto";
+    if (start == "Manual") return "demand";
+    if (start == "Disabled") return "disabled";
+    return {};
+}
+
+std::string fraseModo(std::string_view start) {
+    if (start == "Auto") return "automático";
+    if (start == "Manual") return "manual";
+    if (start == "Disabled") return "desativado";
+    return {};
+}
+
+// The name without its extension: everything from the last point after the last separator.
+std::string semExtensao(std::string_view name) {
+    const auto sep = name.find_last_of("\\/");
+    const auto dot = name.rfind('.');
+    if (dot != std::string_view::npos && (sep == std::string_view::npos || dot > sep))
+        name = name.substr(0, dot);
+    return std::string(name);
+}
+
+}  // namespace
+
+const std::string_view kScriptTarefas = R"PS($ErrorActionPreference='SilentlyContinue'
+$t = @(foreach ($k in Get-ScheduledTask) {
+  foreach ($a in $k.Actions) {
+    if ($a.Execute) {
+      [ordered]@{ n = $k.TaskName; p = $k.TaskPath; s = "$($k.State)"; e = "$($a.Execute)"; a = "$($a.Arguments)"; g = (@($k.Triggers | ForEach-Object { ($_.CimClass.CimClassName -replace 'MSFT_Task', '') -replace 'Trigger', '' }) -join ',') }
+    }
+  }
+})
+$s = @(Get-CimInstance -ClassName Win32_Service | ForEach-Object {
+  [ordered]@{ n = $_.Name; d = $_.DisplayName; p = "$($_.PathName)"; m = "$($_.StartMode)"; s = "$($_.State)"; dl = [bool]$_.DelayedAutoStart }
+})
+[ordered]@{ t = $t; s = $s } | ConvertTo-Json -Depth 4 -Compress
+)PS";
+
+ojson toJson(const Causa& c) {
+    return ojson{{"tipo", c.Tipo}, {"id", c.ID},       {"loc", c.Loc},  {"nome", c.Nome},
+                 {"info", c.Info}, {"ativo", c.Ativo}, {"pode", c.Pode}};
+}
+
+ojson toJson(const Bloqueio& b) {
+    ojson o;
+    o["tipo"] = b.Tipo;
+    o["id"] = b.ID;
+    if (!b.Loc.empty()) o["loc"] = b.Loc;
+    o["nome"] = b.Nome;
+    if (!b.Antes.empty()) o["antes"] = b.Antes;
+    o["prog"] = b.Prog;
+    o["quando"] = b.Quand;
+    return o;
+}
+
+TarefasServicos lerTarefasServicos(std::string_view output) {
+    TarefasServicos out;
+    output = output.substr(0, kSaidaMax);
+    const auto brace = output.find('{');
+    if (brace == std::string_view::npos) return out;
+    const auto root = nlohmann::json::parse(output.substr(brace), nullptr, false);
+    if (!root.is_object()) return out;
+    for (const auto* t : itemsOf(root, "t")) {
+        out.tarefas.push_back({textOf(*t, "n"), textOf(*t, "p"), textOf(*t, "s"), textOf(*t, "e"),
+                               textOf(*t, "a"), textOf(*t, "g")});
+    }
+    for (const auto* s : itemsOf(root, "s")) {
+        const auto dl = s->find("dl");
+        out.servicos.push_back({textOf(*s, "n"), textOf(*s, "d"), textOf(*s, "p"), textOf(*s, "m"),
+                                textOf(*s, "s"),
+                                dl != s->end() && dl->is_boolean() && dl->get<bool>()});
+    }
+    return out;
+}
+
+std::string descGatilhos(std::string_view g) {
+    static constexpr std::pair<std::string_view, std::string_view> kFrases[] = {
+        {"Logon", "ao entrar no Windows"},
+        {"Boot", "ao ligar o PC"},
+        {"Daily", "todo dia"},
+        {"Time", "em horário marcado"},
+        {"Idle", "quando o PC fica parado"},
+        {"Event", "quando algo acontece no Windows"},
+        {"SessionStateChange", "ao desbloquear o PC"},
+        {"Weekly", "toda semana"},
+        {"Monthly", "todo mês"},
+        {"Registration", "ao ser criada"},
+    };
+    std::string phrases;
+    for (std::string_view rest = g;;) {
+        const auto comma = rest.find(',');
+        const std::string_view kind = trimSpace(rest.substr(0, comma));
+        for (const auto& [k, phrase] : kFrases) {
+            if (k != kind) continue;
+            if (!phrases.empty()) phrases += ", ";
+            phrases += phrase;
+        }
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    return phrases.empty() ? "roda sozinha" : "roda " + phrases;
+}
+
+bool ehDoWindows(std::string_view systemRoot, std::string_view path) {
+    const std::string p = lowerText(path);
+    if (!systemRoot.empty() && p.find(lowerText(systemRoot) + "\\system32") != std::string::npos)
+        return true;
+    return p.find("\\windows\\system32") != std::string::npos;
+}
+
+TarefasServicos Causas::carregarTarefasServicos() {
+    const std::lock_guard<std::mutex> held(causesLock_);
+    const std::int64_t now = f_.clock.nowMs();
+    if (cache_ && now - cachedAt_ < kCacheMs) return *cache_;
+    cache_ = lerTarefasServicos(run::runPS(f_.runner, kScriptTarefas));
+    cachedAt_ = now;
+    return *cache_;
+}
+
+void Causas::invalidarCausas() {
+    const std::lock_guard<std::mutex> held(causesLock_);
+    cache_.reset();
+}
+
+std::vector<Causa> Causas::porQueVolta(std::string_view name, std::string_view path) {
+    const std::string n = lowerText(name);
+    std::string base = n;
+    if (base.ends_with(".exe")) base.resize(base.size() - 4);
+    const std::string p = lowerText(path);
+    auto matches = [&](std::string_view text) {
+        const std::string t = lowerText(text);
+        return t.find(n) != std::string::npos || (!p.empty() && t.find(p) != std::string::npos);
+    };
+
+    std::vector<Causa> out;
+    for (const auto& e : f_.listStartup ? f_.listStartup() : std::vector<startup::StartupItem>{}) {
+        if (!matches(e.cmd) && lowerText(semExtensao(e.name)) != base) continue;
+        out.push_back({"startup", e.name, e.loc, "Abre junto com o Windows (" + e.name + ")", e.cmd,
+                       e.enabled, true});
+    }
+    const TarefasServicos ts = carregarTarefasServicos();
+    for (const auto& t : ts.tarefas) {
+        if (!matches(t.Exec) && !matches(t.Args)) continue;
+        out.push_back({"task", t.TaskPath + t.TaskName, "", "Tarefa agendada: " + t.TaskName,
+                       descGatilhos(t.Gatilhos), !equalsNoCase(t.State, "Disabled"),
+                       !t.TaskPath.starts_with("\\Microsoft\\Windows\\")});
+    }
+    for (const auto& s : ts.servicos) {
+        if (!matches(s.Path)) continue;
+        out.push_back({"service", s.Name, "", "Serviço: " + s.Display,
+                       "Início " + fraseModo(s.Start), s.Start == "Auto",
+                       !ehDoWindows(f_.systemRoot, s.Path)});
+    }
+    return out;
+}
+
+std::string Causas::arquivo() const {
+    return joinPath(f_.appDir, "bloqueados.json");
+}
+
+ListaBloqueios Causas::bloqLoad() const {
+    ListaBloqueios out;
+    const fs::path file = fsPath(arquivo());
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    if (ec) return out;  // missing (or unreadable, which a rewrite would not fix either)
+    out.corrompida = true;
+    if (size > kListaMax) return out;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return out;
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto root = nlohmann::json::parse(text.str(), nullptr, false);
+    if (!root.is_array()) return out;
+    for (const auto& e : root) {
+        if (!e.is_object()) return {{}, true};
+        const auto q = e.find("quando");
+        out.itens.push_back({textOf(e, "tipo"), textOf(e, "id"), textOf(e, "loc"),
+                             textOf(e, "nome"), textOf(e, "antes"), textOf(e, "prog"),
+                             q != e.end() && q->is_number_integer() ? q->get<std::int64_t>() : 0});
+    }
+    out.corrompida = false;
+    return out;
+}
+
+Status Causas::bloqSave(const std::vector<Bloqueio>& list) const {
+    ojson arr = ojson::array();
+    for (const auto& b : list) arr.push_back(toJson(b));
+    const fs::path file = fsPath(arquivo());
+    fs::path temp = file;
+    temp += ".tmp";
+    std::error_code ec;
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << arr.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
+        out.close();
+        if (!out) {
+            fs::remove(temp, ec);
+            return fail("não foi possível gravar a lista de bloqueios");
+        }
+    }
+    // One step: readers see the old list or the new one, never neither.
+    fs::rename(temp, file, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return fail("não foi possível gravar a lista de bloqueios");
+    }
+    return {};
+}
+
+std::vector<Bloqueio> Causas::bloqueados() {
+    const std::lock_guard<std::mutex> held(blockedLock_);
+    return bloqLoad().itens;
+}
+
+void Causas::guardarCorrompida() const {
+    const fs::path file = fsPath(arquivo());
+    fs::path aside = file;
+    aside += ".corrompido-" + std::to_string(f_.clock.nowUnix());
+    std::error_code ec;
+    fs::rename(file, aside, ec);
+}
+
+Status rodarComSaida(run::Runner& runner, const run::Command& command) {
+    std::string output;
+    const Status r = runner.streamCmd(command, [&](std::string_view, std::string_view line) {
+        if (output.size() > 64 * 1024) return;
+        if (!output.empty()) output += '\n';
+        output += line;
+    });
+    if (r) return {};
+    return fail(output.empty() ? r.error().message : output);
+}
+
+Status Causas::desligarCausa(std::string_view prog, const Causa& cause) {
+    std::string antes;
+    if (cause.Tipo == "task") {
+        if (auto r = rodarComSaida(
+                f_.runner,
+                run::hidden("schtasks.exe", {"/change", "/tn", cause.ID, "/disable"}, kFerramenta));
+            !r)
+            return fail("o Windows não deixou desativar a tarefa: " + r.error().message);
+    } else if (cause.Tipo == "service") {
+        antes = "auto";
+        for (const auto& s : carregarTarefasServicos().servicos)
+            if (s.Name == cause.ID) antes = modoSc(s.Start, s.Delayed);
+        if (auto r = rodarComSaida(
+                f_.runner,
+                run::hidden("sc.exe", {"config", cause.ID, "start=", "demand"}, kFerramenta));
+            !r)
+            return fail("o Windows não deixou mudar o serviço: " + r.error().message);
+    } else if (cause.Tipo == "startup") {
+        if (!f_.toggleStartup) return fail("não dá pra desligar isso");
+        if (auto r = f_.toggleStartup(cause.ID, cause.Loc, false); !r) return r;
+    } else {
+        return fail("não dá pra desligar isso");
+    }
+    Status saved;
+    {
+        const std::lock_guard<std::mutex> held(blockedLock_);
+        auto list = bloqLoad();
+        if (list.corrompida) guardarCorrompida();
+        list.itens.push_back({cause.Tipo, cause.ID, cause.Loc, cause.Nome, antes, std::string(prog),
+                              f_.clock.nowUnix()});
+        saved = bloqSave(list.itens);
+    }
+    invalidarCausas();
+    return saved;
+}
+
+Status Causas::religarBloqueio(std::int64_t i) {
+    {
+        const std::lock_guard<std::mutex> held(blockedLock_);
+        auto list = bloqLoad().itens;
+        if (i < 0 || i >= static_cast<std::int64_t>(list.size()))
+            return fail("item não encontrado");
+        const Bloqueio& b = list[static_cast<std::size_t>(i)];
+        Status r;
+        if (b.Tipo == "task") {
+            r = f_.runner.sysRun("schtasks.exe", {"/change", "/tn", b.ID, "/enable"}, kFerramenta);
+        } else if (b.Tipo == "service") {
+            r = f_.runner.sysRun("sc.exe",
+                                 {"config", b.ID, "start=", b.Antes.empty() ? "auto" : b.Antes},
+                                 kFerramenta);
+        } else if (b.Tipo == "startup") {
+            r = f_.toggleStartup ? f_.toggleStartup(b.ID, b.Loc, true)
+                                 : fail("não dá pra religar isso");
+        }
+        if (!r) return r;
+        list.erase(list.begin() + i);
+        if (auto saved = bloqSave(list); !saved) return saved;
+    }
+    invalidarCausas();
+    return {};
+}
+
+}  // namespace raz::monitor

@@ -1,0 +1,120 @@
+// Why a program comes back: the startup entries, scheduled tasks and services that start it,
+// and the blocking of one of them (task disabled, service set to start on demand, startup entry
+// switched off), recorded in "bloqueados.json" with what is needed to undo it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/clock.hpp"
+#include "core/result.hpp"
+#include "run/command.hpp"
+#include "startup/startup.hpp"
+
+namespace raz::monitor {
+
+// One action of one scheduled task.
+struct Tarefa {
+    std::string TaskName, TaskPath, State, Exec, Args, Gatilhos;
+};
+// One Windows service.
+struct Servico {
+    std::string Name, Display, Path, Start, State;
+    bool Delayed = false;
+};
+
+struct Causa {
+    std::string Tipo;  // "startup", "task" or "service"
+    std::string ID;
+    std::string Loc;
+    std::string Nome;
+    std::string Info;
+    bool Ativo = false;
+    bool Pode = false;
+    bool operator==(const Causa&) const = default;
+};
+
+struct Bloqueio {
+    std::string Tipo, ID, Loc, Nome, Antes, Prog;
+    std::int64_t Quand = 0;
+    bool operator==(const Bloqueio&) const = default;
+};
+
+nlohmann::ordered_json toJson(const Causa& c);
+nlohmann::ordered_json toJson(const Bloqueio& b);
+
+// The tasks-and-services script's answer; what cannot be read is left out.
+struct TarefasServicos {
+    std::vector<Tarefa> tarefas;
+    std::vector<Servico> servicos;
+};
+TarefasServicos lerTarefasServicos(std::string_view output);
+extern const std::string_view kScriptTarefas;
+
+// "roda ao entrar no Windows, todo dia"; "roda sozinha" when no kind is known.
+std::string descGatilhos(std::string_view g);
+// The binary lies in the Windows system folder.
+bool ehDoWindows(std::string_view systemRoot, std::string_view path);
+
+// Runs a Windows tool and waits for it; on failure the error is its output, decoded and
+// trimmed (the start error when it printed nothing).
+Status rodarComSaida(run::Runner& runner, const run::Command& command);
+
+// How the blocked list read: the entries, and whether a file was there but unreadable.
+struct ListaBloqueios {
+    std::vector<Bloqueio> itens;
+    bool corrompida = false;
+};
+
+struct FontesCausas {
+    run::Runner& runner;
+    Clock& clock;
+    std::string appDir;
+    std::string systemRoot;
+    std::function<std::vector<startup::StartupItem>()> listStartup;
+    std::function<Status(std::string_view name, std::string_view loc, bool on)> toggleStartup;
+};
+
+class Causas {
+  public:
+    static constexpr std::int64_t kCacheMs = 60'000;
+    // The one command that may take long is the script; the tools answer at once.
+    static constexpr std::chrono::milliseconds kFerramenta = std::chrono::seconds(30);
+
+    explicit Causas(FontesCausas fontes) : f_(std::move(fontes)) {}
+
+    TarefasServicos carregarTarefasServicos();
+    void invalidarCausas();
+    std::vector<Causa> porQueVolta(std::string_view name, std::string_view path);
+
+    std::string arquivo() const;  // appDir\bloqueados.json
+    // A missing file is an empty list; one that is not a JSON array of records is an empty list
+    // marked corrupt.
+    ListaBloqueios bloqLoad() const;
+    // Written to a temporary file in the same folder, then put in place in one step.
+    Status bloqSave(const std::vector<Bloqueio>& list) const;
+    // The blocked list, read under the blocked-list lock.
+    std::vector<Bloqueio> bloqueados();
+
+    Status desligarCausa(std::string_view prog, const Causa& cause);
+    Status religarBloqueio(std::int64_t i);
+
+  private:
+    // A corrupt list is renamed aside ("bloqueados.json.corrompido-<time>") before it is
+    // replaced, so that nothing is lost without a trace.
+    void guardarCorrompida() const;
+
+    FontesCausas f_;
+    std::mutex causesLock_;
+    std::optional<TarefasServicos> cache_;
+    std::int64_t cachedAt_ = 0;
+    std::mutex blockedLock_;
+};
+
+}  // namespace raz::monitor

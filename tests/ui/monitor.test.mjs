@@ -1,0 +1,162 @@
+// The monitor screen in a real browser against the real program in the Wine test machine: its
+// tiles and charts fill from the polling, which stops while the window is hidden or the screen
+// is left; closing a program is refused for Windows' own and done after a question for others;
+// a program that comes back shows why, and a cause is blocked and restored from the page.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { appData, build, driveC, startApp, wine, wineEnv } from '../e2e/lib/machine.mjs';
+import { artifactsDir, launch, openPage } from './lib/browser.mjs';
+
+const shots = artifactsDir();
+const shot = (page, name, fullPage = false) => page.screenshot({ path: path.join(shots, `${name}.png`), fullPage });
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const machine = path.join(driveC, 'raz-machine');
+const apps = path.join(driveC, 'raz-apps');
+const runKey = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run';
+
+const running = new Set();
+function startCopy(name) {
+  const child = spawn('wine', [`C:\\raz-apps\\${name}`], { env: wineEnv, stdio: 'ignore' });
+  running.add(child);
+  child.on('exit', () => running.delete(child));
+}
+
+describe('the monitor screen', () => {
+  let app;
+  let browser;
+  let page;
+  let problems;
+  const monitorCalls = [];
+
+  before(async () => {
+    fs.mkdirSync(machine, { recursive: true });
+    fs.mkdirSync(apps, { recursive: true });
+    for (const name of ['Volta.exe', 'Residente.exe'])
+      fs.copyFileSync(path.join(build, 'machine/alive.exe'), path.join(apps, name));
+    // No temperature from any source: the page says how to get one.
+    fs.writeFileSync(path.join(machine, 'sensores.txt'), '{"cpuPerf":80,"gpuUse":12,"disk":3}\r\n');
+    fs.writeFileSync(path.join(machine, 'tarefas.json'), JSON.stringify({
+      t: [{ n: 'VoltaUpdate', p: '\\', s: 'Ready', e: 'C:\\raz-apps\\Volta.exe', a: '', g: 'Logon' }],
+      s: [{ n: 'RazVoltaUi', d: 'Volta Helper', p: 'C:\\raz-apps\\Volta.exe', m: 'Auto', s: 'Stopped', dl: false },
+        { n: 'RazVoltaSys', d: 'Volta do Sistema', p: 'C:\\windows\\system32\\volta.exe', m: 'Manual', s: 'Stopped', dl: false }],
+    }));
+    fs.rmSync(path.join(appData(), 'bloqueados.json'), { force: true });
+    wine(['reg', 'add', runKey, '/v', 'VoltaUi', '/d', 'C:\\raz-apps\\Volta.exe', '/f']);
+    startCopy('Residente.exe');
+    startCopy('Volta.exe');
+    app = await startApp();
+    browser = await launch();
+    ({ page, problems } = await openPage(browser.context, `${app.url}#/monitor`));
+    page.on('request', (r) => {
+      if (new URL(r.url()).pathname === '/api/monitor') monitorCalls.push(Date.now());
+    });
+  });
+
+  after(async () => {
+    for (const c of running) c.kill('SIGKILL');
+    await browser?.close();
+    await app?.stop();
+    wine(['reg', 'delete', runKey, '/v', 'VoltaUi', '/f']);
+  });
+
+  const row = (name) => page.locator(`[data-list="top"] tr[data-name="${name}"]`);
+
+  test('tiles, charts that fill, and the sensor hint', async () => {
+    await page.locator('[data-tile="cpu"] .mon-value').filter({ hasText: '%' }).waitFor();
+    for (const tile of ['cpu', 'ram', 'gpu', 'disco-C']) assert.equal(await page.locator(`[data-tile="${tile}"]`).count(), 1, tile);
+    assert.match(await page.locator('[data-tile="gpu"] .mon-value').innerText(), /^12 %$/);
+    assert.match(await page.locator('[data-tile="ram"]').innerText(), /GB de .* GB em uso/);
+    await page.getByTestId('sensor-hint').waitFor();
+    assert.match(await page.getByTestId('sensor-hint').innerText(), /LibreHardwareMonitor.*HWiNFO/s);
+    await page.locator('[data-chart="cpu"] polyline').waitFor({ state: 'attached' });
+    const points = async (id) => Number(await page.locator(`[data-chart="${id}"]`).getAttribute('data-points'));
+    const before = await points('ram');
+    await sleep(6500);
+    assert.ok((await points('ram')) >= before + 2, 'the memory chart grows with the polling');
+    assert.ok((await points('gpu')) >= 2);
+    await shot(page, 'monitor');
+    await shot(page, 'monitor-inteiro', true);
+    assert.deepEqual(problems, []);
+  });
+
+  test('polls only while the window is visible and the screen is shown', async () => {
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await sleep(2500);
+    const hiddenFrom = monitorCalls.length;
+    await sleep(4500);
+    assert.equal(monitorCalls.length, hiddenFrom, 'no requests while hidden');
+    await page.evaluate(() => {
+      delete document.visibilityState;
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await sleep(4500);
+    assert.ok(monitorCalls.length > hiddenFrom, 'requests again once visible');
+    await page.locator('a[data-route="otimizacao"]').click();
+    await sleep(2500);
+    const leftAt = monitorCalls.length;
+    await sleep(4500);
+    assert.equal(monitorCalls.length, leftAt, 'no requests from another screen');
+    await page.locator('a[data-route="monitor"]').click();
+    await page.locator('[data-screen="monitor"]').waitFor();
+  });
+
+  test('closing: refused for Windows\' own programs, done after a question for others', async () => {
+    await row('Volta.exe').waitFor({ timeout: 30_000 });
+    await row('Residente.exe').waitFor({ timeout: 30_000 });
+    // Windows' own processes of the test machine are listed with a disabled button.
+    const prot = page.locator('[data-list="top"] tr').filter({ has: page.getByRole('button', { name: 'Fechar', disabled: true }) });
+    assert.ok((await prot.count()) > 0);
+
+    await row('Volta.exe').getByRole('button', { name: 'Fechar' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.waitFor();
+    assert.match(await dialog.innerText(), /Fechar Volta\.exe\?/);
+    await shot(page, 'monitor-fechar');
+    await dialog.getByRole('button', { name: 'Fechar' }).click();
+    await page.getByRole('status').filter({ hasText: 'Volta.exe foi fechado.' }).waitFor();
+    await row('Volta.exe').waitFor({ state: 'detached', timeout: 20_000 });
+  });
+
+  test('a program that comes back: why, block a cause, restore it', async () => {
+    startCopy('Volta.exe');
+    const card = page.locator('[data-volta="Volta.exe"]');
+    await card.waitFor({ timeout: 30_000 });
+    assert.match(await card.innerText(), /você tinha fechado/);
+    assert.match(await card.innerText(), /Voltou 1 vez/);
+    await card.getByRole('button', { name: 'Por quê?' }).click();
+    const task = card.locator('li[data-cause="task"]');
+    await task.waitFor();
+    assert.match(await task.innerText(), /Tarefa agendada: VoltaUpdate/);
+    assert.match(await task.innerText(), /roda ao entrar no Windows/);
+    const services = card.locator('li[data-cause="service"]');
+    assert.equal(await services.count(), 2);
+    // The one that belongs to Windows cannot be blocked, and says why.
+    const sys = services.filter({ hasText: 'Volta do Sistema' });
+    assert.equal(await sys.getByRole('button', { name: 'Bloquear' }).isDisabled(), true);
+    assert.match(await sys.innerText(), /Parte do Windows/);
+    await shot(page, 'monitor-por-que');
+
+    // The startup entry: switched off in the registry the way Task Manager does it.
+    const entry = card.locator('li[data-cause="startup"]');
+    assert.match(await entry.innerText(), /Abre junto com o Windows \(VoltaUi\)/);
+    await entry.getByRole('button', { name: 'Bloquear' }).click();
+    await page.getByRole('status').filter({ hasText: 'Bloqueado: Abre junto com o Windows (VoltaUi)' }).waitFor();
+    await entry.filter({ hasText: 'já desligado' }).waitFor();
+    const blocked = page.locator('[data-list="blocked"] li');
+    await blocked.first().waitFor();
+    assert.equal(await blocked.count(), 1);
+    assert.match(await blocked.first().innerText(), /Para Volta\.exe/);
+    await shot(page, 'monitor-bloqueado');
+    await blocked.first().getByRole('button', { name: 'Restaurar' }).click();
+    await page.getByRole('status').filter({ hasText: 'Restaurado: Abre junto com o Windows (VoltaUi).' }).waitFor();
+    await blocked.first().waitFor({ state: 'detached' });
+    assert.equal(fs.readFileSync(path.join(appData(), 'bloqueados.json'), 'utf8'), '[]');
+    assert.deepEqual(problems, []);
+  });
+});

@@ -1,0 +1,674 @@
+// The monitor's routes over the fakes: the summary (grouping, rounding and order of the heaviest
+// programs, the returning programs, the idle double sample), closing a program and what is
+// refused, blocking and restoring causes with the blocked list on disk, and the sensor record.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/paths.hpp"
+#include "fakes/fake_clock.hpp"
+#include "fakes/fake_processes.hpp"
+#include "fakes/fake_runner.hpp"
+#include "fakes/fake_system.hpp"
+#include "monitor/api.hpp"
+#include "monitor/lhm.hpp"
+
+namespace raz::monitor {
+namespace {
+
+namespace fs = std::filesystem;
+using fakes::FakeRunner;
+
+ProcInfo proc(std::uint32_t pid, std::string name, double cpu, std::int64_t mem,
+              std::string path = "") {
+    ProcInfo p;
+    p.PID = pid;
+    p.Name = std::move(name);
+    p.CPU = cpu;
+    p.MemMB = mem;
+    p.Path = std::move(path);
+    return p;
+}
+
+TEST(TopItems, GroupsRoundsScoresAndLeavesOutThisProgramAndTheIdleAndSystemProcesses) {
+    std::vector<ProcInfo> procs = {
+        proc(0, "System Idle Process", 90, 0),
+        proc(4, "System", 3, 1),
+        proc(10, "chrome.exe", 1.2, 300),
+        proc(11, "Chrome.exe", 0.5, 200, "C:\\Chrome\\chrome.exe"),
+        proc(12, "chrome.exe", 0.04, 100, "C:\\Outro\\chrome.exe"),
+        proc(20, "Pesado.exe", 0, 2000),
+        proc(21, "Leve.exe", 1.5, 100),
+        proc(30, "RAZ Edevuradov.exe", 50, 50),
+        proc(31, "powershell.exe", 40, 80),
+    };
+    const auto top = topItems(procs, {30, 31});
+    ASSERT_EQ(top.size(), 3u);
+    // 1.7 × 30 + 600 / 40 = 66; 0 × 30 + 2000 / 40 = 50; 1.5 × 30 + 100 / 40 = 47.5.
+    EXPECT_EQ(top[0].Name, "chrome.exe");
+    EXPECT_DOUBLE_EQ(top[0].CPU, 1.7);
+    EXPECT_EQ(top[0].MemMB, 600);
+    EXPECT_EQ(top[0].N, 3);
+    EXPECT_EQ(top[0].PID, 10u);
+    EXPECT_EQ(top[0].Path, "C:\\Chrome\\chrome.exe");  // the first non-empty one
+    EXPECT_TRUE(top[0].Prot);
+    EXPECT_EQ(top[1].Name, "Pesado.exe");
+    EXPECT_FALSE(top[1].Prot);
+    EXPECT_EQ(top[2].Name, "Leve.exe");
+
+    std::vector<ProcInfo> many;
+    for (std::uint32_t i = 0; i < 20; ++i)
+        many.push_back(proc(100 + i, "p" + std::to_string(i) + ".exe", i, 0));
+    const auto capped = topItems(many, {});
+    ASSERT_EQ(capped.size(), 12u);
+    EXPECT_EQ(capped.front().Name, "p19.exe");
+    EXPECT_EQ(capped.back().Name, "p8.exe");
+}
+
+TEST(OrdenarVoltas, MostFrequentFirstThenLatest) {
+    std::map<std::string, Volta> v;
+    v["a"] = {"A.exe", "", 3, 100, "", false, false, 0};
+    v["b"] = {"B.exe", "", 5, 50, "", false, false, 0};
+    v["c"] = {"C.exe", "", 3, 200, "", false, false, 0};
+    std::vector<std::string> names;
+    for (const auto& x : ordenarVoltas(v)) names.push_back(x.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"B.exe", "C.exe", "A.exe"}));
+}
+
+TEST(KillRecusado, ProtectedNamesPathCharactersAndWildcards) {
+    for (const char* name : {"", "explorer.exe", "EXPLORER.EXE", "a/b.exe", "C:\\x\\n.exe",
+                             "n\".exe", "*", "n*.exe", "note?ad.exe", "raz edevuradov.exe"})
+        EXPECT_TRUE(killRecusado(name)) << name;
+    // Only the protected set stops a kill: the system set (chrome.exe) does not.
+    for (const char* name : {"notepad.exe", "chrome.exe", "Meu Jogo.exe"})
+        EXPECT_FALSE(killRecusado(name)) << name;
+}
+
+TEST(LimparNomeCpu, CollapsesRunsOfWhiteSpace) {
+    EXPECT_EQ(limparNomeCpu("  Intel(R) Core(TM)   i5-9400F\tCPU @ 2.90GHz  "),
+              "Intel(R) Core(TM) i5-9400F CPU @ 2.90GHz");
+    EXPECT_EQ(limparNomeCpu(""), "");
+}
+
+// The sensor record and its readers.
+TEST(Sensores, LinesOfTheLoop) {
+    auto s = lerLinha(
+        R"({"cpuTemp":61,"cpuSrc":"HWiNFO","cpuPerf":97,"cpuMhz":3900,"gpuUse":12,"gpuTempAlt":55,"disk":4})");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->CPUTemp, 61);
+    EXPECT_EQ(s->CPUSrc, "HWiNFO");
+    EXPECT_EQ(s->GPUAlt, 55);
+    EXPECT_EQ(s->Disk, 4);
+    EXPECT_FALSE(lerLinha("WARNING: not json"));
+    EXPECT_FALSE(lerLinha("[1,2]"));
+    EXPECT_FALSE(lerLinha(std::string(kLinhaMax + 1, ' ') + "{}"));
+    EXPECT_EQ(lerLinha("{}"), Sensores{});
+    // Absent readings are null; the source and the GPU name are left out when empty.
+    EXPECT_EQ(
+        toJson(Sensores{}).dump(),
+        R"({"cpuTemp":null,"cpuPerf":null,"cpuMhz":null,"gpuUse":null,"gpuTemp":null,"vramUsed":null,"vramTotal":null,"gpuPower":null,"gpuFan":null,"disk":null})");
+}
+
+TEST(Sensores, IptrAndNvidiaSmi) {
+    EXPECT_EQ(iptr("20.45"), 20);
+    EXPECT_EQ(iptr(" 45 "), 45);
+    EXPECT_EQ(iptr("[N/A]"), std::nullopt);
+    EXPECT_EQ(iptr(""), std::nullopt);
+    const auto nv = lerNvidia(
+        "NVIDIA GeForce RTX 3060, 45, 3, 512, 12288, 20.45, [N/A]\r\n"
+        "NVIDIA GeForce GT 710, 30, 0, 1, 2, 3, 4\r\n");
+    ASSERT_TRUE(nv);
+    EXPECT_EQ(nv->name, "NVIDIA GeForce RTX 3060");
+    EXPECT_EQ(nv->temp, 45);
+    EXPECT_EQ(nv->use, 3);
+    EXPECT_EQ(nv->vramUsed, 512);
+    EXPECT_EQ(nv->vramTot, 12288);
+    EXPECT_EQ(nv->power, 20);
+    EXPECT_EQ(nv->fan, std::nullopt);
+    EXPECT_FALSE(
+        lerNvidia("NVIDIA-SMI has failed because it couldn't communicate with the driver"));
+    EXPECT_FALSE(lerNvidia(""));
+}
+
+// data.json trees as LibreHardwareMonitor serves them: Intel with points, AMD with commas.
+const char* kLhmIntel = R"J({"id":0,"Text":"Sensor","Children":[{"id":1,"Text":"PC","Children":[
+ {"id":2,"Text":"Intel Core i5-9400F","HardwareId":"/intelcpu/0","Children":[
+  {"id":3,"Text":"Temperatures","Children":[
+   {"id":4,"Text":"CPU Core #1","Type":"Temperature","SensorId":"/intelcpu/0/temperature/0","Value":"52.0 °C"},
+   {"id":5,"Text":"CPU Package","Type":"Temperature","SensorId":"/intelcpu/0/temperature/6","Value":"57.6 °C"},
+   {"id":6,"Text":"Core Max","Type":"Temperature","SensorId":"/intelcpu/0/temperature/7","Value":"99.0 °C"}]},
+  {"id":7,"Text":"Load","Children":[
+   {"id":8,"Text":"CPU Total","Type":"Load","SensorId":"/intelcpu/0/load/0","Value":"13.2 %"}]}]},
+ {"id":9,"Text":"NVIDIA GeForce GTX 1660","HardwareId":"/gpu-nvidia/0","Children":[
+  {"id":10,"Text":"GPU Core","Type":"Temperature","SensorId":"/gpu-nvidia/0/temperature/0","Value":"48.4 °C"},
+  {"id":11,"Text":"GPU Core","Type":"Load","SensorId":"/gpu-nvidia/0/load/0","Value":"31.0 %"}]}]}]})J";
+const char* kLhmAmd = R"J({"id":0,"Text":"Sensor","Children":[{"id":1,"Text":"PC","Children":[
+ {"id":2,"Text":"AMD Ryzen 5 5600","HardwareId":"/amdcpu/0","Children":[
+  {"id":3,"Text":"Temperatures","Children":[
+   {"id":4,"Text":"Core (Tctl/Tdie)","Type":"Temperature","SensorId":"/amdcpu/0/temperature/2","Value":"114,6 °C","RawValue":"114,6 °C"},
+   {"id":5,"Text":"CCD1 (Tdie)","Type":"Temperature","SensorId":"/amdcpu/0/temperature/3","Value":"12,0 °C"}]}]},
+ {"id":6,"Text":"AMD Radeon RX 6600","HardwareId":"/gpu-amd/0","Children":[
+  {"id":7,"Text":"GPU Hot Spot","Type":"Temperature","SensorId":"/gpu-amd/0/temperature/2","Value":"71,5 °C"},
+  {"id":8,"Text":"D3D 3D","Type":"Load","SensorId":"/gpu-amd/0/load/4","Value":"64,4 %"}]}]}]})J";
+
+TEST(Sensores, LibreHardwareMonitorTrees) {
+    const auto intel = lerLhm(kLhmIntel);
+    ASSERT_TRUE(intel);
+    // "Core Max" is not a package or core reading of the known names... but it says "core":
+    // only the named patterns count, and 99 would win if it did.
+    EXPECT_EQ(intel->cpuTemp, 58);
+    EXPECT_EQ(intel->gpuTemp, 48);
+    EXPECT_EQ(intel->gpuUse, 31);
+    const auto amd = lerLhm(kLhmAmd);
+    ASSERT_TRUE(amd);
+    EXPECT_EQ(amd->cpuTemp, 115);  // 114.6 is within bounds; 12 is not
+    EXPECT_EQ(amd->gpuTemp, 72);
+    EXPECT_EQ(amd->gpuUse, 64);
+    EXPECT_FALSE(lerLhm(R"({"Text":"Sensor","Children":[{"Text")"));
+    EXPECT_FALSE(lerLhm("<html>"));
+    const auto none = lerLhm(R"({"Text":"Sensor","Children":[]})");
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->cpuTemp);
+    // A tree deeper than anything real is walked without exhausting the stack.
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += R"({"Text":"x","Children":[)";
+    deep += "{}";
+    for (int i = 0; i < 5000; ++i) deep += "]}";
+    EXPECT_TRUE(lerLhm(deep));
+}
+
+TEST(Sensores, DataJsonIsReadFromALoopbackServerWithinItsLimits) {
+    httplib::Server server;
+    std::string body = kLhmAmd;
+    server.Get("/data.json", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(body, "application/json");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread t([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto got = lerDataJson(port);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, kLhmAmd);
+    body.assign(kLhmMax + 1, ' ');
+    EXPECT_FALSE(lerDataJson(port));
+    server.stop();
+    t.join();
+    EXPECT_FALSE(lerDataJson(port, std::chrono::milliseconds(300)));
+}
+
+TEST(Sensores, Drives) {
+    const auto got =
+        discos({"C:\\", "D:\\", "E:\\"}, [](const std::string& root) -> std::optional<Espaco> {
+            if (root == "C:\\") return Espaco{10, 100};
+            if (root == "D:\\") return Espaco{0, 0};  // size 0: left out
+            return std::nullopt;                      // unreadable: left out
+        });
+    EXPECT_EQ(got, (std::vector<DiscoInfo>{{"C:", 10, 100}}));
+}
+
+// A runner whose PowerShell loop prints a line every few milliseconds until it is stopped,
+// and whose nvidia-smi answers as the test says.
+class LoopRunner final : public run::Runner {
+  public:
+    std::atomic<int> loops{0};
+    std::atomic<int> running{0};
+    std::atomic<bool> endOnItsOwn{false};
+    std::string line = R"({"cpuPerf":90,"gpuUse":7,"gpuTempAlt":50,"disk":3})";
+    std::string smi = "NVIDIA GeForce RTX 3060, 45, 3, 512, 12288, 20.45, 30\r\n";
+    std::string script;
+
+    Status streamCmd(const run::Command& c, const run::Emitter& emit) override {
+        script = FakeRunner::scriptOf(c);
+        ++loops;
+        ++running;
+        while (!c.stop.stop_requested() && !endOnItsOwn) {
+            emit("out", line);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        --running;
+        return c.stop.stop_requested() ? Status(run::stoppedError(c.program)) : Status();
+    }
+    std::string outputOf(const run::Command&) override { return smi; }
+    Status sysRun(const std::string&, const std::vector<std::string>&,
+                  std::chrono::milliseconds) override {
+        return {};
+    }
+};
+
+bool waitUntil(const std::function<bool()>& f, int ms = 3000) {
+    for (int i = 0; i < ms / 5; ++i) {
+        if (f()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return f();
+}
+
+TEST(Sensors, OneLoopWhileAskedEndedAfterItsLifeAndStartedAgainAfterItEndsOnItsOwn) {
+    LoopRunner runner;
+    Clock& clock = systemClock();
+    Sensors s({runner, clock, 1234, [] { return std::string(); }, nullptr}, {300, 40, 20});
+    s.ligarSensores();
+    ASSERT_TRUE(waitUntil([&] { return s.copia().CPUPerf.has_value(); }));
+    EXPECT_NE(runner.script.find("$pai=1234\n"), std::string::npos);
+    for (int i = 0; i < 5; ++i) {
+        s.ligarSensores();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(runner.loops, 1);
+    // Without nvidia-smi the loop's GPU readings are shown; its alternative temperature as
+    // "gpuTemp".
+    const auto got = s.copia();
+    EXPECT_EQ(got.GPUUse, 7);
+    EXPECT_EQ(got.GPUTemp, 50);
+    EXPECT_FALSE(got.GPUAlt);
+    // Nobody asks: the watchdog ends the loop; the readings stay.
+    ASSERT_TRUE(waitUntil([&] { return runner.running == 0 && !s.loopRodando(); }));
+    EXPECT_EQ(s.copia().CPUPerf, 90);
+    s.ligarSensores();
+    ASSERT_TRUE(waitUntil([&] { return runner.loops == 2; }));
+    // A loop that ends by itself is started again by the next request.
+    runner.endOnItsOwn = true;
+    ASSERT_TRUE(waitUntil([&] { return !s.loopRodando(); }));
+    runner.endOnItsOwn = false;
+    s.ligarSensores();
+    ASSERT_TRUE(waitUntil([&] { return runner.loops == 3; }));
+}
+
+TEST(Sensors, NvidiaSmiOwnsTheGpuReadingsAndLibreHardwareMonitorFillsTheCpuTemperature) {
+    LoopRunner runner;
+    std::atomic<int> lhmAsked{0};
+    Sensors s({runner, systemClock(), 1, [] { return std::string("C:\\nvidia-smi.exe"); },
+               [&]() -> std::optional<std::string> {
+                   ++lhmAsked;
+                   return std::string(kLhmAmd);
+               }},
+              {2000, 40, 10});
+    s.ligarSensores();
+    ASSERT_TRUE(
+        waitUntil([&] { return s.copia().CPUTemp.has_value() && s.copia().GPUName != ""; }));
+    auto got = s.copia();
+    EXPECT_EQ(got.CPUTemp, 115);
+    EXPECT_EQ(got.CPUSrc, "LibreHardwareMonitor");
+    // nvidia-smi's, never the loop's or LibreHardwareMonitor's.
+    EXPECT_EQ(got.GPUName, "NVIDIA GeForce RTX 3060");
+    EXPECT_EQ(got.GPUTemp, 45);
+    EXPECT_EQ(got.GPUUse, 3);
+    EXPECT_EQ(got.GPUPower, 20);
+    EXPECT_EQ(got.GPUFan, 30);
+    // nvidia-smi failing leaves its readings as they were.
+    runner.smi = "NVIDIA-SMI has failed";
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(s.copia().GPUTemp, 45);
+    // Once the loop has a temperature of its own, it wins and the web server is left alone.
+    runner.line = R"({"cpuTemp":64,"cpuSrc":"HWiNFO"})";
+    ASSERT_TRUE(waitUntil([&] { return s.copia().CPUSrc == "HWiNFO"; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const int asked = lhmAsked;
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(lhmAsked, asked);
+    EXPECT_EQ(s.copia().CPUTemp, 64);
+    // A line without "disk" clears the disk reading.
+    EXPECT_FALSE(s.copia().Disk);
+}
+
+// ---- causes and the blocked list ----
+
+Causa causa(std::string tipo, std::string id, std::string loc, std::string nome) {
+    Causa c;
+    c.Tipo = std::move(tipo);
+    c.ID = std::move(id);
+    c.Loc = std::move(loc);
+    c.Nome = std::move(nome);
+    return c;
+}
+
+const char* kTarefasServicos =
+    "aviso\r\n"
+    R"({"t":[{"n":"Atualizador","p":"\\","s":"Ready","e":"C:\\Apps\\Discord\\Update.exe","a":"--processStart Discord.exe","g":"Logon,Daily"},)"
+    R"({"n":"Limpeza","p":"\\Microsoft\\Windows\\Discord\\","s":"Disabled","e":"discord.exe","a":"","g":"MonthlyDOW,"},)"
+    R"({"n":"Outra","p":"\\","s":"Ready","e":"notepad.exe","a":"","g":""}],)"
+    R"("s":[{"n":"DiscordSvc","d":"Discord Helper","p":"\"C:\\Apps\\Discord\\discord.exe\" --svc","m":"Auto","s":"Running","dl":true},)"
+    R"({"n":"DiscordBoot","d":"Discord Boot","p":"C:\\Apps\\Discord\\discord.exe -b","m":"Boot","s":"Running","dl":false},)"
+    R"({"n":"DiscordSys","d":"Discord do Sistema","p":"C:\\Windows\\System32\\discord.exe","m":"Manual","s":"Stopped","dl":false}]})";
+
+class CausasTest : public ::testing::Test {
+  protected:
+    fs::path dir = fs::temp_directory_path() /
+                   ("raz_causas_" +
+                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    FakeRunner runner;
+    fakes::FakeClock clock;
+    std::vector<std::tuple<std::string, std::string, bool>> toggles;
+    Status toggleResult;
+    Causas causas{FontesCausas{
+        runner, clock, pathText(dir), "C:\\Windows",
+        [] {
+            return std::vector<startup::StartupItem>{
+                {"Discord", "\"C:\\Apps\\Discord\\Update.exe\" --processStart x", "HKCU|Run", true},
+                {"Steam.lnk", "C:\\Steam\\steam.exe -silent", "HKCU|StartupFolder", false},
+            };
+        },
+        [this](std::string_view name, std::string_view loc, bool on) {
+            toggles.emplace_back(std::string(name), std::string(loc), on);
+            return toggleResult;
+        }}};
+
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        runner.on(FakeRunner::scriptHas("Get-ScheduledTask"), {kTarefasServicos});
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string file() {
+        std::ifstream in(dir / "bloqueados.json", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::vector<std::string> lines() {
+        std::vector<std::string> out;
+        for (const auto& c : runner.commands()) out.push_back(FakeRunner::lineOf(c));
+        return out;
+    }
+    int scriptRuns() {
+        int n = 0;
+        for (const auto& c : runner.commands())
+            n += FakeRunner::scriptOf(c).find("Get-ScheduledTask") != std::string::npos;
+        return n;
+    }
+};
+
+TEST(DescGatilhos, Phrases) {
+    EXPECT_EQ(descGatilhos("Logon,Daily"), "roda ao entrar no Windows, todo dia");
+    EXPECT_EQ(descGatilhos(" Boot , Boot"), "roda ao ligar o PC, ao ligar o PC");
+    EXPECT_EQ(descGatilhos(""), "roda sozinha");
+    EXPECT_EQ(descGatilhos("MonthlyDOW,"), "roda sozinha");
+    EXPECT_TRUE(ehDoWindows("C:\\Windows", "\"C:\\WINDOWS\\system32\\svchost.exe\" -k x"));
+    EXPECT_TRUE(ehDoWindows("", "D:\\Windows\\System32\\x.exe"));
+    EXPECT_FALSE(ehDoWindows("C:\\Windows", "C:\\Program Files\\x.exe"));
+}
+
+TEST_F(CausasTest, StartupEntriesThenTasksThenServicesEachWithWhetherItCanBeSwitchedOff) {
+    const auto got = causas.porQueVolta("Discord.exe", "");
+    std::vector<Causa> want = {
+        {"startup", "Discord", "HKCU|Run", "Abre junto com o Windows (Discord)",
+         "\"C:\\Apps\\Discord\\Update.exe\" --processStart x", true, true},
+        {"task", "\\Atualizador", "", "Tarefa agendada: Atualizador",
+         "roda ao entrar no Windows, todo dia", true, true},
+        {"task", "\\Microsoft\\Windows\\Discord\\Limpeza", "", "Tarefa agendada: Limpeza",
+         "roda sozinha", false, false},
+        {"service", "DiscordSvc", "", "Serviço: Discord Helper", "Início automático", true, true},
+        {"service", "DiscordBoot", "", "Serviço: Discord Boot", "Início ", false, true},
+        {"service", "DiscordSys", "", "Serviço: Discord do Sistema", "Início manual", false, false},
+    };
+    EXPECT_EQ(got, want);
+    // The path matches too; an empty name matches everything.
+    EXPECT_EQ(causas.porQueVolta("x.exe", "C:\\Steam\\steam.exe").size(), 1u);
+    EXPECT_EQ(causas.porQueVolta("", "").size(), 2u + 3u + 3u);
+    // The script ran once: its answer is kept for a minute.
+    EXPECT_EQ(scriptRuns(), 1);
+    clock.advance(Causas::kCacheMs);
+    (void)causas.porQueVolta("a", "");
+    EXPECT_EQ(scriptRuns(), 2);
+    EXPECT_EQ(
+        toJson(got[0]).dump(),
+        R"J({"tipo":"startup","id":"Discord","loc":"HKCU|Run","nome":"Abre junto com o Windows (Discord)","info":"\"C:\\Apps\\Discord\\Update.exe\" --processStart x","ativo":true,"pode":true})J");
+}
+
+TEST_F(CausasTest, BlockAndRestoreEveryKindKeepingTheListOnDisk) {
+    clock.advance(1000);
+    ASSERT_TRUE(causas.desligarCausa(
+        "Discord.exe", causa("service", "DiscordSvc", "", "Serviço: Discord Helper")));
+    ASSERT_TRUE(causas.desligarCausa("Discord.exe",
+                                     causa("service", "DiscordBoot", "", "Serviço: Discord Boot")));
+    ASSERT_TRUE(causas.desligarCausa(
+        "Discord.exe", causa("task", "\\Atualizador", "", "Tarefa agendada: Atualizador")));
+    ASSERT_TRUE(
+        causas.desligarCausa("Discord.exe", causa("startup", "Discord", "HKCU|Run", "Abre")));
+    ASSERT_TRUE(
+        causas.desligarCausa("Discord.exe", causa("startup", "Discord", "HKCU|Run", "Abre")));
+    const auto cmds = lines();
+    EXPECT_NE(std::find(cmds.begin(), cmds.end(), "sc.exe config DiscordSvc start= demand"),
+              cmds.end());
+    EXPECT_NE(
+        std::find(cmds.begin(), cmds.end(), "schtasks.exe /change /tn \\Atualizador /disable"),
+        cmds.end());
+    EXPECT_EQ(toggles.size(), 2u);
+    const std::int64_t t = clock.nowUnix();
+    const std::string q = std::to_string(t);
+    EXPECT_EQ(
+        file(),
+        "[\n {\n  \"tipo\": \"service\",\n  \"id\": \"DiscordSvc\",\n  \"nome\": "
+        "\"Serviço: Discord Helper\",\n  \"antes\": \"delayed-auto\",\n  \"prog\": "
+        "\"Discord.exe\",\n  \"quando\": " +
+            q +
+            "\n },\n {\n  \"tipo\": \"service\",\n"
+            "  \"id\": \"DiscordBoot\",\n  \"nome\": \"Serviço: Discord Boot\",\n  \"prog\": "
+            "\"Discord.exe\",\n  \"quando\": " +
+            q +
+            "\n },\n {\n  \"tipo\": \"task\",\n  \"id\": "
+            "\"\\\\Atualizador\",\n  \"nome\": \"Tarefa agendada: Atualizador\",\n  \"prog\": "
+            "\"Discord.exe\",\n  \"quando\": " +
+            q +
+            "\n },\n {\n  \"tipo\": \"startup\",\n  \"id\": "
+            "\"Discord\",\n  \"loc\": \"HKCU|Run\",\n  \"nome\": \"Abre\",\n  \"prog\": "
+            "\"Discord.exe\",\n  \"quando\": " +
+            q +
+            "\n },\n {\n  \"tipo\": \"startup\",\n  \"id\": "
+            "\"Discord\",\n  \"loc\": \"HKCU|Run\",\n  \"nome\": \"Abre\",\n  \"prog\": "
+            "\"Discord.exe\",\n  \"quando\": " +
+            q + "\n }\n]");
+    // Every block refreshed the causes.
+    const int before = scriptRuns();
+    (void)causas.porQueVolta("x", "");
+    EXPECT_EQ(scriptRuns(), before + 1);
+
+    ASSERT_TRUE(causas.religarBloqueio(0));
+    ASSERT_TRUE(causas.religarBloqueio(0));
+    ASSERT_TRUE(causas.religarBloqueio(0));
+    ASSERT_TRUE(causas.religarBloqueio(1));
+    const auto all = lines();
+    const std::vector<std::string> restores(all.end() - 3, all.end());
+    EXPECT_EQ(restores,
+              (std::vector<std::string>{"sc.exe config DiscordSvc start= delayed-auto",
+                                        "sc.exe config DiscordBoot start= auto",
+                                        "schtasks.exe /change /tn \\Atualizador /enable"}));
+    EXPECT_EQ(std::get<2>(toggles.back()), true);
+    EXPECT_EQ(causas.bloqueados().size(), 1u);
+    ASSERT_TRUE(causas.religarBloqueio(0));
+    EXPECT_EQ(file(), "[]");
+    EXPECT_EQ(causas.religarBloqueio(0).error().message, "item não encontrado");
+    EXPECT_EQ(causas.religarBloqueio(-1).error().message, "item não encontrado");
+}
+
+TEST_F(CausasTest, FailuresSayWhatWindowsSaidAndWriteNothing) {
+    runner.on("schtasks.exe", {"ERRO: acesso negado.\r\n", 1});
+    runner.on("sc.exe", {"[SC] OpenService FALHA 1060:\r\n\r\nO serviço não existe.\r\n", 1060});
+    toggleResult = fail("local inválido");
+    EXPECT_EQ(causas.desligarCausa("x", causa("task", "\\T", "", "T")).error().message,
+              "o Windows não deixou desativar a tarefa: ERRO: acesso negado.");
+    EXPECT_EQ(causas.desligarCausa("x", causa("service", "S", "", "S")).error().message,
+              "o Windows não deixou mudar o serviço: [SC] OpenService FALHA 1060:\nO serviço não "
+              "existe.");
+    EXPECT_EQ(causas.desligarCausa("x", causa("startup", "S", "semBarra", "S")).error().message,
+              "local inválido");
+    EXPECT_EQ(causas.desligarCausa("x", causa("driver", "S", "", "S")).error().message,
+              "não dá pra desligar isso");
+    EXPECT_FALSE(fs::exists(dir / "bloqueados.json"));
+    // A restore that fails keeps its entry.
+    runner.on("schtasks.exe", {"", 0});
+    ASSERT_TRUE(causas.desligarCausa("x", causa("task", "\\T", "", "T")));
+    runner.on("schtasks.exe", {"ERRO\r\n", 5});
+    EXPECT_EQ(causas.religarBloqueio(0).error().message, "exit status 5");
+    EXPECT_EQ(causas.bloqueados().size(), 1u);
+}
+
+TEST_F(CausasTest, ACorruptListReadsAsEmptyAndIsKeptAsideBeforeTheNextBlock) {
+    for (const char* bad : {"{nao e json", "{\"tipo\":\"task\"}", "[1, 2]"}) {
+        SCOPED_TRACE(bad);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / "bloqueados.json") << bad;
+        EXPECT_TRUE(causas.bloqueados().empty());
+        EXPECT_FALSE(causas.religarBloqueio(0));
+        ASSERT_TRUE(causas.desligarCausa("x", causa("task", "\\T", "", "T")));
+        EXPECT_EQ(causas.bloqueados().size(), 1u);
+        std::vector<std::string> aside;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string name = pathText(e.path().filename());
+            if (name.starts_with("bloqueados.json.corrompido-")) {
+                std::ifstream in(e.path());
+                std::stringstream s;
+                s << in.rdbuf();
+                EXPECT_EQ(s.str(), bad);
+                aside.push_back(name);
+            } else {
+                EXPECT_EQ(name, "bloqueados.json");  // no temporary file is left behind
+            }
+        }
+        EXPECT_EQ(aside.size(), 1u);
+    }
+}
+
+TEST(TarefasServicos, ReadsWhatItCan) {
+    EXPECT_TRUE(lerTarefasServicos("").tarefas.empty());
+    // One task: PowerShell writes it as an object, not an array.
+    const auto one = lerTarefasServicos(
+        R"({"t":{"n":"A","p":"\\","s":"Ready","e":"a.exe","a":"","g":"Boot"},"s":null})");
+    ASSERT_EQ(one.tarefas.size(), 1u);
+    EXPECT_EQ(one.tarefas[0].Gatilhos, "Boot");
+    EXPECT_TRUE(one.servicos.empty());
+    EXPECT_TRUE(lerTarefasServicos(R"({"t":[{"n":"A")").tarefas.empty());
+}
+
+// ---- the routes ----
+
+class ApiTest : public ::testing::Test {
+  protected:
+    fs::path dir = fs::temp_directory_path() /
+                   ("raz_monapi_" +
+                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fakes::FakeProcesses table;
+    fakes::FakeClock clock;
+    FakeRunner runner;
+    fakes::FakeSystem sys;
+    Vigia vigia{table, clock, prefixoWindows("C:\\Windows")};
+    LoopRunner sensorRunner;
+    Sensors sensors{{sensorRunner, clock, 1, nullptr, nullptr}};
+    Causas causas{FontesCausas{runner, clock, pathText(dir), "C:\\Windows", nullptr, nullptr}};
+    int invalidated = 0;
+    std::vector<DiscoInfo> drives;
+    MonitorApi api{FontesApi{vigia, sensors, causas, sys, table, runner, clock,
+                             "Intel(R) Core(TM) i5", [] { return std::string("Intel UHD 630"); },
+                             [this] { return drives; }, [this] { ++invalidated; }}};
+
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        sys.memory = winapi::MemStatus{42, 16ull << 30, 9ull << 30};
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+TEST_F(ApiTest, TheFirstSummaryTakesTwoSamplesAndLaterOnesNone) {
+    const auto busy = table.start("Jogo.exe", "D:\\Jogo.exe", 4);
+    table.edit(busy, [](auto& p) { p.busy = true; });
+    table.pass(1000);
+    const std::int64_t t0 = clock.nowMs();
+    auto first = api.resumo();
+    EXPECT_EQ(clock.nowMs() - t0, MonitorApi::kPausaMs);
+    // No time passed in the table between the two samples: the interval holds no CPU time, so
+    // the total keeps what it had (0): what matters is that both samples ran (every process opened
+    // twice).
+    EXPECT_EQ(table.takeOpened()[busy], 2);
+    EXPECT_EQ(first["cpuName"], "Intel(R) Core(TM) i5");
+    EXPECT_EQ(first["ramTotal"], 16ull << 30);
+    EXPECT_EQ(first["ramFree"], 9ull << 30);
+    EXPECT_EQ(first["ramLoad"], 42);
+    EXPECT_EQ(first["uptime"], 3600);
+    EXPECT_EQ(first["discos"], nullptr);
+    EXPECT_EQ(first["voltas"], nullptr);
+    EXPECT_EQ(first["procs"], 1);
+    EXPECT_EQ(first["sens"]["gpuName"], "Intel UHD 630");
+    EXPECT_EQ(first["agora"], clock.nowUnix());
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : first.items()) keys.push_back(k);
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"cpu", "cpuName", "ramTotal", "ramFree", "ramLoad", "sens",
+                                        "discos", "uptime", "procs", "top", "voltas", "agora"}));
+    clock.advance(1000);
+    drives = {{"C:", 1, 2}};
+    const auto second = api.resumo();
+    EXPECT_TRUE(table.takeOpened().empty());
+    EXPECT_EQ(second["discos"].dump(), R"([{"l":"C:","free":1,"total":2}])");
+    // After 15 quiet seconds the next one samples again.
+    clock.advance(16'000);
+    (void)api.resumo();
+    EXPECT_EQ(table.takeOpened()[busy], 2);
+}
+
+TEST_F(ApiTest, KillRefusesWithOneMessageAndOtherwiseMarksTheCloseAndEndsTheTree) {
+    for (const char* name : {"explorer.exe", "", "a/b.exe", "*"}) {
+        EXPECT_EQ(
+            api.kill(name).dump(),
+            R"({"ok":false,"error":"Esse programa é do Windows e não pode ser fechado por aqui."})");
+    }
+    EXPECT_TRUE(runner.commands().empty());
+    EXPECT_EQ(api.kill("Meu Jogo.exe").dump(), R"({"ok":true})");
+    ASSERT_EQ(runner.commands().size(), 1u);
+    EXPECT_EQ(FakeRunner::lineOf(runner.commands()[0]), "taskkill.exe /f /t /im \"Meu Jogo.exe\"");
+    runner.on("taskkill.exe", {"  ERRO: o processo \"x.exe\" não foi encontrado.  \r\n", 128});
+    EXPECT_EQ(api.kill("x.exe").dump(),
+              R"({"ok":false,"error":"ERRO: o processo \"x.exe\" não foi encontrado."})");
+
+    // The close is recorded: a return within 30 minutes is the user's.
+    runner.on("taskkill.exe", {"", 0});
+    const auto resident = table.start("Residente.exe", "D:\\Residente.exe", 4);
+    (void)resident;
+    auto pid = table.start("Notepad2.exe", "D:\\Notepad2.exe", 4);
+    vigia.amostra(true);
+    EXPECT_EQ(api.kill("notepad2.exe").dump(), R"({"ok":true})");
+    table.end(pid);
+    clock.advance(3000);
+    vigia.amostra(false);
+    clock.advance(600'000);
+    table.start("Notepad2.exe", "D:\\Notepad2.exe", 4);
+    vigia.amostra(false);
+    EXPECT_EQ(api.count().dump(), R"({"n":1})");
+    clock.advance(1);
+    const auto summary = api.resumo();
+    EXPECT_EQ(summary["voltas"][0]["byUser"], true);
+    EXPECT_EQ(summary["voltas"][0]["name"], "Notepad2.exe");
+    EXPECT_EQ(api.clear("NOTEPAD2.EXE").dump(), R"({"ok":true})");
+    EXPECT_EQ(api.count().dump(), R"({"n":0})");
+}
+
+TEST_F(ApiTest, BlockUnblockAndTheBlockedList) {
+    EXPECT_EQ(api.blocked().dump(), R"({"items":[]})");
+    EXPECT_EQ(api.block(causa("driver", "x", "", "x"), "p").dump(),
+              R"({"ok":false,"error":"não dá pra desligar isso"})");
+    EXPECT_EQ(invalidated, 0);
+    EXPECT_EQ(api.block(causa("task", "\\T", "", "Tarefa agendada: T"), "p.exe").dump(),
+              R"({"ok":true})");
+    EXPECT_EQ(invalidated, 1);
+    EXPECT_EQ(api.blocked()["items"][0]["id"], "\\T");
+    // Without "i" (or with garbage) entry 0 is restored.
+    EXPECT_EQ(api.unblock("").dump(), R"({"ok":true})");
+    EXPECT_EQ(invalidated, 2);
+    EXPECT_EQ(api.unblock("x").dump(), R"({"ok":false,"error":"item não encontrado"})");
+    EXPECT_EQ(api.why("nada.exe", "").dump(), R"({"causas":[]})");
+}
+
+}  // namespace
+}  // namespace raz::monitor

@@ -1,0 +1,365 @@
+// The monitor screen: live load, temperatures and drives, five minutes of CPU, GPU and memory
+// load, the heaviest programs, the programs that come back by themselves with why and a way to
+// block the cause, and the blocked causes with a way back. It asks the program every 2 seconds,
+// and only while the window is visible.
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { ConfirmDialog } from '../components/ConfirmDialog';
+import type { PendingConfirm } from '../runner';
+import {
+  blockCause,
+  getBlocked,
+  getResumo,
+  getWhy,
+  killProgram,
+  unblock,
+  type Bloqueio,
+  type Causa,
+  type Resumo,
+  type Volta,
+} from '../monitor';
+
+const pollMs = 2000;
+const windowMs = 5 * 60 * 1000;
+
+interface Point {
+  t: number;
+  cpu: number;
+  gpu: number | null;
+  ram: number;
+}
+
+const num = (v: number, digits = 0) => v.toLocaleString('pt-BR', { maximumFractionDigits: digits, minimumFractionDigits: digits });
+const gb = (bytes: number) => `${num(bytes / 2 ** 30, 1)} GB`;
+const hour = (unix: number) => new Date(unix * 1000).toLocaleTimeString('pt-BR', { hour: '2-digit', minute: '2-digit' });
+const errText = (e: unknown) => (e instanceof Error ? e.message : String(e));
+
+function Tile({ id, title, value, lines }: { id: string; title: string; value: string; lines: (string | null)[] }) {
+  return (
+    <article class="card mon-tile" data-tile={id}>
+      <h3>{title}</h3>
+      <p class="mon-value">{value}</p>
+      {lines.filter(Boolean).map((l) => (
+        <p class="mon-line" key={l}>
+          {l}
+        </p>
+      ))}
+    </article>
+  );
+}
+
+// One line of load over the last five minutes, 0 to 100 %.
+function Chart({ id, title, points, pick }: { id: string; title: string; points: Point[]; pick: (p: Point) => number | null }) {
+  const now = points.length ? points[points.length - 1].t : 0;
+  const xy = points
+    .map((p) => [p.t, pick(p)] as const)
+    .filter((p): p is readonly [number, number] => p[1] !== null)
+    .map(([t, v]) => `${(((t - (now - windowMs)) / windowMs) * 300).toFixed(1)},${(60 - (Math.min(100, Math.max(0, v)) / 100) * 60).toFixed(1)}`);
+  const last = points.length ? pick(points[points.length - 1]) : null;
+  return (
+    <figure class="card mon-chart" data-chart={id} data-points={xy.length}>
+      <figcaption>
+        {title} <span>{last === null ? '—' : `${num(last)} %`}</span>
+      </figcaption>
+      <svg viewBox="0 0 300 60" preserveAspectRatio="none" role="img" aria-label={`${title} nos últimos 5 minutos`}>
+        <path class="mon-grid" d="M0 15H300M0 30H300M0 45H300" />
+        {xy.length > 1 && <polyline points={xy.join(' ')} />}
+      </svg>
+    </figure>
+  );
+}
+
+function Causes({ volta, onBlocked, say }: { volta: Volta; onBlocked: () => void; say: (t: string) => void }) {
+  const [causas, setCausas] = useState<Causa[] | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const load = () =>
+    getWhy(volta).then(
+      (r) => (setCausas(r.causas), setError(null)),
+      (e) => setError(errText(e)),
+    );
+  useEffect(() => void load(), [volta.name]);
+  if (error) return <p class="mon-empty">Não foi possível procurar as causas: {error}</p>;
+  if (!causas) return <p class="mon-empty">Procurando o que abre este programa…</p>;
+  if (causas.length === 0)
+    return <p class="mon-empty">Nada no Windows abre este programa: ele volta porque outro programa o abre (veja "aberto por").</p>;
+  return (
+    <ul class="mon-causes">
+      {causas.map((c, i) => (
+        <li key={`${c.tipo}-${c.id}-${i}`} data-cause={c.tipo}>
+          <div>
+            <strong>{c.nome}</strong>
+            <span class="mon-line">
+              {c.info}
+              {c.ativo ? '' : ' · já desligado'}
+            </span>
+          </div>
+          <button
+            type="button"
+            class="btn btn-small"
+            disabled={!c.pode || busy}
+            title={c.pode ? undefined : 'Faz parte do Windows e não pode ser bloqueado por aqui.'}
+            onClick={async () => {
+              setBusy(true);
+              try {
+                const r = await blockCause(c, volta.name);
+                say(r.ok ? `Bloqueado: ${c.nome}. Dá para desfazer em "Bloqueados".` : `Não foi possível bloquear: ${r.error}`);
+                if (r.ok) onBlocked();
+                await load();
+              } catch (e) {
+                say(`Não foi possível bloquear: ${errText(e)}`);
+              } finally {
+                setBusy(false);
+              }
+            }}
+          >
+            Bloquear
+          </button>
+          {!c.pode && <span class="mon-note">Parte do Windows</span>}
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+export function Monitor() {
+  const [data, setData] = useState<Resumo | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [points, setPoints] = useState<Point[]>([]);
+  const [blocked, setBlocked] = useState<Bloqueio[] | null>(null);
+  const [open, setOpen] = useState<string | null>(null);
+  const [msg, setMsg] = useState('');
+  const [pending, setPending] = useState<PendingConfirm | null>(null);
+  const [killing, setKilling] = useState<string | null>(null);
+  const alive = useRef(true);
+
+  const loadBlocked = () => getBlocked().then((r) => alive.current && setBlocked(r.items), () => {});
+
+  useEffect(() => {
+    alive.current = true;
+    let timer = 0;
+    // The next request is planned when the last one has answered; a hidden window asks nothing.
+    const tick = async () => {
+      if (document.visibilityState === 'visible') {
+        try {
+          const r = await getResumo();
+          if (!alive.current) return;
+          setData(r);
+          setError(null);
+          const t = Date.now();
+          setPoints((ps) => [
+            ...ps.filter((p) => p.t > t - windowMs),
+            { t, cpu: r.cpu, gpu: r.sens.gpuUse, ram: r.ramLoad },
+          ]);
+        } catch (e) {
+          if (alive.current) setError(errText(e));
+        }
+      }
+      if (alive.current) timer = window.setTimeout(tick, pollMs);
+    };
+    void tick();
+    void loadBlocked();
+    return () => {
+      alive.current = false;
+      clearTimeout(timer);
+    };
+  }, []);
+
+  const close = (name: string) =>
+    setPending({
+      confirm: {
+        title: `Fechar ${name}?`,
+        body: 'Todos os processos com este nome serão encerrados, junto com os que eles abriram. O que não foi salvo neles será perdido.',
+        accept: 'Fechar',
+        danger: true,
+      },
+      answer: async (yes) => {
+        setPending(null);
+        if (!yes) return;
+        setKilling(name);
+        try {
+          const r = await killProgram(name);
+          setMsg(r.ok ? `${name} foi fechado.` : `Não foi possível fechar ${name}: ${r.error}`);
+        } catch (e) {
+          setMsg(`Não foi possível fechar ${name}: ${errText(e)}`);
+        } finally {
+          setKilling(null);
+        }
+      },
+    });
+
+  const s = data?.sens;
+  const used = data ? data.ramTotal - data.ramFree : 0;
+  return (
+    <div class="screen" data-screen="monitor">
+      <header class="screen-head">
+        <div>
+          <h1>Monitor</h1>
+          <p class="screen-sub">O que o PC está fazendo agora, os programas mais pesados e os que voltam a abrir sozinhos.</p>
+        </div>
+        <p class="summary" aria-live="polite">
+          {data ? `${data.procs} processos · ligado há ${Math.floor(data.uptime / 3600)} h ${Math.floor((data.uptime % 3600) / 60)} min` : error ? 'Sem leitura' : 'Lendo…'}
+        </p>
+      </header>
+      {error && (
+        <div class="notice notice-warn" role="alert">
+          <p>Não foi possível atualizar o monitor: {error}</p>
+        </div>
+      )}
+      <p class="mon-msg" role="status" aria-live="polite">
+        {msg}
+      </p>
+
+      <section aria-labelledby="sec-agora">
+        <h2 id="sec-agora">Agora</h2>
+        <div class="grid mon-tiles">
+          <Tile
+            id="cpu"
+            title="Processador"
+            value={data ? `${num(data.cpu)} %` : '—'}
+            lines={[data?.cpuName || null, s?.cpuTemp != null ? `${num(s.cpuTemp)} °C` : null, s?.cpuMhz ? `${num(s.cpuMhz)} MHz` : null]}
+          />
+          <Tile
+            id="ram"
+            title="Memória"
+            value={data ? `${data.ramLoad} %` : '—'}
+            lines={[data ? `${gb(used)} de ${gb(data.ramTotal)} em uso` : null]}
+          />
+          <Tile
+            id="gpu"
+            title="Placa de vídeo"
+            value={s?.gpuUse != null ? `${s.gpuUse} %` : '—'}
+            lines={[
+              s?.gpuName || null,
+              s?.gpuTemp != null ? `${s.gpuTemp} °C` : null,
+              s?.vramUsed != null && s.vramTotal != null ? `${num(s.vramUsed / 1024, 1)} de ${num(s.vramTotal / 1024, 1)} GB de VRAM` : null,
+            ]}
+          />
+          {(data?.discos ?? []).map((d) => (
+            <Tile
+              key={d.l}
+              id={`disco-${d.l[0]}`}
+              title={`Disco ${d.l}`}
+              value={`${gb(d.free)} livres`}
+              lines={[`de ${gb(d.total)}`, s?.disk != null ? `Uso dos discos: ${s.disk} %` : null]}
+            />
+          ))}
+        </div>
+        {data && s?.cpuTemp == null && (
+          <p class="mon-hint" data-testid="sensor-hint">
+            Sem temperatura do processador: abra o LibreHardwareMonitor com o servidor web ligado (Options › Remote Web Server › Run)
+            ou o HWiNFO com a memória compartilhada ativada, e ela aparece aqui.
+          </p>
+        )}
+        <div class="grid mon-charts">
+          <Chart id="cpu" title="Processador" points={points} pick={(p) => p.cpu} />
+          <Chart id="gpu" title="Placa de vídeo" points={points} pick={(p) => p.gpu} />
+          <Chart id="ram" title="Memória" points={points} pick={(p) => p.ram} />
+        </div>
+      </section>
+
+      <section aria-labelledby="sec-top">
+        <h2 id="sec-top">Programas mais pesados</h2>
+        <table class="mon-table" data-list="top">
+          <thead>
+            <tr>
+              <th scope="col">Programa</th>
+              <th scope="col">CPU</th>
+              <th scope="col">Memória</th>
+              <th scope="col">Processos</th>
+              <th scope="col">
+                <span class="sr-only">Ações</span>
+              </th>
+            </tr>
+          </thead>
+          <tbody>
+            {(data?.top ?? []).map((t) => (
+              <tr key={t.name} data-name={t.name}>
+                <th scope="row" title={t.path || undefined}>
+                  {t.name}
+                </th>
+                <td>{num(t.cpu, 1)} %</td>
+                <td>{num(t.mem)} MB</td>
+                <td>{t.n}</td>
+                <td>
+                  <button
+                    type="button"
+                    class="btn btn-small btn-danger-outline"
+                    disabled={t.prot || killing !== null}
+                    title={t.prot ? 'Programa do Windows: não pode ser fechado por aqui.' : undefined}
+                    onClick={() => close(t.name)}
+                  >
+                    Fechar
+                  </button>
+                </td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      </section>
+
+      <section aria-labelledby="sec-voltas">
+        <h2 id="sec-voltas">Programas que voltam sozinhos</h2>
+        <p class="section-sub">Fecharam e abriram de novo em até 15 minutos.</p>
+        {!data?.voltas ? (
+          <p class="mon-empty">Nenhum programa voltou sozinho desde que o RAZ Edevuradov abriu.</p>
+        ) : (
+          <ul class="mon-voltas">
+            {data.voltas.map((v) => (
+              <li key={v.name} class="card" data-volta={v.name}>
+                <div class="card-head">
+                  <h3>{v.name}</h3>
+                  {v.byUser && <span class="pill pill-off">você tinha fechado</span>}
+                </div>
+                <p class="mon-line">
+                  Voltou {v.count} {v.count === 1 ? 'vez' : 'vezes'}, a última às {hour(v.last)}
+                  {v.parent ? ` · aberto por ${v.parent}` : ''}
+                  {v.running ? '' : ' · fechado agora'}
+                </p>
+                <button type="button" class="btn btn-small" aria-expanded={open === v.name} onClick={() => setOpen(open === v.name ? null : v.name)}>
+                  Por quê?
+                </button>
+                {open === v.name && <Causes volta={v} onBlocked={() => void loadBlocked()} say={setMsg} />}
+              </li>
+            ))}
+          </ul>
+        )}
+      </section>
+
+      <section aria-labelledby="sec-bloq">
+        <h2 id="sec-bloq">Bloqueados</h2>
+        {!blocked?.length ? (
+          <p class="mon-empty">Nada bloqueado.</p>
+        ) : (
+          <ul class="mon-causes" data-list="blocked">
+            {blocked.map((b, i) => (
+              <li key={`${b.quando}-${i}`}>
+                <div>
+                  <strong>{b.nome}</strong>
+                  <span class="mon-line">
+                    Para {b.prog}, desde {new Date(b.quando * 1000).toLocaleString('pt-BR', { dateStyle: 'short', timeStyle: 'short' })}
+                  </span>
+                </div>
+                <button
+                  type="button"
+                  class="btn btn-small"
+                  onClick={async () => {
+                    try {
+                      const r = await unblock(i);
+                      setMsg(r.ok ? `Restaurado: ${b.nome}.` : `Não foi possível restaurar: ${r.error}`);
+                    } catch (e) {
+                      setMsg(`Não foi possível restaurar: ${errText(e)}`);
+                    }
+                    await loadBlocked();
+                  }}
+                >
+                  Restaurar
+                </button>
+              </li>
+            ))}
+          </ul>
+        )}
+      </section>
+      <ConfirmDialog pending={pending} />
+    </div>
+  );
+}
