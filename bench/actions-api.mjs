@@ -4,17 +4,10 @@
 // beside "/api/ping" on the same server. Medians of sequential requests.
 // Usage: node bench/actions-api.mjs [windows build folder]   (loopback only)
 import path from 'node:path';
+import { median, timed, drain } from './lib/timing.mjs';
 
 process.env.RAZ_BUILD = path.resolve(process.argv[2] || process.env.RAZ_BUILD || 'build/windows');
 const { startApp } = await import('../tests/e2e/lib/machine.mjs');
-
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-async function timed(fn) {
-  const t0 = performance.now();
-  await fn();
-  return performance.now() - t0;
-}
-const drain = async (res) => { await res.arrayBuffer(); };
 
 const app = await startApp();
 try {

@@ -6,9 +6,7 @@
 #include <optional>
 
 #include "autogame/autojogo.hpp"
-#include "fakes/fake_clock.hpp"
-#include "fakes/fake_processes.hpp"
-#include "monitor/vigia.hpp"
+#include "sampler_table.hpp"
 
 namespace {
 
@@ -23,17 +21,8 @@ struct Machine {
         [] { return std::optional<winapi::MemStatus>(); }, []() -> Status { return {}; }}};
     autogame::Entrega entrega{watch};
 
-    // The monitor bench's 300 processes: a third under the Windows folder, a few system
-    // names, the rest programs in their own folders; no game among them.
     explicit Machine(bool watched) {
-        const std::uint32_t explorer = table.start("explorer.exe", "C:\\Windows\\explorer.exe", 4);
-        for (int i = 1; i < 300; ++i) {
-            const std::string name = "Programa" + std::to_string(i) + ".exe";
-            const std::string path =
-                i % 3 == 0 ? "C:\\Windows\\System32\\" + name
-                           : "C:\\Program Files\\Fornecedor " + std::to_string(i) + "\\" + name;
-            table.start(i % 50 == 0 ? "svchost.exe" : name, path, explorer);
-        }
+        bench::fillTable(table, false);
         if (watched) {
             watch.definir(true);
             entrega.iniciar();
@@ -46,12 +35,7 @@ struct Machine {
 
 void run(benchmark::State& state, bool full, bool watched) {
     Machine m(watched);
-    for (auto _ : state) {
-        m.clock.advance(3000);
-        m.table.pass(3000);
-        m.vigia.amostra(full);
-    }
-    state.SetItemsProcessed(state.iterations() * 300);
+    bench::runSamples(state, m.clock, m.table, m.vigia, full);
 }
 
 void BM_SlowSemVigia(benchmark::State& s) {

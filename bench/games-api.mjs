@@ -4,18 +4,11 @@
 // one call per program start; warm and ping are medians of sequential requests.
 // Usage: node bench/games-api.mjs [windows build folder] [starts]   (loopback only)
 import path from 'node:path';
+import { median, timed, drain } from './lib/timing.mjs';
 
 process.env.RAZ_BUILD = path.resolve(process.argv[2] || process.env.RAZ_BUILD || 'build/windows');
 const starts = Number(process.argv[3] || 3);
 const { startApp } = await import('../tests/e2e/lib/machine.mjs');
-
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-async function timed(fn) {
-  const t0 = performance.now();
-  await fn();
-  return performance.now() - t0;
-}
-const drain = async (res) => { await res.arrayBuffer(); };
 
 const cold = [], warm = [], ping = [];
 for (let s = 0; s < starts; s++) {

@@ -3,9 +3,7 @@
 // already cached and with none (every process opened, none with a path to cache).
 #include <benchmark/benchmark.h>
 
-#include "fakes/fake_clock.hpp"
-#include "fakes/fake_processes.hpp"
-#include "monitor/vigia.hpp"
+#include "sampler_table.hpp"
 
 namespace {
 
@@ -16,30 +14,15 @@ struct Machine {
     fakes::FakeClock clock;
     monitor::Vigia vigia{table, clock, monitor::prefixoWindows("C:\\Windows")};
 
-    // 300 processes: a third under the Windows folder, a few system names, the rest programs
-    // in their own folders; without paths when `pathless`.
     explicit Machine(bool pathless) {
-        const std::uint32_t explorer = table.start("explorer.exe", "C:\\Windows\\explorer.exe", 4);
-        for (int i = 1; i < 300; ++i) {
-            const std::string name = "Programa" + std::to_string(i) + ".exe";
-            std::string path =
-                i % 3 == 0 ? "C:\\Windows\\System32\\" + name
-                           : "C:\\Program Files\\Fornecedor " + std::to_string(i) + "\\" + name;
-            if (pathless) path.clear();
-            table.start(i % 50 == 0 ? "svchost.exe" : name, path, explorer);
-        }
+        bench::fillTable(table, pathless);
         vigia.amostra(true);
     }
 };
 
 void run(benchmark::State& state, bool full, bool pathless) {
     Machine m(pathless);
-    for (auto _ : state) {
-        m.clock.advance(3000);
-        m.table.pass(3000);
-        m.vigia.amostra(full);
-    }
-    state.SetItemsProcessed(state.iterations() * 300);
+    bench::runSamples(state, m.clock, m.table, m.vigia, full);
 }
 
 void BM_FullAllCached(benchmark::State& s) {

@@ -5,19 +5,13 @@
 // Usage: node bench/startup-api.mjs [windows build folder]   (loopback only)
 import fs from 'node:fs';
 import path from 'node:path';
+import { median, timed } from './lib/timing.mjs';
 
 process.env.RAZ_BUILD = path.resolve(process.argv[2] || process.env.RAZ_BUILD || 'build/windows');
 const { startApp } = await import('../tests/e2e/lib/machine.mjs');
 const { approvalKey, commonFolderWin, hostFolder, regImport, runKeys, userFolderWin } = await import(
   '../tests/e2e/lib/startup-machine.mjs'
 );
-
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-async function timed(fn) {
-  const t0 = performance.now();
-  await fn();
-  return performance.now() - t0;
-}
 
 const locs = Object.keys(runKeys);
 const names = Array.from({ length: 40 }, (_, i) => `RazB Programa ${String(i).padStart(2, '0')}`);

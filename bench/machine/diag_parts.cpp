@@ -23,6 +23,7 @@
 #include "winapi/win32/registry.hpp"
 #include "winapi/win32/sysparams.hpp"
 #include "winapi/win32/system.hpp"
+#include "winapi/win32/writes.hpp"
 
 namespace {
 
@@ -52,11 +53,13 @@ int wmain(int argc, wchar_t** argv) {
     winapi::win32::RealFiles files;
     winapi::win32::RealProcesses procs;
     winapi::win32::RealDesktop desktop;
+    winapi::win32::RealWrites writes;
     Clock& clock = systemClock();
     ProcessState state;
     state.appDir = sys.env("TEMP") + "\\raz-diag-bench";
     run::ScriptFolder scripts(files, state.appDir + "\\s_bench", [] { return std::string(); });
-    const Services s{sys, reg, runner, params, files, clock, state, scripts, files, procs};
+    const Services s{sys,   reg,     runner, params, files,   clock,
+                     state, scripts, files,  procs,  desktop, writes};
     status::TweakStatus status(status::Sources{reg, runner, sys, clock, state.appDir});
     auto env = [&sys](const std::string& name) { return sys.env(name); };
     auto discovery = std::make_unique<games::Discovery>(games::Sources{files, reg, env, clock});
