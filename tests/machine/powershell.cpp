@@ -110,19 +110,14 @@ std::string fileText(const wchar_t* path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-bool running(DWORD pid) {
-    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    if (!h) return false;
-    const bool alive = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
-    CloseHandle(h);
-    return alive;
-}
-
-// The sensor loop: its fixture lines every 2 seconds while this program's parent lives.
+// The sensor loop: its fixture lines every 2 seconds while this program's parent lives. The
+// parent is held open from the start, so a later process that Wine gives the same id never
+// keeps a leftover loop going.
 int sensorLoop(const std::string& script) {
     const DWORD pai = static_cast<DWORD>(markerValue(script, "$pai=", 0));
-    for (long turn = 1;; ++turn) {
-        if (!running(pai)) return 0;
+    HANDLE parent = OpenProcess(SYNCHRONIZE, FALSE, pai);
+    if (!parent) return 0;
+    for (long turn = 1; WaitForSingleObject(parent, 0) == WAIT_TIMEOUT; ++turn) {
         std::string lines = fileText(L"C:\\raz-machine\\sensores.txt");
         if (!lines.empty() && lines.back() != '\n') lines += "\r\n";
         writeAll(GetStdHandle(STD_OUTPUT_HANDLE), lines);
@@ -132,6 +127,8 @@ int sensorLoop(const std::string& script) {
         }
         Sleep(2000);
     }
+    CloseHandle(parent);
+    return 0;
 }
 
 }  // namespace
