@@ -29,6 +29,10 @@ describe('tweaks that Windows undid, on the page', () => {
     await runAction(app, 'sticky_on');
     reg(['add', GAMES, '/v', 'Priority', '/t', 'REG_DWORD', '/d', '2', '/f']);
     reg(['add', STICKY, '/v', 'Flags', '/t', 'REG_SZ', '/d', '510', '/f']);
+    // The player comes back later: a new start of the program, with no status read before the
+    // change (a running program keeps its reading for 3 seconds).
+    await app.stop();
+    app = await startApp();
     browser = await launch();
     ({ page, problems } = await openPage(browser.context, app.url));
   });

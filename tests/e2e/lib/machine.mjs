@@ -34,8 +34,10 @@ export function prepareMachine() {
   if (prepared) return;
   const opts = { env: wineEnv, stdio: 'ignore', timeout: 300_000 };
   spawnSync(path.join(root, 'tests/wine/start'), [], opts);
-  const r = spawnSync(path.join(root, 'tests/machine/install'), [build], opts);
-  if (r.status !== 0) throw new Error('tests/machine/install failed');
+  const install = () => spawnSync(path.join(root, 'tests/machine/install'), [build], { ...opts, stdio: ['ignore', 'ignore', 'pipe'] });
+  let r = install();
+  if (r.status !== 0) r = install();
+  if (r.status !== 0) throw new Error(`tests/machine/install failed: ${r.stderr}`);
   prepared = true;
 }
 
