@@ -29,7 +29,7 @@ void GameModeModule::join(Wiring& w) {
                                      {"liberarRAM", liberarRAM},
                                      {"modoJogoOn", modoJogoOn},
                                      {"modoJogoOff", modoJogoOff}}) {
-        w.actions.offer(name, [this, step](const Emitter& emit) { return step(m_, emit); });
+        w.actions.offer(name, [this, fn = step](const Emitter& emit) { return fn(m_, emit); });
     }
     // "desfazer": the state goes, the power plan stays as it is.
     w.actions.offer("apagarModoJogo", [this](const Emitter&) -> Status {

@@ -213,27 +213,46 @@ TEST(Sensores, Drives) {
 
 // A runner whose PowerShell loop prints a line every few milliseconds until it is stopped,
 // and whose nvidia-smi answers as the test says.
+// A text the test changes while the loop's and the poller's threads read it.
+class SharedText {
+  public:
+    explicit SharedText(std::string text) : text_(std::move(text)) {}
+    SharedText& operator=(std::string text) {
+        const std::lock_guard<std::mutex> held(lock_);
+        text_ = std::move(text);
+        return *this;
+    }
+    std::string get() const {
+        const std::lock_guard<std::mutex> held(lock_);
+        return text_;
+    }
+
+  private:
+    mutable std::mutex lock_;
+    std::string text_;
+};
+
 class LoopRunner final : public run::Runner {
   public:
     std::atomic<int> loops{0};
     std::atomic<int> running{0};
     std::atomic<bool> endOnItsOwn{false};
-    std::string line = R"({"cpuPerf":90,"gpuUse":7,"gpuTempAlt":50,"disk":3})";
-    std::string smi = "NVIDIA GeForce RTX 3060, 45, 3, 512, 12288, 20.45, 30\r\n";
-    std::string script;
+    SharedText line{R"({"cpuPerf":90,"gpuUse":7,"gpuTempAlt":50,"disk":3})"};
+    SharedText smi{"NVIDIA GeForce RTX 3060, 45, 3, 512, 12288, 20.45, 30\r\n"};
+    SharedText script{""};
 
     Status streamCmd(const run::Command& c, const run::Emitter& emit) override {
         script = FakeRunner::scriptOf(c);
         ++loops;
         ++running;
         while (!c.stop.stop_requested() && !endOnItsOwn) {
-            emit("out", line);
+            emit("out", line.get());
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         --running;
         return c.stop.stop_requested() ? Status(run::stoppedError(c.program)) : Status();
     }
-    std::string outputOf(const run::Command&) override { return smi; }
+    std::string outputOf(const run::Command&) override { return smi.get(); }
     Status sysRun(const std::string&, const std::vector<std::string>&,
                   std::chrono::milliseconds) override {
         return {};
@@ -254,7 +273,7 @@ TEST(Sensors, OneLoopWhileAskedEndedAfterItsLifeAndStartedAgainAfterItEndsOnItsO
     Sensors s({runner, clock, 1234, [] { return std::string(); }, nullptr}, {300, 40, 20});
     s.ligarSensores();
     ASSERT_TRUE(waitUntil([&] { return s.copia().CPUPerf.has_value(); }));
-    EXPECT_NE(runner.script.find("$pai=1234\n"), std::string::npos);
+    EXPECT_NE(runner.script.get().find("$pai=1234\n"), std::string::npos);
     for (int i = 0; i < 5; ++i) {
         s.ligarSensores();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
