@@ -1,5 +1,5 @@
 // "Modo Jogo automático" on the page, against the real program in the Wine test machine: the
-// switch under Game Mode changes the option, and the activity list shows the program's lines
+// switch on the Jogos screen changes the option, and the activity list shows the program's lines
 // newest first with their times in the player's local time.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -21,7 +21,7 @@ describe('Modo Jogo automático on the page', () => {
     fs.rmSync(option(), { force: true });
     app = await startApp();
     browser = await launch();
-    ({ page, problems } = await openPage(browser.context, app.url));
+    ({ page, problems } = await openPage(browser.context, `${app.url}#/jogos`));
   });
 
   after(async () => {
@@ -34,8 +34,8 @@ describe('Modo Jogo automático on the page', () => {
     const panel = page.getByTestId('autogame');
     const toggle = panel.getByRole('switch', { name: 'Automático' });
     await page.locator('[data-testid="autogame"] .switch:not([disabled])').waitFor();
-    // Right under the Game Mode switch.
-    assert.equal(await page.evaluate(() => document.querySelector('[data-tweak="modojogo"] + *')?.getAttribute('data-testid')), 'autogame');
+    // On the games screen, first under its heading.
+    assert.equal(await page.evaluate(() => document.querySelector('[data-screen="jogos"] .screen-head + *')?.getAttribute('data-testid')), 'autogame');
     assert.equal(await toggle.getAttribute('aria-checked'), 'false');
     assert.match(await panel.innerText(), /Nada por enquanto/);
 
@@ -65,7 +65,7 @@ describe('Modo Jogo automático on the page', () => {
     assert.match(rows[0], /15\/12.*10:06:10[\s\S]*Modo Jogo ligado automaticamente/);
     assert.match(rows[1], /15\/12.*10:05:09[\s\S]*Jogo detectado: CS2/);
     await page.getByTestId('autogame').screenshot({ path: path.join(shots, 'modo-jogo-automatico.png') });
-    await page.screenshot({ path: path.join(shots, 'otimizacao-automatico.png') });
+    await page.screenshot({ path: path.join(shots, 'jogos-automatico.png') });
     assert.deepEqual(problems, []);
   });
 });

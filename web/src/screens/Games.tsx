@@ -2,6 +2,7 @@
 // graphics preset, the games not found folded below, and the monitor's highest refresh rate
 // tried with a 20-second confirmation. Every change runs as an action (with its line in the
 // log) and the list is read again afterwards.
+import { AutoGameMode } from '../components/AutoGameMode';
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { getJSON } from '../api';
 import { Card } from '../components/Card';
@@ -306,6 +307,8 @@ export function Games({ runner }: { runner: Runner }) {
           </button>
         </div>
       )}
+
+      <AutoGameMode />
 
       {pcCards.length > 0 && (
         <section aria-labelledby="sec-pc">

@@ -5,7 +5,6 @@ import { bundles, labelOf, riskLabel, tasks, tools, tweakGroups, type Tweak } fr
 import { Card } from '../components/Card';
 import { useSnapshots } from '../drift';
 import { lastClean, type Runner } from '../runner';
-import { AutoGameMode } from '../components/AutoGameMode';
 
 // The last status read, when it was taken, and whether the latest attempt failed: a failed
 // read keeps the old one on screen, marked as old, until a read succeeds again.
@@ -218,7 +217,6 @@ export function Optimization({ reading, runner }: { reading: Reading; runner: Ru
       </header>
 
       <GameMode reading={reading} runner={runner} />
-      <AutoGameMode />
 
       <section aria-labelledby="sec-rapido">
         <h2 id="sec-rapido">Ações rápidas</h2>
