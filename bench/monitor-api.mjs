@@ -47,7 +47,8 @@ try {
   const idle = await timed(() => get('/api/monitor'));
   await sleep(2500);
   const monitor = [], ping = [];
-  for (let i = 0; i < 200; i++) {
+  // Enough pairs to span many sampler turns: a short run lands on or between them by chance.
+  for (let i = 0; i < 1500; i++) {
     monitor.push(await timed(() => get('/api/monitor')));
     ping.push(await timed(() => get('/api/ping')));
   }

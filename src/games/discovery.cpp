@@ -216,10 +216,7 @@ std::vector<std::string> Discovery::steamUserdata(std::string_view appId, std::s
 }
 
 std::vector<std::string> Discovery::drives() {
-    std::vector<std::string> out;
-    for (char letter = 'C'; letter <= 'Z'; ++letter)
-        if (s_.fs.driveType(letter) == winapi::kDriveFixed) out.push_back({letter, ':', '\\'});
-    return out;
+    return s_.fs.fixedDrives();
 }
 
 std::vector<std::string> Discovery::searchRoots() {

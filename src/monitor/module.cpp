@@ -23,12 +23,6 @@ std::optional<Espaco> espaco(const std::string& root) {
     return Espaco{static_cast<std::int64_t>(s.available), static_cast<std::int64_t>(s.capacity)};
 }
 
-struct GpuCache {
-    std::mutex lock;
-    std::string name;
-    std::optional<std::int64_t> at;
-};
-
 }  // namespace
 
 MonitorModule::MonitorModule(const Services& s)
@@ -67,21 +61,19 @@ void MonitorModule::join(Wiring& wiring) {
                           .value_or(""));
     auto& files = s_.fileQueries;
     winapi::DisplayDriver* displays = &s_.desktop;
-    api_ = std::make_unique<MonitorApi>(
-        FontesApi{vigia_, sensors_, causas_, s_.sys, s_.procs, s_.runner, s_.clock, cpu,
-                  [displays] {
-                      if (!displays) return std::string();
-                      const auto primary = winapi::primaryScreen(*displays);
-                      return primary ? primary->GPU : std::string();
-                  },
-                  [&files] {
-                      std::vector<std::string> roots;
-                      for (char letter = 'C'; letter <= 'Z'; ++letter)
-                          if (files.driveType(letter) == winapi::kDriveFixed)
-                              roots.push_back({letter, ':', '\\'});
-                      return discos(roots, espaco);
-                  },
-                  [&status = wiring.status] { status.invalidate(); }});
+    api_ = std::make_unique<MonitorApi>(FontesApi{
+        vigia_, sensors_, causas_, s_.sys, s_.procs, s_.runner, s_.clock, cpu,
+        [this, displays] {
+            return gpu_.get(s_.clock, [displays] {
+                return displays ? winapi::primaryAdapter(*displays) : std::string();
+            });
+        },
+        // Which drives are fixed is asked again every few seconds; their free space
+        // on every request.
+        [this, &files] {
+            return discos(drives_.get(s_.clock, [&files] { return files.fixedDrives(); }), espaco);
+        },
+        [&status = wiring.status] { status.invalidate(); }});
     api_->registrar(wiring.routes);
 }
 

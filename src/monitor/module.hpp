@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/module.hpp"
+#include "core/recent.hpp"
 #include "monitor/api.hpp"
 #include "monitor/causas.hpp"
 #include "monitor/sensores.hpp"
@@ -39,6 +40,9 @@ class MonitorModule final : public Module {
     Vigia vigia_;
     Sensors sensors_;
     Causas causas_;
+    // The display adapter and the fixed drives, slow to ask for under some systems.
+    Recent<std::string> gpu_{60'000};
+    Recent<std::vector<std::string>> drives_{5'000};
     std::unique_ptr<MonitorApi> api_;
     std::mutex stopLock_;
     std::condition_variable stopSignal_;

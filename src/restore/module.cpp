@@ -49,7 +49,8 @@ Status Snapshots::restore(std::string_view key, const actions::Emitter& emit) {
     // On a failure the copy stays, so that restoring can be tried again.
     auto done = restoreSnapshot(reg_, *snap);
     if (!done) return done.error();
-    const std::string count = "(" + std::to_string(done->values) + ")";
+    // Built by appending: GCC 12 warns wrongly (-Wrestrict) about a literal + a temporary.
+    const std::string count = std::string("(").append(std::to_string(done->values)).append(")");
     if (auto r = files_.removeFile(pathOf(key)); !r)
         return fail("valores anteriores restaurados " + count +
                     ", mas a cópia guardada não pôde ser apagada: " + r.error().message);
@@ -71,7 +72,7 @@ void RestoreModule::join(Wiring& w) {
     snapshots_.emplace(s.reg, s.files, s.fileQueries, s.scripts, s.state.appDir, w.actions);
     Snapshots& snaps = *snapshots_;
     w.actions.watch([&snaps](std::string_view id) { snaps.beforeRun(id); }, {});
-    w.actions.addPattern("^" + std::string(actions::kRestaurarPrefix) + "([a-z0-9]+)$",
+    w.actions.addPattern(std::string("^").append(actions::kRestaurarPrefix).append("([a-z0-9]+)$"),
                          [&snaps](const std::smatch& m) {
                              return actions::Steps{actions::call(
                                  [&snaps, key = m.str(1)](const actions::Emitter& emit) {

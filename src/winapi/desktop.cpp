@@ -48,6 +48,18 @@ std::optional<Screen> primaryScreen(DisplayDriver& driver) {
     return std::move(list.front());
 }
 
+std::string primaryAdapter(DisplayDriver& driver) {
+    std::string first;
+    for (std::uint32_t i = 0; i < kMaxDisplayDevices; ++i) {
+        auto dev = driver.displayDevice(i);
+        if (!dev) break;
+        if (!(dev->stateFlags & kAttachedToDesktop)) continue;
+        if (dev->stateFlags & kPrimaryDevice) return dev->string;
+        if (first.empty()) first = dev->string;
+    }
+    return first;
+}
+
 bool setHz(DisplayDriver& driver, std::string_view device, std::uint32_t hz, bool persist) {
     auto current = driver.enumMode(device, kEnumCurrentSettings);
     if (!current) return false;

@@ -81,6 +81,9 @@ Status purgeStandby(Desktop& desktop);
 std::vector<Screen> screens(DisplayDriver& driver);
 // The display marked primary, else the first one; nullopt without displays.
 std::optional<Screen> primaryScreen(DisplayDriver& driver);
+// The graphics adapter of the primary display (else of the first attached one), without
+// reading any display mode; empty without displays.
+std::string primaryAdapter(DisplayDriver& driver);
 // Changes only the refresh rate of the device's current mode; persist stores it as the
 // display's saved mode. False when the mode cannot be read or Windows refuses the rate.
 bool setHz(DisplayDriver& driver, std::string_view device, std::uint32_t hz, bool persist);

@@ -93,6 +93,13 @@ std::int64_t folderBytes(Walk& w, const std::string& path, std::size_t depth) {
 
 }  // namespace
 
+std::vector<std::string> FileQueries::fixedDrives() {
+    std::vector<std::string> out;
+    for (char letter = 'C'; letter <= 'Z'; ++letter)
+        if (driveType(letter) == kDriveFixed) out.push_back({letter, ':', '\\'});
+    return out;
+}
+
 bool nameBefore(std::string_view a, std::string_view b) {
     auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : int(c); };
     const std::size_t n = std::min(a.size(), b.size());

@@ -78,6 +78,9 @@ class FileQueries {
     virtual Result<std::string> readFile(const std::string& path, std::size_t maxBytes) = 0;
     // GetDriveTypeW of the drive's root ("C:\\"): kDriveFixed for a fixed drive.
     virtual unsigned driveType(char letter) = 0;
+    // The roots of the fixed drives ("C:\\"), C to Z in letter order: the letters whose
+    // driveType is kDriveFixed.
+    virtual std::vector<std::string> fixedDrives();
 };
 
 inline constexpr unsigned kDriveNoRootDir = 1;

@@ -46,6 +46,18 @@ function startCopy(name) {
   return child;
 }
 
+// The test machine's processes whose command line matches, as "pid command line".
+function wineProcesses(match) {
+  const found = [];
+  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      const line = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').replaceAll('\0', ' ').trim();
+      if (match.test(line)) found.push(`${pid} ${line}`);
+    } catch { /* gone */ }
+  }
+  return found;
+}
+
 async function until(what, fn, ms = 30_000) {
   const end = Date.now() + ms;
   let last;
@@ -228,6 +240,51 @@ describe('the monitor', () => {
       }
     }
     const endedAfter = (stillAt - start) / 1000;
-    assert.ok(endedAfter >= 17 && endedAfter <= 27, `the loop last printed ${endedAfter} s after the request`);
+    assert.ok(endedAfter >= 17 && endedAfter <= 27,
+      `the loop last printed ${endedAfter} s after the request; running now:\n${wineProcesses(/powershell|RAZ/i).join('\n')}`);
+  });
+
+  // An NVIDIA card: nvidia-smi's readings are the GPU's, and the loop's own are not used any more,
+  // not even while nvidia-smi fails. Runs after the wind-down, so the sensors start afresh.
+  test('with nvidia-smi the GPU readings are its own, and stay as they were when it fails', async () => {
+    const smi = path.join(driveC, 'windows/system32/nvidia-smi.exe');
+    const answer = path.join(machine, 'nvidia-smi.txt');
+    const log = path.join(machine, 'nvidia-smi.log');
+    const runs = () => (fs.existsSync(log) ? fs.readFileSync(log, 'utf8').trim().split('\n').map((l) => JSON.parse(l)) : []);
+    fs.copyFileSync(path.join(build, 'machine/nvidia-smi.exe'), smi);
+    fs.rmSync(answer, { force: true });
+    fs.rmSync(log, { force: true });
+    const sens = async () => (await json(await app.api('/api/monitor'))).sens;
+    try {
+      // Failing from the first run: no GPU readings, although the loop has its own.
+      let s = await until('the loop and a failed nvidia-smi', async () => {
+        const now = await sens();
+        return now.cpuPerf === 88 && runs().length >= 2 ? now : null;
+      });
+      assert.equal(s.gpuUse, null);
+      assert.equal(s.gpuTemp, null);
+      assert.equal(s.gpuName, 'Wine Adapter', 'the display adapter names the card meanwhile');
+      assert.deepEqual(runs()[0], ['--query-gpu=name,temperature.gpu,utilization.gpu,memory.used,memory.total,power.draw,fan.speed',
+        '--format=csv,noheader,nounits']);
+
+      fs.writeFileSync(answer, 'NVIDIA GeForce RTX 3060, 45, 3, 512, 12288, 20.45, [N/A]\r\n');
+      s = await until('the card', async () => {
+        const now = await sens();
+        return now.gpuName ? now : null;
+      });
+      const card = { gpuUse: 3, gpuTemp: 45, gpuName: 'NVIDIA GeForce RTX 3060', vramUsed: 512, vramTotal: 12288,
+        gpuPower: 20, gpuFan: null };
+      for (const [key, value] of Object.entries(card)) assert.equal(s[key], value, key);
+
+      // nvidia-smi fails again: the last readings stay.
+      fs.rmSync(answer);
+      const from = runs().length;
+      await until('two failed runs', async () => (await sens()) && runs().length >= from + 2);
+      s = await sens();
+      for (const [key, value] of Object.entries(card)) assert.equal(s[key], value, key);
+    } finally {
+      fs.rmSync(smi, { force: true });
+      fs.rmSync(answer, { force: true });
+    }
   });
 });

@@ -114,6 +114,12 @@ inline void readsAreBounded(QueriesUnderTest& t) {
 inline void onlyFixedDrivesAreFixed(QueriesUnderTest& t) {
     EXPECT_EQ(t.fs.driveType('C'), winapi::kDriveFixed);
     EXPECT_NE(t.fs.driveType(t.noDrive), winapi::kDriveFixed);
+    // The scan of every letter gives the same roots as asking each letter in turn.
+    std::vector<std::string> oneByOne;
+    for (char letter = 'C'; letter <= 'Z'; ++letter)
+        if (t.fs.driveType(letter) == winapi::kDriveFixed) oneByOne.push_back({letter, ':', '\\'});
+    EXPECT_EQ(t.fs.fixedDrives(), oneByOne);
+    EXPECT_EQ(oneByOne.front(), "C:\\");
 }
 
 inline void patternsExpandElementByElement(QueriesUnderTest& t) {

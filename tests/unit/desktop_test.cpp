@@ -62,6 +62,19 @@ TEST(Desktop, ScreensOfTheLaptopAndMonitor) {
     EXPECT_EQ(primaryScreen(desk), std::nullopt);
 }
 
+TEST(Desktop, PrimaryAdapterReadsNoMode) {
+    FakeDesktop desk;
+    desk.displays = FakeDesktop::laptopAndMonitor();
+    for (auto& d : desk.displays) d.readable = false;
+    EXPECT_EQ(primaryAdapter(desk), "NVIDIA GeForce RTX 3060");
+    // None marked primary: the first attached one; the detached third never counts.
+    desk.displays[1].flags = kAttachedToDesktop;
+    EXPECT_EQ(primaryAdapter(desk), "Intel(R) UHD Graphics");
+    desk.displays[0].flags = 0;
+    desk.displays[1].flags = 0;
+    EXPECT_EQ(primaryAdapter(desk), "");
+}
+
 TEST(Desktop, OnlyTheFirstDevicesAndModesAreLookedAt) {
     FakeDesktop desk;
     for (int i = 0; i < 20; ++i) {

@@ -211,6 +211,17 @@ unsigned RealFiles::driveType(char letter) {
     return GetDriveTypeW(root);
 }
 
+std::vector<std::string> RealFiles::fixedDrives() {
+    // Only the letters in use are asked for their type: a drive-type query of a letter that has
+    // no drive is slow on some systems, and the monitor scans on every request.
+    const DWORD inUse = GetLogicalDrives();
+    std::vector<std::string> out;
+    for (char letter = 'C'; letter <= 'Z'; ++letter)
+        if ((inUse >> (letter - 'A')) & 1u && driveType(letter) == kDriveFixed)
+            out.push_back({letter, ':', '\\'});
+    return out;
+}
+
 Status RealFiles::removeFile(const std::string& path) {
     return removeWith(path, [](const wchar_t* p) { return DeleteFileW(p) != 0; });
 }

@@ -27,6 +27,7 @@ class RealFiles final : public FileOps, public FileQueries {
     Result<std::vector<DirEntry>> children(const std::string& folder, std::size_t limit) override;
     Result<std::string> readFile(const std::string& path, std::size_t maxBytes) override;
     unsigned driveType(char letter) override;
+    std::vector<std::string> fixedDrives() override;
 };
 
 }  // namespace raz::winapi::win32
