@@ -74,12 +74,15 @@ inline const std::vector<RunnerCase>& runnerCases() {
          0,
          "",
          {std::string(1 << 20, 'x'), "fim"}},
-        // Ended at its limit with its whole tree: cmd.exe and the ping it waits for.
+        // Ended at its limit with its whole tree: cmd.exe and the sleeping PowerShell stand-in
+        // it waits for.
         {"HangingCommandIsEndedAtItsLimit",
          "antes\r\n",
          false,
          0,
-         "@echo antes\r\n@ping -n 1000 127.0.0.1 >nul\r\n@echo depois\r\n",
+         "@echo antes\r\n"
+         "@\"%SystemRoot%\\System32\\WindowsPowerShell\\v1.0\\powershell.exe\" -Command "
+         "RAZTEST-SLEEP=1000000 >nul\r\n@echo depois\r\n",
          {"antes"},
          true},
     };

@@ -6,6 +6,7 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -16,22 +17,26 @@
 namespace raz::winapi::win32 {
 namespace {
 
-int pings() {
+int alives() {
     int n = 0;
     Handle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snap) return -1;
     PROCESSENTRY32W e{};
     e.dwSize = sizeof e;
     for (BOOL more = Process32FirstW(snap.get(), &e); more; more = Process32NextW(snap.get(), &e))
-        n += lstrcmpiW(e.szExeFile, L"ping.exe") == 0;
+        n += lstrcmpiW(e.szExeFile, L"alive.exe") == 0;
     return n;
 }
 
 TEST(StoppedCommand, EndsWithItsTreeWhenItsStopIsAskedFor) {
-    const int before = pings();
+    const int before = alives();
     RealRunner runner;
     std::stop_source stop;
-    auto command = run::cmdLine("ping -n 1000 127.0.0.1", std::chrono::minutes(2));
+    // A tree of two: cmd.exe and the test machine's long-lived program. (Not ping: Wine 8 at
+    // times stops answering a job's ending while its ping.exe waits on an echo.)
+    std::string alive = std::string("Z:") + RAZ_MACHINE_DIR + "/alive.exe";
+    std::replace(alive.begin(), alive.end(), '/', '\\');
+    auto command = run::cmdLine("\"" + alive + "\"", std::chrono::minutes(2));
     command.stop = stop.get_token();
     int lines = 0;
     std::thread asker([&] {
@@ -46,7 +51,7 @@ TEST(StoppedCommand, EndsWithItsTreeWhenItsStopIsAskedFor) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message, "cmd.exe foi encerrado");
     EXPECT_LT(took, std::chrono::seconds(15));
-    EXPECT_EQ(pings(), before);
+    EXPECT_EQ(alives(), before);
     // A stop asked for before the start ends the command at once.
     std::stop_source early;
     early.request_stop();

@@ -37,7 +37,7 @@ std::map<DWORD, std::string> commandProcesses() {
     e.dwSize = sizeof e;
     for (BOOL more = Process32FirstW(snap.get(), &e); more; more = Process32NextW(snap.get(), &e)) {
         const std::string name = u8(e.szExeFile);
-        for (const char* watched : {"cmd.exe", "ping.exe"})
+        for (const char* watched : {"cmd.exe", "alive.exe", "powershell.exe"})
             if (lstrcmpiW(e.szExeFile, u16(watched)->c_str()) == 0) found[e.th32ProcessID] = name;
     }
     return found;
@@ -188,8 +188,12 @@ TEST_F(RealRunnerTest, ConcurrentCommandsDoNotHoldEachOthersPipes) {
 // A process the command started and left running (here holding the pipe open) neither
 // keeps the reader waiting nor outlives the command.
 TEST_F(RealRunnerTest, ProcessesLeftRunningEndWithTheCommand) {
+    // The test machine's long-lived program; not ping, whose ending Wine 8 at times never
+    // completes while it waits on an echo.
+    std::string alive = std::string("Z:") + RAZ_MACHINE_DIR + "/alive.exe";
+    std::replace(alive.begin(), alive.end(), '/', '\\');
     const std::string bat =
-        write("deixa.bat", "@echo antes\r\n@start /b ping -n 1000 127.0.0.1\r\n@echo fim\r\n");
+        write("deixa.bat", "@echo antes\r\n@start \"\" /b \"" + alive + "\"\r\n@echo fim\r\n");
     std::vector<std::string> lines;
     const Status st =
         runner.streamCmd(hidden("cmd.exe", {"/d", "/c", bat}),
