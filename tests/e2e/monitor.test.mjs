@@ -270,7 +270,7 @@ describe('the monitor', () => {
       fs.writeFileSync(answer, 'NVIDIA GeForce RTX 3060, 45, 3, 512, 12288, 20.45, [N/A]\r\n');
       s = await until('the card', async () => {
         const now = await sens();
-        return now.gpuName ? now : null;
+        return now.gpuName === 'NVIDIA GeForce RTX 3060' ? now : null;
       });
       const card = { gpuUse: 3, gpuTemp: 45, gpuName: 'NVIDIA GeForce RTX 3060', vramUsed: 512, vramTotal: 12288,
         gpuPower: 20, gpuFan: null };
