@@ -25,6 +25,8 @@ constexpr DWORD kReadChunk = 64 * 1024;
 constexpr UINT kEndedCode = 1;
 // How long the end of a process that was killed may take to show.
 constexpr DWORD kEndGrace = 5000;
+// How soon a stopped command notices its stop.
+constexpr ULONGLONG kStopPollMs = 200;
 // Once the command's tree has ended, how long the reader still waits for the pipe to close:
 // what the tree wrote is already in the pipe, so only a process outside it could hold it open.
 constexpr DWORD kDrainGrace = 5000;
@@ -199,12 +201,25 @@ WaitResult waitFor(const Started& s, std::chrono::milliseconds limit, std::stop_
     DWORD w;
     DWORD waitError;
     if (stop.stop_possible()) {
-        Handle stopped(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        if (!stopped) return {lastError(), std::nullopt};
-        const std::stop_callback onStop(stop, [h = stopped.get()] { SetEvent(h); });
-        HANDLE both[2] = {s.process.get(), stopped.get()};
-        w = WaitForMultipleObjects(2, both, FALSE, milliseconds(limit));
-        waitError = GetLastError();
+        // The stop is looked at between short waits rather than signalled: under Wine 8 a
+        // waiting thread at times never learns of an event set meanwhile, and the command
+        // then outlived its stop.
+        const ULONGLONG deadline = GetTickCount64() + milliseconds(limit);
+        for (;;) {
+            const ULONGLONG now = GetTickCount64();
+            const DWORD slice =
+                now >= deadline
+                    ? 0
+                    : static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, kStopPollMs));
+            w = WaitForSingleObject(s.process.get(), slice);
+            waitError = GetLastError();
+            if (w != WAIT_TIMEOUT) break;
+            if (stop.stop_requested()) {
+                w = WAIT_OBJECT_0 + 1;
+                break;
+            }
+            if (GetTickCount64() >= deadline) break;
+        }
     } else {
         w = WaitForSingleObject(s.process.get(), milliseconds(limit));
         waitError = GetLastError();
