@@ -221,8 +221,8 @@ describe('the monitor', () => {
 
   test('the sensor loop ends 20 to 25 seconds after the last request', async () => {
     const turns = () => Number(fs.readFileSync(path.join(machine, 'sensores-turnos.txt'), 'utf8'));
-    // A fresh start: one request, nothing before it. (Once, after the tests above, a loop was
-    // seen printing for more than 31 s, which is not understood yet.)
+    // A fresh start: one request, nothing before it. (A program polled hard before it leaving
+    // is played by bench/monitor-api.mjs.)
     await app.stop();
     app = await startApp();
     await app.api('/api/monitor');
