@@ -1,5 +1,6 @@
 // What the tests of the real Win32 layer ask of the host under Wine: a Windows path's Unix
-// name, running a host program, and making a link that Wine shows as a junction. On Windows
+// name, the test machine's stand-in programs, running a host program, and making a link that
+// Wine shows as a junction. On Windows
 // itself only CreateSymbolicLinkW is tried.
 #pragma once
 
@@ -50,6 +51,15 @@ inline bool runHost(const std::wstring& exe, const std::vector<std::string>& arg
     for (int i = 0; i < 500; ++i, Sleep(10))
         if (done()) return true;
     return false;
+}
+
+// A stand-in program of this build's test machine (tests/machine), as Windows reaches it:
+// through Wine's drive Z:.
+inline std::string standInPath(const std::string& exe) {
+    std::string path = std::string("Z:") + RAZ_MACHINE_DIR + "/" + exe;
+    for (auto& c : path)
+        if (c == '/') c = '\\';
+    return path;
 }
 
 inline bool isReparsePoint(const std::wstring& path) {

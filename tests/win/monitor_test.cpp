@@ -6,11 +6,11 @@
 
 #include <tlhelp32.h>
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "run/command.hpp"
+#include "win/host.hpp"
 #include "winapi/win32/process.hpp"
 #include "winapi/win32/processes.hpp"
 
@@ -34,8 +34,7 @@ TEST(StoppedCommand, EndsWithItsTreeWhenItsStopIsAskedFor) {
     std::stop_source stop;
     // A tree of two: cmd.exe and the test machine's long-lived program. (Not ping: Wine 8 at
     // times stops answering a job's ending while its ping.exe waits on an echo.)
-    std::string alive = std::string("Z:") + RAZ_MACHINE_DIR + "/alive.exe";
-    std::replace(alive.begin(), alive.end(), '/', '\\');
+    const std::string alive = standInPath("alive.exe");
     auto command = run::cmdLine("\"" + alive + "\"", std::chrono::minutes(2));
     command.stop = stop.get_token();
     int lines = 0;

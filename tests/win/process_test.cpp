@@ -12,6 +12,7 @@
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "fakes/runner_cases.hpp"
+#include "win/host.hpp"
 #include "winapi/win32/process.hpp"
 #include "winapi/win32/win32.hpp"
 
@@ -46,9 +47,7 @@ std::map<DWORD, std::string> commandProcesses() {
 // Puts this build's PowerShell stand-in where Windows keeps powershell.exe (the build folder
 // is reached through Wine's drive Z:).
 void installPowerShellStandIn() {
-    std::string from = std::string("Z:") + RAZ_MACHINE_DIR + "/powershell.exe";
-    for (auto& c : from)
-        if (c == '/') c = '\\';
+    const std::string from = standInPath("powershell.exe");
     const fs::path to = fsPath(systemFolder() + "\\WindowsPowerShell\\v1.0\\powershell.exe");
     fs::create_directories(to.parent_path());
     fs::copy_file(fsPath(from), to, fs::copy_options::overwrite_existing);
@@ -190,8 +189,7 @@ TEST_F(RealRunnerTest, ConcurrentCommandsDoNotHoldEachOthersPipes) {
 TEST_F(RealRunnerTest, ProcessesLeftRunningEndWithTheCommand) {
     // The test machine's long-lived program; not ping, whose ending Wine 8 at times never
     // completes while it waits on an echo.
-    std::string alive = std::string("Z:") + RAZ_MACHINE_DIR + "/alive.exe";
-    std::replace(alive.begin(), alive.end(), '/', '\\');
+    const std::string alive = standInPath("alive.exe");
     const std::string bat =
         write("deixa.bat", "@echo antes\r\n@start \"\" /b \"" + alive + "\"\r\n@echo fim\r\n");
     std::vector<std::string> lines;

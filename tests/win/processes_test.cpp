@@ -8,6 +8,7 @@
 #include "core/paths.hpp"
 #include "fakes/processes_cases.hpp"
 #include "monitor/procs.hpp"
+#include "win/host.hpp"
 #include "winapi/win32/process.hpp"
 #include "winapi/win32/processes.hpp"
 #include "winapi/win32/win32.hpp"
@@ -48,10 +49,7 @@ class RealProcessesTest : public ::testing::Test {
     std::uint32_t start(const std::string& name, bool busy) {
         const std::string to = pathOf(name);
         if (!fs::exists(fsPath(to))) {
-            std::string from = std::string("Z:") + RAZ_MACHINE_DIR + "/alive.exe";
-            for (auto& c : from)
-                if (c == '/') c = '\\';
-            fs::copy_file(fsPath(from), fsPath(to));
+            fs::copy_file(fsPath(standInPath("alive.exe")), fsPath(to));
         }
         auto exe = u16(to);
         std::wstring line = L"\"" + *exe + L"\"" + (busy ? L" busy" : L"");
