@@ -67,8 +67,11 @@ class StateFile {
             out << state.dump(2) << "\n";
             if (!out) return false;
         }
-        // Readers see either the old or the new state, never half of one.
-        return MoveFileExW(fresh_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+        // Readers see either the old or the new state, never half of one. A refused replacement
+        // is tried again for about a second instead of failing the tool at once.
+        for (int attempt = 0; attempt < 20; ++attempt, Sleep(50))
+            if (MoveFileExW(fresh_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+        return false;
     }
 
   private:
