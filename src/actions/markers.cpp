@@ -3,10 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 
-#include "core/paths.hpp"
 
 namespace raz::actions {
 
@@ -37,24 +34,21 @@ std::string rfc3339Local(std::int64_t unixSeconds) {
     return out.append(buf, n);
 }
 
-std::string markerPath(std::string_view appDir, std::string_view name) {
-    return joinPath(appDir, "m_" + std::string(name));
+std::string markerName(std::string_view name) {
+    return "m_" + std::string(name);
 }
 
-void setMarker(std::string_view appDir, std::string_view name, bool on, std::int64_t nowUnix) {
-    const auto path = fsPath(markerPath(appDir, name));
-    if (!on) {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-        return;
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << rfc3339Local(nowUnix);
+void setMarker(const appdata::AppData& folder, std::string_view name, bool on,
+               std::int64_t nowUnix) {
+    // A marker that cannot be written or removed leaves the status as the PC shows it.
+    if (on)
+        (void)folder.write(markerName(name), rfc3339Local(nowUnix));
+    else
+        (void)folder.remove(markerName(name));
 }
 
-bool hasMarker(std::string_view appDir, std::string_view name) {
-    std::error_code ec;
-    return std::filesystem::exists(fsPath(markerPath(appDir, name)), ec);
+bool hasMarker(const appdata::AppData& folder, std::string_view name) {
+    return folder.has(markerName(name));
 }
 
 }  // namespace raz::actions

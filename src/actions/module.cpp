@@ -9,7 +9,8 @@
 namespace raz::actions {
 
 ActionsModule::ActionsModule(const Services& s)
-    : env_{s.runner, s.scripts, s.reg, s.sys, s.params, s.clock, s.state.appDir}, state_(s.state) {}
+    : env_{s.runner, s.scripts, s.reg, s.sys, s.params, s.clock, {s.files, s.state.appDir}},
+      state_(s.state) {}
 
 void ActionsModule::join(Wiring& w) {
     addCatalogue(w.actions, env_);
@@ -21,8 +22,8 @@ void ActionsModule::join(Wiring& w) {
         RunDeps{state_, env_.clock, [&sys](std::string_view id) { return runTool(sys, id); },
                 [&registry](std::string_view id) { return registry.stepsFor(id); },
                 [&status] { status.invalidate(); },
-                [&registry](std::string_view id) { registry.beforeRun(id); },
-                [&registry](std::string_view id) { registry.afterRun(id); }});
+                [&registry](const RunSeen& run) { registry.beforeRun(run); },
+                [&registry](const RunSeen& run) { registry.afterRun(run); }});
     w.routes.add("/api/run", [this](const server::Request& req, server::Response& res) {
         runner_->handleRun(req, res);
     });

@@ -77,14 +77,14 @@ void Registry::watch(Watcher before, Watcher after) {
     watchers_.emplace_back(std::move(before), std::move(after));
 }
 
-void Registry::beforeRun(std::string_view id) const {
+void Registry::beforeRun(const RunSeen& run) const {
     for (const auto& w : watchers_)
-        if (w.first) w.first(id);
+        if (w.first) w.first(run);
 }
 
-void Registry::afterRun(std::string_view id) const {
+void Registry::afterRun(const RunSeen& run) const {
     for (const auto& w : watchers_)
-        if (w.second) w.second(id);
+        if (w.second) w.second(run);
 }
 
 void Registry::noteRegFile(std::string id, std::string relativePath) {

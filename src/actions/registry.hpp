@@ -56,10 +56,10 @@ class Registry {
     // A part that watches runs: before(id) runs under the run lock before the steps of a
     // registered id, after(id) once its steps ended and the status was dropped. Added while
     // the program is put together.
-    using Watcher = std::function<void(std::string_view id)>;
+    using Watcher = std::function<void(const RunSeen& run)>;
     void watch(Watcher before, Watcher after);
-    void beforeRun(std::string_view id) const;
-    void afterRun(std::string_view id) const;
+    void beforeRun(const RunSeen& run) const;
+    void afterRun(const RunSeen& run) const;
 
     // The shipped .reg file (relative to the script folder) that an action imports first;
     // nullopt for actions without one.

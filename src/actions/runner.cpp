@@ -21,10 +21,10 @@ Status runStep(const Step& step, const Emitter& emit) {
 }
 
 // A watcher of runs never stops or breaks an action: whatever escapes it is dropped.
-void tell(const std::function<void(std::string_view)>& watcher, std::string_view id) {
+void tell(const std::function<void(const RunSeen&)>& watcher, const RunSeen& run) {
     if (!watcher) return;
     try {
-        watcher(id);
+        watcher(run);
     } catch (...) {
     }
 }
@@ -99,13 +99,17 @@ Status ActionRunner::runInternal(const std::string& id, const Emitter& emit) {
 void ActionRunner::runSteps(const std::string& id, const Steps& steps, const Emitter& emit) {
     std::lock_guard<std::mutex> hold(runLock_);
     d_.invalidateStatus();
-    tell(d_.beforeRun, id);
+    tell(d_.beforeRun, RunSeen{id, emit});
+    bool failed = false;
     for (const auto& step : steps) {
         if (!step.title.empty()) emit("info", step.title);
-        if (auto r = runStep(step, emit); !r) emit("err", "[ERRO] " + r.error().message);
+        if (auto r = runStep(step, emit); !r) {
+            emit("err", "[ERRO] " + r.error().message);
+            failed = true;
+        }
     }
     d_.invalidateStatus();
-    tell(d_.afterRun, id);
+    tell(d_.afterRun, RunSeen{id, emit, failed});
 }
 
 }  // namespace raz::actions

@@ -25,8 +25,8 @@ struct RunDeps {
     std::function<void()> invalidateStatus;
     // Told of every registered id that runs: before its steps (under the run lock) and after
     // them, once the status was dropped. Empty: nobody watches.
-    std::function<void(std::string_view id)> beforeRun = {};
-    std::function<void(std::string_view id)> afterRun = {};
+    std::function<void(const RunSeen& run)> beforeRun = {};
+    std::function<void(const RunSeen& run)> afterRun = {};
 };
 
 inline constexpr std::string_view kDoneEvent = "event: done\ndata: {}\n\n";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "appdata/appdata.hpp"
 #include "core/clock.hpp"
 #include "core/result.hpp"
 #include "run/command.hpp"
@@ -20,14 +21,22 @@ namespace raz::actions {
 using run::Emitter;
 using StepFn = std::function<Status(const Emitter&)>;
 
+// What a part that watches runs is told of one: the id, the run's log, and (once the steps
+// ended) whether any of them failed.
+struct RunSeen {
+    std::string_view id;
+    const Emitter& emit;
+    bool failed = false;
+};
+
 struct Step {
     std::string title;  // shown as an "info" line before the step runs, when not empty
     StepFn fn;
 };
 using Steps = std::vector<Step>;
 
-// The services the steps run on. Copied into the steps that need them: everything but the
-// app data folder is a reference to a process-wide object.
+// The services the steps run on. Copied into the steps that need them: everything is a
+// reference to a process-wide object or (the app data folder) a small handle to one.
 struct Env {
     run::Runner& runner;
     run::ScriptFolder& scripts;
@@ -35,7 +44,7 @@ struct Env {
     winapi::System& sys;
     winapi::SysParams& params;
     Clock& clock;
-    std::string appDir;
+    appdata::AppData appData;
 };
 
 }  // namespace raz::actions

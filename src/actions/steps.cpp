@@ -80,7 +80,7 @@ Step psStep(const Env& env, std::string script, std::string message) {
 
 Step marker(const Env& env, std::string name, bool on) {
     return call([env, name = std::move(name), on](const Emitter&) -> Status {
-        setMarker(env.appDir, name, on, env.clock.nowUnix());
+        setMarker(env.appData, name, on, env.clock.nowUnix());
         return {};
     });
 }
@@ -88,12 +88,12 @@ Step marker(const Env& env, std::string name, bool on) {
 Step seMarcado(const Env& env, std::string name, Steps steps) {
     return call(
         [env, name = std::move(name), steps = std::move(steps)](const Emitter& emit) -> Status {
-            if (!hasMarker(env.appDir, name)) return {};
+            if (!hasMarker(env.appData, name)) return {};
             for (const auto& s : steps) {
                 // The marker stays, so the next "desfazer" tries again.
                 if (auto r = s.fn(emit); !r) return r;
             }
-            setMarker(env.appDir, name, false, env.clock.nowUnix());
+            setMarker(env.appData, name, false, env.clock.nowUnix());
             return {};
         });
 }

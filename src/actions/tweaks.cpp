@@ -285,20 +285,13 @@ Status widgets(winapi::Registry& reg, bool off, const Emitter& emit) {
 
 namespace {
 
-std::filesystem::path vbsRecordPath(const Env& env) {
-    return fsPath(joinPath(env.appDir, kVbsRecord));
-}
-
-// The record as written by saveMemoryIntegrity: each value's number, or null when it was absent.
-// Anything else (a damaged or foreign file) is no record at all.
+// The record as written by saveMemoryIntegrity: exactly its two values, each a REG_DWORD's
+// number or null when it was absent. Anything else (a damaged or foreign file) is no record.
 std::optional<nlohmann::json> readVbsRecord(const Env& env) {
-    std::error_code ec;
-    const auto path = vbsRecordPath(env);
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > 4096) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    const auto record = nlohmann::json::parse(in, nullptr, false);
-    if (!record.is_object()) return std::nullopt;
+    auto text = env.appData.read(kVbsRecord, 4096);
+    if (!text || !*text) return std::nullopt;
+    const auto record = nlohmann::json::parse(**text, nullptr, false);
+    if (!record.is_object() || record.size() != kVbsValues.size()) return std::nullopt;
     for (const auto& [key, name] : kVbsValues) {
         (void)key;
         if (!record.contains(name)) return std::nullopt;
@@ -312,32 +305,15 @@ std::optional<nlohmann::json> readVbsRecord(const Env& env) {
 }  // namespace
 
 Status saveMemoryIntegrity(const Env& env) {
-    std::error_code ec;
-    const auto path = vbsRecordPath(env);
     if (readVbsRecord(env)) return {};
     nlohmann::json record = nlohmann::json::object();
     for (const auto& [key, name] : kVbsValues) {
         auto v = winapi::regDword(env.reg, Root::LocalMachine, key, name);
         record[name] = v ? nlohmann::json(*v) : nlohmann::json(nullptr);
     }
-    // Whole on disk before the import touches anything: written aside, then put in place.
-    auto temp = path;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << record.dump();
-        out.close();
-        if (!out) {
-            std::filesystem::remove(temp, ec);
-            return fail("não foi possível guardar o estado da Integridade de memória");
-        }
-    }
-    std::filesystem::remove(path, ec);  // a damaged record, never a usable one
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
+    // Whole on disk before the import touches anything; a damaged record is replaced.
+    if (!env.appData.write(kVbsRecord, record.dump()))
         return fail("não foi possível guardar o estado da Integridade de memória");
-    }
     return {};
 }
 
@@ -352,8 +328,7 @@ Result<bool> restoreMemoryIntegrity(const Env& env, const Emitter& emit) {
         // The record stays, so the next undo tries again.
         if (!r) return r.error();
     }
-    std::error_code ec;
-    std::filesystem::remove(vbsRecordPath(env), ec);
+    (void)env.appData.remove(kVbsRecord);
     emit("ok", "[OK] Integridade de memória voltou a como estava. Reinicie o PC.");
     return true;
 }

@@ -13,26 +13,25 @@
 
 namespace raz::autogame {
 
-bool lerOpcao(winapi::FileQueries& files, const std::string& appDir) {
-    const auto text = files.readFile(joinPath(appDir, kArquivo), 256);
-    if (!text) return false;
-    const auto j = nlohmann::json::parse(*text, nullptr, false);
+bool lerOpcao(const appdata::AppData& folder) {
+    const auto text = folder.read(kArquivo, 256);
+    if (!text || !*text) return false;
+    const auto j = nlohmann::json::parse(**text, nullptr, false);
     if (!j.is_object()) return false;
     const auto on = j.find("on");
     return on != j.end() && on->is_boolean() && on->get<bool>();
 }
 
-Status gravarOpcao(winapi::FileOps& files, const std::string& appDir, bool on) {
-    return files.writeFile(joinPath(appDir, kArquivo), on ? "{\"on\":true}" : "{\"on\":false}");
+Status gravarOpcao(const appdata::AppData& folder, bool on) {
+    return folder.write(kArquivo, on ? "{\"on\":true}" : "{\"on\":false}");
 }
 
 AutoGameModule::AutoGameModule(const Services& s, monitor::Vigia& vigia,
                                actions::ActionsModule& actions)
-    : files_(s.files),
-      appDir_(s.state.appDir),
+    : folder_(s.files, s.state.appDir),
       auto_(Ligacoes{s.clock,
-                     [&clock = s.clock, &sys = s.sys, dir = s.state.appDir] {
-                         const auto l = gamemode::mjLoad(dir, gamemode::bootTime(clock, sys));
+                     [&clock = s.clock, &sys = s.sys, folder = folder_] {
+                         const auto l = gamemode::mjLoad(folder, gamemode::bootTime(clock, sys));
                          return l.valid ? l.state.Since : std::int64_t(0);
                      },
                      [&actions](const std::string& id) {
@@ -40,7 +39,7 @@ AutoGameModule::AutoGameModule(const Services& s, monitor::Vigia& vigia,
                      },
                      [&sys = s.sys] { return sys.memStatus(); },
                      [&desktop = s.desktop] { return winapi::purgeStandby(desktop); }}) {
-    auto_.definir(lerOpcao(s.fileQueries, appDir_));
+    auto_.definir(lerOpcao(folder_));
     vigia.aoAmostrar(
         [this](std::vector<std::string> names) { entrega_.entregar(std::move(names)); });
 }
@@ -51,7 +50,7 @@ void AutoGameModule::join(Wiring& w) {
         server::ordered_json reply = server::ordered_json::object();
         if (on == "1" || on == "0") {
             const std::lock_guard<std::mutex> held(optionLock_);
-            if (auto r = gravarOpcao(files_, appDir_, on == "1"); !r) {
+            if (auto r = gravarOpcao(folder_, on == "1"); !r) {
                 reply["on"] = auto_.ligado();
                 reply["error"] = "Não foi possível salvar a opção: " + r.error().message;
                 server::writeJSON(res, reply);

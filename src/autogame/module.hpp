@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "appdata/appdata.hpp"
 #include "autogame/autojogo.hpp"
 #include "core/module.hpp"
 
@@ -20,8 +21,8 @@ namespace raz::autogame {
 inline constexpr std::string_view kArquivo = "autojogo.json";
 
 // The option as its file says: a missing, large or damaged file is off.
-bool lerOpcao(winapi::FileQueries& files, const std::string& appDir);
-Status gravarOpcao(winapi::FileOps& files, const std::string& appDir, bool on);
+bool lerOpcao(const appdata::AppData& folder);
+Status gravarOpcao(const appdata::AppData& folder, bool on);
 
 class AutoGameModule final : public Module {
   public:
@@ -32,8 +33,7 @@ class AutoGameModule final : public Module {
     void start() override { entrega_.iniciar(); }
 
   private:
-    winapi::FileOps& files_;
-    std::string appDir_;
+    appdata::AppData folder_;
     std::mutex optionLock_;  // one change of the option and its file at a time
     AutoJogo auto_;
     Entrega entrega_{auto_};  // declared last: its thread ends first

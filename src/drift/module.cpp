@@ -11,13 +11,13 @@ namespace raz::drift {
 constexpr std::size_t kMaxKey = 32;
 
 DriftModule::DriftModule(const Services& s)
-    : record_(s.files, s.fileQueries, s.clock, joinPath(s.state.appDir, "aplicados.json")) {}
+    : record_(appdata::AppData(s.files, s.state.appDir), s.clock) {}
 
 void DriftModule::join(Wiring& w) {
     status::TweakStatus& status = w.status;
     AppliedRecord& record = record_;
-    w.actions.watch({}, [&record, &status](std::string_view id) {
-        record.afterRun(id, [&status] { return status.status(); });
+    w.actions.watch({}, [&record, &status](const actions::RunSeen& run) {
+        record.afterRun(run.id, run.failed, [&status] { return status.status(); });
     });
     w.routes.add(
         "/api/desfeitos", [&record, &status](const server::Request&, server::Response& res) {

@@ -15,9 +15,9 @@ bool shownUndone(const status::Dict& now, std::string_view key) {
 
 std::map<std::string, std::int64_t> AppliedRecord::loadLocked() {
     std::map<std::string, std::int64_t> out;
-    auto text = queries_.readFile(path_, kMaxRecordBytes);
-    if (!text) return out;
-    const auto doc = status::Dict::parse(*text, nullptr, false);
+    auto text = folder_.read(kRecordFile, kMaxRecordBytes);
+    if (!text || !*text) return out;
+    const auto doc = status::Dict::parse(**text, nullptr, false);
     if (!doc.is_object()) return out;
     for (const auto& t : actions::kReportedTweaks) {
         const auto it = doc.find(t.key);
@@ -36,11 +36,12 @@ void AppliedRecord::save(const std::map<std::string, std::int64_t>& record) {
     status::Dict doc = status::Dict::object();
     for (const auto& [k, at] : record) doc[k] = at;
     // A failed write leaves the old record; the next action tries again.
-    (void)files_.writeFile(path_, doc.dump());
+    (void)folder_.write(kRecordFile, doc.dump());
 }
 
 void AppliedRecord::afterRun(
-    std::string_view id, const std::function<std::shared_ptr<const status::Dict>()>& freshStatus) {
+    std::string_view id, bool failed,
+    const std::function<std::shared_ptr<const status::Dict>()>& freshStatus) {
     const auto applied = actions::tweaksAppliedBy(id);
     const auto* undone = actions::undoneBy(id);
     const bool all = id == actions::kDesfazerTudo;
@@ -50,7 +51,7 @@ void AppliedRecord::afterRun(
 
     std::lock_guard<std::mutex> hold(lock_);
     auto record = all ? std::map<std::string, std::int64_t>() : loadLocked();
-    if (undone) record.erase(std::string(undone->key));
+    if (undone && !failed) record.erase(std::string(undone->key));
     for (const auto* t : applied) {
         if (!t->lasting || !now) continue;
         const auto it = now->find(t->key);

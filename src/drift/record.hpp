@@ -14,11 +14,12 @@
 
 #include "core/clock.hpp"
 #include "status/status.hpp"
-#include "winapi/files.hpp"
+#include "appdata/appdata.hpp"
 
 namespace raz::drift {
 
 inline constexpr std::size_t kMaxRecordBytes = 64u << 10;
+inline constexpr std::string_view kRecordFile = "aplicados.json";
 
 // A recorded tweak that the status no longer shows applied.
 struct Undone {
@@ -31,14 +32,14 @@ struct Undone {
 // The record, a small JSON file ({"jogos": 1700000000, ...}); missing or corrupt reads as empty.
 class AppliedRecord {
   public:
-    AppliedRecord(winapi::FileOps& files, winapi::FileQueries& queries, Clock& clock,
-                  std::string path)
-        : files_(files), queries_(queries), clock_(clock), path_(std::move(path)) {}
+    AppliedRecord(appdata::AppData folder, Clock& clock)
+        : folder_(std::move(folder)), clock_(clock) {}
 
     // After an action ended: its applied tweaks that freshStatus() shows true are recorded
-    // now; the tweak it undoes is forgotten, every tweak after "desfazer". The status is read
-    // only for an action that applies something.
-    void afterRun(std::string_view id,
+    // now; the tweak it undoes is forgotten once the undo succeeded (a failed one may have
+    // changed nothing, and the tweak is still watched), every tweak after "desfazer". The
+    // status is read only for an action that applies something.
+    void afterRun(std::string_view id, bool failed,
                   const std::function<std::shared_ptr<const status::Dict>()>& freshStatus);
     // Recorded tweaks that the status shows as not applied, in the catalogue's order.
     std::vector<Undone> undone(const status::Dict& now);
@@ -51,10 +52,8 @@ class AppliedRecord {
     std::map<std::string, std::int64_t> loadLocked();
     void save(const std::map<std::string, std::int64_t>& record);
 
-    winapi::FileOps& files_;
-    winapi::FileQueries& queries_;
+    appdata::AppData folder_;
     Clock& clock_;
-    std::string path_;
     std::mutex lock_;  // the record lock: one read-change-write at a time
 };
 

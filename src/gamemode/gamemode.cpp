@@ -1,8 +1,5 @@
 #include "gamemode/gamemode.hpp"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "actions/tweaks.hpp"
@@ -24,10 +21,6 @@ bool planGuid(std::string_view s) {
         if (dash ? s[i] != '-' : !isHex(s[i])) return false;
     }
     return true;
-}
-
-std::string statePath(const std::string& appDir) {
-    return joinPath(appDir, kStateFile);
 }
 
 // powercfg with these arguments, hidden; true when it exited with code 0.
@@ -54,16 +47,11 @@ const std::array<std::string_view, 28> kProgramasPesados = {
     "creative cloud.exe", "adobe desktop service.exe",
 };
 
-MjLoaded mjLoad(const std::string& appDir, std::int64_t bootNow) {
+MjLoaded mjLoad(const appdata::AppData& folder, std::int64_t bootNow) {
     MjLoaded out;
-    std::ifstream in(fsPath(statePath(appDir)), std::ios::binary);
-    if (!in) return out;
-    std::string text(kMaxStateBytes + 1, '\0');
-    in.read(text.data(), std::streamsize(text.size()));
-    if (in.bad()) return out;
-    text.resize(std::size_t(in.gcount()));
-    if (text.size() > kMaxStateBytes) return out;
-    const auto j = nlohmann::json::parse(text, nullptr, false);
+    const auto text = folder.read(kStateFile, kMaxStateBytes);
+    if (!text || !*text) return out;
+    const auto j = nlohmann::json::parse(**text, nullptr, false);
     if (!j.is_object()) return out;
     // A field may be missing (it reads as zero or empty), never of another type.
     auto integer = [&j](const char* key, std::int64_t& to) {
@@ -83,20 +71,20 @@ MjLoaded mjLoad(const std::string& appDir, std::int64_t bootNow) {
     return out;
 }
 
-void mjSave(winapi::FileOps& files, const std::string& appDir, const MjState& s) {
+void mjSave(const appdata::AppData& folder, const MjState& s) {
     nlohmann::ordered_json j;
     j["since"] = s.Since;
     j["boot"] = s.Boot;
     j["anterior"] = s.Anterior;
-    (void)files.writeFile(statePath(appDir), j.dump());
+    (void)folder.write(kStateFile, j.dump());
 }
 
-void mjDelete(winapi::FileOps& files, const std::string& appDir) {
-    (void)files.removeFile(statePath(appDir));
+void mjDelete(const appdata::AppData& folder) {
+    (void)folder.remove(kStateFile);
 }
 
 std::int64_t modoJogoDesde(const Maquina& m) {
-    const MjLoaded l = mjLoad(m.appDir, bootTime(m.clock, m.sys));
+    const MjLoaded l = mjLoad(m.appData(), bootTime(m.clock, m.sys));
     return l.valid ? l.state.Since : 0;
 }
 
@@ -146,19 +134,19 @@ Status modoJogoOn(const Maquina& m, const Emitter& emit) {
     if (powercfg(m, {"/setactive", plan})) emit("ok", "[OK] Plano de desempenho ativado");
 
     // Switched on again in the same session: the first switch's time and plan stay.
-    const MjLoaded now = mjLoad(m.appDir, bootTime(m.clock, m.sys));
+    const MjLoaded now = mjLoad(m.appData(), bootTime(m.clock, m.sys));
     if (!now.valid || now.state.Anterior.empty())
-        mjSave(m.files, m.appDir, {m.clock.nowUnix(), bootTime(m.clock, m.sys), previous});
+        mjSave(m.appData(), {m.clock.nowUnix(), bootTime(m.clock, m.sys), previous});
     emit("ok", "[OK] Modo Jogo ativo. Bom jogo!");
     return {};
 }
 
 Status modoJogoOff(const Maquina& m, const Emitter& emit) {
-    const MjLoaded l = mjLoad(m.appDir, bootTime(m.clock, m.sys));
+    const MjLoaded l = mjLoad(m.appData(), bootTime(m.clock, m.sys));
     if (l.valid && !l.state.Anterior.empty() && l.state.Anterior != actions::kPlanoDaz &&
         powercfg(m, {"/setactive", l.state.Anterior}))
         emit("ok", "[OK] Plano de energia anterior restaurado");
-    mjDelete(m.files, m.appDir);
+    mjDelete(m.appData());
     emit("ok", "[OK] Modo Jogo desativado");
     return {};
 }

@@ -43,12 +43,12 @@ using winapi::bootTime;
 // The state file of the app data folder, judged against the boot time now. A missing,
 // unreadable or damaged file is not valid; an "anterior" that is not a plan GUID reads as
 // empty (no plan is ever restored from it).
-MjLoaded mjLoad(const std::string& appDir, std::int64_t bootNow);
-// Writes the state file whole, in one step (FileOps::writeFile).
+MjLoaded mjLoad(const appdata::AppData& folder, std::int64_t bootNow);
+// Writes the state file whole, in one step.
 // Failures are ignored (Game Mode then reads as off).
-void mjSave(winapi::FileOps& files, const std::string& appDir, const MjState& state);
+void mjSave(const appdata::AppData& folder, const MjState& state);
 // Deletes the state file (the file itself, even when it is a link); failures are ignored.
-void mjDelete(winapi::FileOps& files, const std::string& appDir);
+void mjDelete(const appdata::AppData& folder);
 // The status value "modojogo": Since while on, 0 while off.
 std::int64_t modoJogoDesde(const Maquina& m);
 

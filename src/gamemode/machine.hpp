@@ -12,6 +12,7 @@
 #include "run/command.hpp"
 #include "winapi/desktop.hpp"
 #include "winapi/files.hpp"
+#include "appdata/appdata.hpp"
 #include "winapi/processes.hpp"
 #include "winapi/system.hpp"
 
@@ -27,6 +28,7 @@ struct Maquina {
     winapi::Desktop& desktop;
     winapi::Processes& procs;
     std::string appDir;
+    appdata::AppData appData() const { return {files, appDir}; }
     std::function<void(std::string_view name)> marcarFechado;
     std::function<std::vector<std::string>()> steamLibraries;
 };

@@ -33,7 +33,7 @@ void GameModeModule::join(Wiring& w) {
     }
     // "desfazer": the state goes, the power plan stays as it is.
     w.actions.offer("apagarModoJogo", [this](const Emitter&) -> Status {
-        mjDelete(m_.files, m_.appDir);
+        mjDelete(m_.appData());
         return {};
     });
     w.status.contribute("modojogo", [this] { return status::Dict(modoJogoDesde(m_)); });

@@ -1,8 +1,8 @@
 #include "main/app.hpp"
 
-#include <filesystem>
 
 #include "actions/module.hpp"
+#include "appdata/appdata.hpp"
 #include "autogame/module.hpp"
 #include "core/paths.hpp"
 #include "core/scope.hpp"
@@ -60,9 +60,13 @@ int App::run() {
     }
 
     state_.appDir = joinPath(sys.env("LOCALAPPDATA"), kAppName);
-    {
-        std::error_code ec;
-        std::filesystem::create_directories(fsPath(state_.appDir), ec);
+    // Before anything is read from it or extracted into it: the folder is ours alone.
+    if (auto r = appdata::secureFolder(p_.files, state_.appDir, winapi::randHex(sys, 6)); !r) {
+        sys.msgBox(kAppName,
+                   "Não foi possível proteger a pasta de dados do programa, por isso ele não vai "
+                   "abrir:\n" +
+                       r.error().message);
+        return 0;
     }
     state_.token = winapi::randHex(sys, 16);
     run::limparPastasAntigas(p_.files, state_.appDir);
@@ -90,7 +94,7 @@ int App::run() {
     frame_ = std::make_unique<server::Frame>(
         server::Frame{state_, p_.clock, sys, [this] { return *status_->status(); }});
     status_ = std::make_unique<status::TweakStatus>(
-        status::Sources{p_.reg, p_.runner, sys, p_.clock, state_.appDir});
+        status::Sources{p_.reg, p_.runner, sys, p_.clock, {p_.files, state_.appDir}});
     const Services services{sys,    p_.reg,    p_.runner,      p_.params, p_.files,   p_.clock,
                             state_, *scripts_, p_.fileQueries, p_.procs,  p_.desktop, p_.writes};
     server::addShellRoutes(router_, *frame_);

@@ -56,7 +56,8 @@ std::int64_t indice(std::string_view text) {
 }  // namespace
 
 std::vector<TopItem> topItems(const std::vector<ProcInfo>& procs,
-                              const std::set<std::uint32_t>& ownTree) {
+                              const std::set<std::uint32_t>& ownTree,
+                              const std::set<std::uint32_t>& ancestors) {
     std::vector<TopItem> rows;
     std::unordered_map<std::string, std::size_t> rowOf;
     for (const auto& p : procs) {
@@ -68,6 +69,7 @@ std::vector<TopItem> topItems(const std::vector<ProcInfo>& procs,
                             processosProtegidos().contains(n) || processosDoSistema().contains(n)});
         }
         TopItem& row = rows[it->second];
+        if (ancestors.contains(p.PID)) row.Prot = true;
         if (row.Path.empty()) row.Path = p.Path;
         row.CPU += p.CPU;
         row.MemMB += p.MemMB;
@@ -125,7 +127,7 @@ ojson MonitorApi::resumo() {
     }
     const auto mem = f_.sys.memStatus().value_or(winapi::MemStatus{});
     const Foto foto = f_.vigia.foto();
-    const std::vector<TopItem> top = topItems(foto.procs, foto.ownTree);
+    const std::vector<TopItem> top = topItems(foto.procs, foto.ownTree, foto.ancestors);
     const std::vector<Volta> voltas = ordenarVoltas(foto.voltas);
     Sensores sens = f_.sensors.copia();
     if (sens.GPUName.empty() && f_.gpuDoMonitor) sens.GPUName = f_.gpuDoMonitor();
@@ -157,6 +159,13 @@ ojson MonitorApi::why(std::string_view name, std::string_view path) {
 
 ojson MonitorApi::kill(std::string_view name) {
     if (killRecusado(name)) return ojson{{"ok", false}, {"error", kKillRecusado}};
+    // "/im" ends every process of the name: never this program, what it started, or what
+    // started it.
+    const Foto foto = f_.vigia.foto();
+    for (const auto& p : foto.procs)
+        if ((foto.ownTree.contains(p.PID) || foto.ancestors.contains(p.PID)) &&
+            equalsNoCase(p.Name, name))
+            return ojson{{"ok", false}, {"error", kKillRecusado}};
     f_.vigia.marcarFechado(name);
     return okReply(rodarComSaida(
         f_.runner,

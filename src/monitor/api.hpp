@@ -38,9 +38,11 @@ struct TopItem {
 };
 
 // The processes grouped by lower-cased name in picture order (this program's own tree and PIDs 0
-// and 4 left out), CPU rounded to one decimal, heaviest first by CPU × 30 + MiB / 40, at most 12.
+// and 4 left out; a row holding a process this program was started from is protected), CPU
+// rounded to one decimal, heaviest first by CPU × 30 + MiB / 40, at most 12.
 std::vector<TopItem> topItems(const std::vector<ProcInfo>& procs,
-                              const std::set<std::uint32_t>& ownTree);
+                              const std::set<std::uint32_t>& ownTree,
+                              const std::set<std::uint32_t>& ancestors = {});
 // Most frequent first; on equal counts the latest return first.
 std::vector<Volta> ordenarVoltas(const std::map<std::string, Volta>& voltas);
 // Names the kill route refuses: empty, protected, or with a path character or a wildcard.

@@ -1,8 +1,7 @@
 #include "monitor/causas.hpp"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <array>
 
 #include "core/paths.hpp"
 #include "core/text.hpp"
@@ -11,11 +10,10 @@ namespace raz::monitor {
 namespace {
 
 using ojson = nlohmann::ordered_json;
-namespace fs = std::filesystem;
 
 // Larger answers than this are not read: no PC has that many tasks and services.
 constexpr std::size_t kSaidaMax = 16u << 20;
-constexpr std::uintmax_t kListaMax = 4u << 20;
+constexpr std::size_t kListaMax = 4u << 20;
 
 std::string textOf(const nlohmann::json& o, const char* key) {
     const auto it = o.find(key);
@@ -195,23 +193,36 @@ std::vector<Causa> Causas::porQueVolta(std::string_view name, std::string_view p
     return out;
 }
 
-std::string Causas::arquivo() const {
-    return joinPath(f_.appDir, "bloqueados.json");
+bool bloqueioConfere(const Bloqueio& b) {
+    constexpr std::size_t kMaxId = 512;
+    if (b.ID.empty() || b.ID.size() > kMaxId) return false;
+    for (const unsigned char c : b.ID)
+        if (c < 0x20 || c == 0x7f || c == '"') return false;
+    if (b.Tipo == "task") return b.ID.starts_with('\\') && b.Antes.empty();
+    if (b.Tipo == "service") {
+        // A service's key name: one element, never read as an option of sc.
+        static constexpr std::array<std::string_view, 5> kModos = {"", "auto", "delayed-auto",
+                                                                   "demand", "disabled"};
+        return b.ID.size() <= 256 && b.ID.find_first_of("\\/") == std::string::npos &&
+               b.ID.front() != '-' &&
+               std::find(kModos.begin(), kModos.end(), b.Antes) != kModos.end();
+    }
+    if (b.Tipo == "startup") {
+        static constexpr std::array<std::string_view, 5> kLocais = {
+            "HKCU|Run", "HKLM|Run", "HKLM|Run32", "HKCU|StartupFolder", "HKLM|StartupFolder"};
+        return b.ID.size() <= 260 && b.Antes.empty() &&
+               std::find(kLocais.begin(), kLocais.end(), b.Loc) != kLocais.end();
+    }
+    return false;
 }
 
 ListaBloqueios Causas::bloqLoad() const {
     ListaBloqueios out;
-    const fs::path file = fsPath(arquivo());
-    std::error_code ec;
-    const auto size = fs::file_size(file, ec);
-    if (ec) return out;  // missing (or unreadable, which a rewrite would not fix either)
+    auto text = f_.appData.read(kArquivoBloqueios, kListaMax);
+    if (text && !*text) return out;  // missing
     out.corrompida = true;
-    if (size > kListaMax) return out;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return out;
-    std::stringstream text;
-    text << in.rdbuf();
-    const auto root = nlohmann::json::parse(text.str(), nullptr, false);
+    if (!text) return out;
+    const auto root = nlohmann::json::parse(**text, nullptr, false);
     if (!root.is_array()) return out;
     for (const auto& e : root) {
         if (!e.is_object()) return {{}, true};
@@ -227,25 +238,10 @@ ListaBloqueios Causas::bloqLoad() const {
 Status Causas::bloqSave(const std::vector<Bloqueio>& list) const {
     ojson arr = ojson::array();
     for (const auto& b : list) arr.push_back(toJson(b));
-    const fs::path file = fsPath(arquivo());
-    fs::path temp = file;
-    temp += ".tmp";
-    std::error_code ec;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << arr.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
-        out.close();
-        if (!out) {
-            fs::remove(temp, ec);
-            return fail("não foi possível gravar a lista de bloqueios");
-        }
-    }
     // One step: readers see the old list or the new one, never neither.
-    fs::rename(temp, file, ec);
-    if (ec) {
-        fs::remove(temp, ec);
+    if (!f_.appData.write(kArquivoBloqueios,
+                          arr.dump(1, ' ', false, nlohmann::json::error_handler_t::replace)))
         return fail("não foi possível gravar a lista de bloqueios");
-    }
     return {};
 }
 
@@ -255,11 +251,8 @@ std::vector<Bloqueio> Causas::bloqueados() {
 }
 
 void Causas::guardarCorrompida() const {
-    const fs::path file = fsPath(arquivo());
-    fs::path aside = file;
-    aside += ".corrompido-" + std::to_string(f_.clock.nowUnix());
-    std::error_code ec;
-    fs::rename(file, aside, ec);
+    (void)f_.appData.moveAside(kArquivoBloqueios,
+                               "corrompido-" + std::to_string(f_.clock.nowUnix()));
 }
 
 Status rodarComSaida(run::Runner& runner, const run::Command& command) {
@@ -316,6 +309,9 @@ Status Causas::religarBloqueio(std::int64_t i) {
         if (i < 0 || i >= static_cast<std::int64_t>(list.size()))
             return fail("item não encontrado");
         const Bloqueio& b = list[static_cast<std::size_t>(i)];
+        if (!bloqueioConfere(b))
+            return fail("este item da lista de bloqueios não foi gravado pelo programa; nada foi "
+                        "mudado");
         Status r;
         if (b.Tipo == "task") {
             r = f_.runner.sysRun("schtasks.exe", {"/change", "/tn", b.ID, "/enable"}, kFerramenta);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "appdata/appdata.hpp"
 #include "core/clock.hpp"
 #include "core/result.hpp"
 #include "run/command.hpp"
@@ -72,10 +73,17 @@ struct ListaBloqueios {
     bool corrompida = false;
 };
 
+inline constexpr std::string_view kArquivoBloqueios = "bloqueados.json";
+
+// Whether an entry read back from the list is one the program could have written: a known
+// kind, an id of that kind's form (bounded, no quotes or control characters) and, for a
+// service, a start mode the program records. Restoring any other entry is refused.
+bool bloqueioConfere(const Bloqueio& b);
+
 struct FontesCausas {
     run::Runner& runner;
     Clock& clock;
-    std::string appDir;
+    appdata::AppData appData;
     std::string systemRoot;
     std::function<std::vector<startup::StartupItem>()> listStartup;
     std::function<Status(std::string_view name, std::string_view loc, bool on)> toggleStartup;
@@ -93,7 +101,6 @@ class Causas {
     void invalidarCausas();
     std::vector<Causa> porQueVolta(std::string_view name, std::string_view path);
 
-    std::string arquivo() const;  // appDir\bloqueados.json
     // A missing file is an empty list; one that is not a JSON array of records is an empty list
     // marked corrupt.
     ListaBloqueios bloqLoad() const;
@@ -106,7 +113,7 @@ class Causas {
     Status religarBloqueio(std::int64_t i);
 
   private:
-    // A corrupt list is renamed aside ("bloqueados.json.corrompido-<time>") before it is
+    // A corrupt list is moved aside ("bloqueados.json.afastado-corrompido-<time>") before it is
     // replaced, so that nothing is lost without a trace.
     void guardarCorrompida() const;
 

@@ -53,6 +53,23 @@ void Vigia::amostra(bool full) {
         }
     }
 
+    // The processes this program was started from, up to Explorer: ending one may end us.
+    std::set<std::uint32_t> above;
+    {
+        std::unordered_map<std::uint32_t, std::uint32_t> parentOf;
+        for (const auto& p : picture) parentOf.emplace(p.PID, p.PPID);
+        std::uint32_t at = ownPid_;
+        for (int hop = 0; hop < 64; ++hop) {
+            const auto up = parentOf.find(at);
+            if (up == parentOf.end() || up->second == 0 || up->second == 4 ||
+                tree.contains(up->second) || !above.insert(up->second).second)
+                break;
+            at = up->second;
+            const auto name = nameByPID.find(at);
+            if (name != nameByPID.end() && equalsNoCase(*name->second, "explorer.exe")) break;
+        }
+    }
+
     // Each process: its path (cached), and in a full sample its memory and CPU share.
     std::unordered_map<std::string, int> count;
     std::vector<std::string> lowerNames;
@@ -84,6 +101,7 @@ void Vigia::amostra(bool full) {
     std::unique_lock<std::mutex> held(lock);
     if (cpuNowTotal) cpuTotal = *cpuNowTotal;
     ownTree = std::move(tree);
+    ancestors = std::move(above);
 
     // Programs that appear: a return when they went less than 15 minutes ago.
     const bool hadPresent = !present.empty();
@@ -173,7 +191,7 @@ void Vigia::rodarVigia(const std::function<bool(std::int64_t ms)>& pausa) {
 
 Foto Vigia::foto() const {
     const std::lock_guard<std::mutex> held(lock);
-    return {cpuTotal, procs, ownTree, voltas};
+    return {cpuTotal, procs, ownTree, voltas, ancestors};
 }
 
 }  // namespace raz::monitor

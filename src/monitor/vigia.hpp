@@ -38,6 +38,7 @@ struct Foto {
     std::vector<ProcInfo> procs;
     std::set<std::uint32_t> ownTree;
     std::map<std::string, Volta> voltas;
+    std::set<std::uint32_t> ancestors;  // the processes this program was started from
 };
 
 class Vigia {
@@ -106,6 +107,7 @@ class Vigia {
     std::map<std::string, Volta> voltas;
     std::int64_t fastUntil = 0;
     std::set<std::uint32_t> ownTree;
+    std::set<std::uint32_t> ancestors;
 };
 
 }  // namespace raz::monitor

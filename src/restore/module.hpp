@@ -3,54 +3,75 @@
 // "restaurar_<key>" puts exactly that back, and "/api/antes" lists the tweaks that have a copy.
 #pragma once
 
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "actions/registry.hpp"
+#include "appdata/appdata.hpp"
 #include "actions/step.hpp"
 #include "core/module.hpp"
 #include "restore/snapshot.hpp"
+#include "status/status.hpp"
 
 namespace raz::restore {
 
 inline constexpr std::size_t kMaxSnapshotBytes = 4u << 20;
 
 // The saved copies, one file per tweak ("antes_<key>.json"), kept until restored and never
-// replaced by a later application.
+// replaced by a later application. A copy is read back as outside input: it is used only when
+// it names nothing beyond what the tweak's shipped file changes.
 class Snapshots {
   public:
-    Snapshots(winapi::Registry& reg, winapi::FileOps& files, winapi::FileQueries& queries,
-              run::ScriptFolder& scripts, std::string appDir, const actions::Registry& actions)
+    using StatusFn = std::function<std::shared_ptr<const status::Dict>()>;
+
+    Snapshots(winapi::Registry& reg, appdata::AppData folder, winapi::FileQueries& queries,
+              run::ScriptFolder& scripts, const actions::Registry& actions, StatusFn status)
         : reg_(reg),
-          files_(files),
+          folder_(std::move(folder)),
           queries_(queries),
           scripts_(scripts),
-          appDir_(std::move(appDir)),
-          actions_(actions) {}
+          actions_(actions),
+          status_(std::move(status)) {}
 
     // Before an action runs: a copy for every tweak it applies through a .reg file that has
-    // none yet. What cannot be read or saved gets no copy.
-    void beforeRun(std::string_view id);
+    // none yet and that the status shows as not applied (the values of an applied tweak are
+    // the tweak's, not the player's). A copy that cannot be kept is said in the run's log.
+    void beforeRun(const actions::RunSeen& run);
     // The step of "restaurar_<key>".
     Status restore(std::string_view key, const actions::Emitter& emit);
-    // The keys of the tweaks with a copy, in the catalogue's order.
+    // The keys of the tweaks with a usable copy, in the catalogue's order; a copy that names
+    // more than its tweak changes is moved aside on the way.
     std::vector<std::string> keys();
 
     // The tweak's .reg apply file, relative to the script folder; nullopt when it has none.
     std::optional<std::string> applyFileOf(std::string_view key) const;
-    std::string pathOf(std::string_view key) const;
+    std::string fileOf(std::string_view key) const;  // "antes_<key>.json"
 
   private:
-    std::optional<Snapshot> load(std::string_view key);
+    struct Loaded {
+        std::optional<Snapshot> snap;
+        bool foreign = false;  // names more than the tweak's file: moved aside
+    };
+    Loaded load(std::string_view key);
+    Result<RegFile> shippedFile(std::string_view key);
+    // Why a tweak has no copy, when this run of the program knows it; empty why forgets.
+    void remember(const std::string& key, std::string why);
+    std::string whyNone(std::string_view key);
 
     winapi::Registry& reg_;
-    winapi::FileOps& files_;
+    appdata::AppData folder_;
     winapi::FileQueries& queries_;
     run::ScriptFolder& scripts_;
-    std::string appDir_;
     const actions::Registry& actions_;
+    StatusFn status_;
+    std::mutex lock_;  // guards notKept_
+    std::map<std::string, std::string, std::less<>> notKept_;
 };
 
 class RestoreModule final : public Module {

@@ -86,6 +86,26 @@ Result<Snapshot> takeSnapshot(winapi::Registry& reg, const RegFile& file) {
     return snap;
 }
 
+bool snapshotFits(const Snapshot& snapshot, const RegFile& file) {
+    std::set<std::tuple<Root, std::string, std::string>> values, keys;
+    for (const auto& v : file.values) values.insert(identity(v.root, v.key, v.name));
+    for (const auto& k : file.keys) {
+        if (k.remove) continue;
+        for (std::string path = k.path; !path.empty();) {
+            keys.insert(identity(k.root, path));
+            const auto slash = path.rfind('\\');
+            path = slash == std::string::npos ? std::string() : path.substr(0, slash);
+        }
+    }
+    return std::all_of(snapshot.values.begin(), snapshot.values.end(),
+                       [&](const SavedValue& v) {
+                           return values.count(identity(v.root, v.key, v.name)) != 0;
+                       }) &&
+           std::all_of(snapshot.created.begin(), snapshot.created.end(), [&](const SavedKey& k) {
+               return keys.count(identity(k.root, k.path)) != 0;
+           });
+}
+
 Result<Restored> restoreSnapshot(winapi::Registry& reg, const Snapshot& snapshot) {
     Restored done;
     Status first;

@@ -47,6 +47,11 @@ struct Restored {
 // first one is returned.
 Result<Restored> restoreSnapshot(winapi::Registry& reg, const Snapshot& snapshot);
 
+// Whether a stored snapshot names only what the tweak's file changes: each value one the file
+// sets or deletes, each created key one of the file's keys or a level above one. A copy read
+// back from the app data folder steers writes under HKLM: anything beyond that is not ours.
+bool snapshotFits(const Snapshot& snapshot, const RegFile& file);
+
 // The snapshot as it is stored, and back; nullopt for anything that is not one.
 std::string snapshotJson(const Snapshot& snapshot);
 std::optional<Snapshot> parseSnapshot(std::string_view text);

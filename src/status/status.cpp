@@ -122,7 +122,7 @@ Dict TweakStatus::compute() {
     d["servicos"] = dword(HKLM, "SYSTEM\\CurrentControlSet\\Services\\WerSvc", "Start", 4);
     d["mpo"] = dword(HKLM, "SOFTWARE\\Microsoft\\Windows\\Dwm", "OverlayTestMode", 5);
     d["usb"] = usb.get();
-    d["nic"] = actions::hasMarker(src_.appDir, "nic");
+    d["nic"] = actions::hasMarker(src_.appData, "nic");
     {
         // Without the variable there is no folder to look in (an empty one would mean the
         // current directory).

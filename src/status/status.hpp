@@ -17,6 +17,7 @@
 #include "core/clock.hpp"
 #include "run/command.hpp"
 #include "winapi/registry.hpp"
+#include "appdata/appdata.hpp"
 #include "winapi/system.hpp"
 
 namespace raz::status {
@@ -28,7 +29,7 @@ struct Sources {
     run::Runner& runner;
     winapi::System& sys;
     Clock& clock;
-    std::string appDir;
+    appdata::AppData appData;
 };
 
 // "2025-06-01T10:00:00Z" as Unix seconds; nullopt for any other form.

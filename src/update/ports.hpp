@@ -41,15 +41,15 @@ class HttpClient {
 };
 
 // Who signed an executable, as its signer certificate names it. Two executables come from the
-// same publisher when both the subject and the issuer of their signer certificates are equal
-// (compared as encoded in the certificates, not as displayed).
+// same publisher when the subjects of their signer certificates are equal (compared as encoded
+// in the certificates, not as displayed); the chain up to a trusted root is the signature
+// check's. The issuer is not compared: a renewed certificate may come from a renamed
+// intermediate authority.
 struct Publisher {
     std::string name;     // the subject's display name, for messages
     std::string subject;  // the encoded subject name
     std::string issuer;   // the encoded issuer name
-    bool samePublisher(const Publisher& o) const {
-        return subject == o.subject && issuer == o.issuer;
-    }
+    bool samePublisher(const Publisher& o) const { return subject == o.subject; }
 };
 
 // A file to check: its path and, when the program holds it open, that handle, so that the
@@ -62,9 +62,13 @@ struct FileToCheck {
 class Verifier {
   public:
     virtual ~Verifier() = default;
-    // WinVerifyTrust (WINTRUST_ACTION_GENERIC_VERIFY_V2) and the signer of the verified
-    // signature; an error when the signature is missing or does not verify.
+    // WinVerifyTrust (WINTRUST_ACTION_GENERIC_VERIFY_V2, revocation checked over the whole
+    // chain within a time limit) and the signer of the verified signature; an error when the
+    // signature is missing or does not verify, a certificate is revoked, or revocation cannot
+    // be checked (offline).
     virtual Result<Publisher> check(const FileToCheck& file) = 0;
+    // The file version of the executable's version resource ("1.2.0.0").
+    virtual Result<std::string> fileVersion(const FileToCheck& file) = 0;
 };
 
 // A new executable written beside the running one and held open, so that nobody can change it
@@ -73,8 +77,10 @@ class StagedExe {
   public:
     virtual ~StagedExe() = default;
     virtual FileToCheck file() = 0;
-    // Renames the held file to path, where nothing may be.
+    // Renames the held file to path, where nothing may be, written through to disk.
     virtual Status placeAt(const std::string& path) = 0;
+    // Leaves the file where it is when dropped (nothing else holds a working copy).
+    virtual void keep() = 0;
 };
 
 class ExeFiles {

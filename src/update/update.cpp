@@ -2,9 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/text.hpp"
+#include "update/version.hpp"
 #include "update/zip.hpp"
 #include "winapi/files.hpp"
 #include "winapi/system.hpp"
@@ -97,13 +99,13 @@ Status Updater::selfUpdate() {
     if (!exe) return exe.error();
     if (exe->size() < kMinExeBytes || !exe->starts_with("MZ"))
         return fail("o pacote não tem o programa");
-    return replace(*exe);
+    return replace(*exe, info->Versao);
 }
 
 // Nothing moves before the new file is written and its signature is known to come from the
 // publisher of the running copy; any failure after the first move puts the running
 // executable back under its own name.
-Status Updater::replace(const std::string& data) {
+Status Updater::replace(const std::string& data, const std::string& versao) {
     const std::string exePath = d_.sys.exePath();
     if (exePath.empty()) return fail("não foi possível saber onde o programa está");
 
@@ -123,13 +125,31 @@ Status Updater::replace(const std::string& data) {
     if (!fresh->samePublisher(*running))
         return fail("a versão baixada foi assinada por outro editor (" + fresh->name +
                     "), não pelo editor deste programa; nada foi alterado");
+    // Never back to an older build, and only the build the manifest announced.
+    auto version = d_.ports.verifier.fileVersion((*staged)->file());
+    if (!version)
+        return fail("não consegui ler a versão do arquivo baixado (" + version.error().message +
+                    "); nada foi alterado");
+    if (!versaoMaior(*version, kVersaoAtual))
+        return fail("a versão baixada (" + *version + ") não é mais nova que esta (" +
+                    std::string(kVersaoAtual) + "); nada foi alterado");
+    if (versaoMaior(*version, versao) || versaoMaior(versao, *version))
+        return fail("a versão baixada (" + *version + ") não é a anunciada (" + versao +
+                    "); nada foi alterado");
 
     const std::string old = exePath + ".old";
     (void)d_.files.removeFile(old);
     if (auto r = d_.ports.exe.move(exePath, old); !r)
         return fail("não consegui trocar o arquivo: " + r.error().message);
     if (auto r = (*staged)->placeAt(exePath); !r) {
-        (void)d_.ports.exe.move(old, exePath);
+        if (auto back = d_.ports.exe.move(old, exePath); !back) {
+            // Nothing stands at the program's path: neither copy may go.
+            (*staged)->keep();
+            return fail("não consegui gravar a versão nova (" + r.error().message +
+                        ") nem pôr a anterior de volta (" + back.error().message +
+                        "); a versão anterior está em " + old + " e a nova em " +
+                        (*staged)->file().path);
+        }
         return fail("não consegui gravar a versão nova: " + r.error().message);
     }
     staged->reset();
@@ -148,9 +168,34 @@ void Updater::restart(std::string exePath) {
     d_.ports.endProcess(0);
 }
 
+bool isStagedName(std::string_view name, std::string_view exeName) {
+    // exeName + "." + 12 hexadecimal digits + ".novo", as ExeFiles::stage names it.
+    constexpr std::size_t kDigits = 12;
+    if (name.size() != exeName.size() + 1 + kDigits + 5 ||
+        !equalsNoCase(name.substr(0, exeName.size()), exeName) || name[exeName.size()] != '.' ||
+        !equalsNoCase(name.substr(name.size() - 5), ".novo"))
+        return false;
+    const auto digits = name.substr(exeName.size() + 1, kDigits);
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+void removeStaged(winapi::FileOps& files, const std::string& exePath) {
+    const auto cut = exePath.find_last_of('\\');
+    if (cut == std::string::npos) return;
+    const std::string folder = exePath.substr(0, cut), exeName = exePath.substr(cut + 1);
+    auto listing = files.list(folder, winapi::TreeLimits{}.entries);
+    if (!listing) return;
+    for (const auto& e : listing->entries)
+        if (!e.directory && isStagedName(e.name, exeName))
+            (void)files.removeFile(folder + "\\" + e.name);
+}
+
 OldExeCleaner::OldExeCleaner(winapi::FileOps& files, std::string exePath, Pause& pause)
     : pause_(pause) {
     if (exePath.empty()) return;
+    // A new copy left by an update that died before it was put in place.
+    removeStaged(files, exePath);
     thread_ = std::thread([&files, &pause, old = exePath + ".old"] {
         for (int i = 0; i < 10; ++i) {
             if (!pause.wait(1000)) return;

@@ -84,7 +84,7 @@ class Updater {
     Status selfUpdate();
 
   private:
-    Status replace(const std::string& data);
+    Status replace(const std::string& data, const std::string& versao);
     void restart(std::string exePath);
 
     UpdaterDeps d_;
@@ -95,8 +95,12 @@ class Updater {
     std::thread restart_;
 };
 
-// cleanOldExe: up to 10 times, waits a second and deletes exePath + ".old"; stops once the
-// deletion succeeds or nothing is there. Nothing is started for an empty path.
+// Whether name is a new copy that ExeFiles::stage wrote beside exeName.
+bool isStagedName(std::string_view name, std::string_view exeName);
+
+// cleanOldExe: removes the new copies an update that died left beside exePath, then up to 10
+// times waits a second and deletes exePath + ".old"; stops once the deletion succeeds or
+// nothing is there. Nothing is done for an empty path.
 class OldExeCleaner {
   public:
     OldExeCleaner(winapi::FileOps& files, std::string exePath, Pause& pause);

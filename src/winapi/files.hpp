@@ -26,6 +26,13 @@ struct DirEntry {
     bool operator==(const DirEntry&) const = default;
 };
 
+// What lockDown found at a path.
+enum class Guard {
+    Done,       // owner and access list set
+    Link,       // a link, junction or other reparse point: left as it is
+    ManyNames,  // a file with more than one name: left as it is
+};
+
 // A folder's entries (without "." and ".."), and what keeps the folder in place while the walk
 // is inside it: the real one holds the folder open so that it cannot be renamed, removed or
 // swapped for a junction until the listing is gone.
@@ -56,6 +63,27 @@ class FileOps {
     // file or the new one, never a part of either; on any failure the old file is as it was
     // and the temporary file is gone. The folder must exist; a read-only file is refused.
     virtual Status writeFile(const std::string& path, std::string_view bytes) = 0;
+
+    // The calls that keep the app data folder ours (see appdata/appdata.hpp). Programs without
+    // elevation can write where the folder lives, so none of these follows a link.
+
+    // A regular file's bytes, the entry itself: a link or junction, a folder, or a file with
+    // more than one name (a hard link to a file elsewhere) is refused. nullopt when nothing is
+    // there; a file larger than maxBytes is refused unread.
+    virtual Result<std::optional<std::string>> readOwn(const std::string& path,
+                                                       std::size_t maxBytes) = 0;
+    // Renames an entry (a link as itself, never what it points to); fails when `to` exists.
+    virtual Status rename(const std::string& from, const std::string& to) = 0;
+    // Makes one folder (the parent must exist); a folder already there (not a link) is
+    // success, anything else there is an error.
+    virtual Status makeFolder(const std::string& path) = 0;
+    // Gives the entry at path the owner Administrators and the folder's access list: SYSTEM
+    // and Administrators full control, the user read and execute. `top` protects the list from
+    // what is above it and makes it inheritable; an entry inside gets the same list as
+    // inherited. A link or a file with more than one name is left untouched and reported.
+    virtual Result<Guard> lockDown(const std::string& path, bool top) = 0;
+    // Whether the folder at path has that owner and exactly that protected list.
+    virtual Result<bool> isLockedDown(const std::string& path) = 0;
 };
 
 // What looking for things on disk asks of the file system (finding installed games). Unlike

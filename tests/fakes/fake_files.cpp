@@ -104,6 +104,20 @@ void FakeFiles::refuseList(const std::string& path) {
     unlistable_.insert(fold(resolve(path)));
 }
 
+void FakeFiles::secondName(const std::string& path) {
+    auto it = nodes_.find(fold(resolve(path)));
+    if (it != nodes_.end()) it->second.names = 2;
+}
+
+void FakeFiles::refuseLock(const std::string& path) {
+    unlockable_.insert(fold(resolve(path)));
+}
+
+int FakeFiles::lockedAs(const std::string& path) const {
+    const Node* n = find(resolve(path));
+    return n ? n->locked : 0;
+}
+
 bool FakeFiles::exists(const std::string& path) const {
     return find(resolve(path)) != nullptr;
 }
@@ -186,6 +200,71 @@ Status FakeFiles::writeFile(const std::string& path, std::string_view bytes) {
     node.content = std::string(bytes);
     nodes_[fold(at)] = std::move(node);
     return {};
+}
+
+Result<std::optional<std::string>> FakeFiles::readOwn(const std::string& path,
+                                                      std::size_t maxBytes) {
+    calls.push_back("readOwn " + path);
+    const Node* n = find(resolve(path));
+    if (!n) return std::optional<std::string>();
+    if (n->kind != Kind::File) return fail("o arquivo " + path + " não é um arquivo comum");
+    if (n->names > 1) return fail("o arquivo " + path + " tem mais de um nome");
+    if (n->content.size() > maxBytes) return fail("o arquivo " + path + " é grande demais");
+    return std::optional<std::string>(n->content);
+}
+
+Status FakeFiles::rename(const std::string& from, const std::string& to) {
+    calls.push_back("rename " + from + " " + to);
+    const std::string a = resolve(from), b = resolve(to);
+    const Node* n = find(a);
+    if (!n) return fail("O sistema não pode encontrar o arquivo especificado.");
+    if (find(b)) return fail("Não é possível criar um arquivo já existente.");
+    if (refused_.count(fold(a))) return denied();
+    // The entry and everything below it move; a link moves as itself.
+    const std::string prefix = fold(a) + '\\';
+    std::map<std::string, Node> moved;
+    for (auto it = nodes_.begin(); it != nodes_.end();) {
+        if (it->first == fold(a) || it->first.starts_with(prefix)) {
+            moved[fold(b) + it->first.substr(fold(a).size())] = std::move(it->second);
+            it = nodes_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    moved[fold(b)].name = nameOf(b);
+    nodes_.merge(moved);
+    return {};
+}
+
+Status FakeFiles::makeFolder(const std::string& path) {
+    calls.push_back("makeFolder " + path);
+    const std::string at = resolve(path);
+    if (const Node* n = find(at))
+        return n->kind == Kind::Folder ? Status{}
+                                       : fail("já existe algo que não é uma pasta em " + path);
+    const Node* parent = find(parentOf(at));
+    if (!parent || parent->kind != Kind::Folder)
+        return fail("O sistema não pode encontrar o caminho especificado.");
+    add(path, Node{Kind::Folder, "", "", "", false});
+    return {};
+}
+
+Result<winapi::Guard> FakeFiles::lockDown(const std::string& path, bool top) {
+    calls.push_back("lockDown " + path);
+    const std::string at = resolve(path);
+    auto it = nodes_.find(fold(at));
+    if (it == nodes_.end()) return fail("O sistema não pode encontrar o arquivo especificado.");
+    if (unlockable_.count(fold(at))) return denied();
+    if (it->second.kind == Kind::Link) return winapi::Guard::Link;
+    if (it->second.kind == Kind::File && it->second.names > 1) return winapi::Guard::ManyNames;
+    it->second.locked = top ? 2 : 1;
+    return winapi::Guard::Done;
+}
+
+Result<bool> FakeFiles::isLockedDown(const std::string& path) {
+    const Node* n = find(resolve(path));
+    if (!n) return fail("O sistema não pode encontrar o arquivo especificado.");
+    return n->kind == Kind::Folder && n->locked == 2;
 }
 
 void FakeFiles::drive(char letter, unsigned type) {

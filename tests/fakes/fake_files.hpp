@@ -28,6 +28,12 @@ class FakeFiles final : public winapi::FileOps, public winapi::FileQueries {
     Status removeFile(const std::string& path) override;
     Status removeFolder(const std::string& path) override;
     Status writeFile(const std::string& path, std::string_view bytes) override;
+    Result<std::optional<std::string>> readOwn(const std::string& path,
+                                               std::size_t maxBytes) override;
+    Status rename(const std::string& from, const std::string& to) override;
+    Status makeFolder(const std::string& path) override;
+    Result<winapi::Guard> lockDown(const std::string& path, bool top) override;
+    Result<bool> isLockedDown(const std::string& path) override;
 
     std::optional<winapi::DirEntry> status(const std::string& path) override;
     Result<std::vector<winapi::DirEntry>> children(const std::string& folder,
@@ -45,6 +51,12 @@ class FakeFiles final : public winapi::FileOps, public winapi::FileQueries {
     void refuse(const std::string& path);
     // Listing this folder fails with "Acesso negado."
     void refuseList(const std::string& path);
+    // The file at path gets a second name elsewhere (a hard link).
+    void secondName(const std::string& path);
+    // Giving this entry the folder's owner and access list fails with "Acesso negado."
+    void refuseLock(const std::string& path);
+    // How lockDown left the entry: 0 never, 1 as an entry inside, 2 as the top folder.
+    int lockedAs(const std::string& path) const;
     // The entry itself (a link is not followed).
     bool exists(const std::string& path) const;
     // A file's content, links on the way followed; nullopt when there is none.
@@ -66,6 +78,8 @@ class FakeFiles final : public winapi::FileOps, public winapi::FileQueries {
         std::string content;  // a file's
         std::string target;   // a link's
         bool toFolder = false;
+        int names = 1;   // a file's hard links
+        int locked = 0;  // see lockedAs
     };
     // The path with every link before its last element replaced by its target.
     std::string resolve(const std::string& path) const;
@@ -78,6 +92,7 @@ class FakeFiles final : public winapi::FileOps, public winapi::FileQueries {
     std::map<std::string, Node> nodes_;  // by lower-case resolved path
     std::set<std::string> refused_;
     std::set<std::string> unlistable_;
+    std::set<std::string> unlockable_;
     std::map<char, unsigned> drives_;
 };
 

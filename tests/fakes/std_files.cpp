@@ -94,4 +94,61 @@ Status StdFiles::removeFolder(const std::string& path) {
     return removed(path);  // rmdir, or unlink for a link: never what it points to
 }
 
+namespace {
+
+// The entry itself: a link, a file with more than one name, or neither.
+Result<winapi::Guard> kindOf(const std::string& path) {
+    std::error_code ec;
+    const fs::path p = fsPath(path);
+    const auto st = fs::symlink_status(p, ec);
+    if (ec) return fail(ec.message());
+    if (fs::is_symlink(st)) return winapi::Guard::Link;
+    if (fs::is_regular_file(st) && fs::hard_link_count(p, ec) > 1) return winapi::Guard::ManyNames;
+    return winapi::Guard::Done;
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> StdFiles::readOwn(const std::string& path,
+                                                     std::size_t maxBytes) {
+    std::error_code ec;
+    const fs::path p = fsPath(path);
+    const auto st = fs::symlink_status(p, ec);
+    if (missing(ec) || st.type() == fs::file_type::not_found) return std::optional<std::string>();
+    auto kind = kindOf(path);
+    if (!kind) return kind.error();
+    if (*kind != winapi::Guard::Done || !fs::is_regular_file(st))
+        return fail("o arquivo " + path + " não é um arquivo comum");
+    if (fs::file_size(p, ec) > maxBytes || ec) return fail("o arquivo " + path + " é grande demais");
+    std::ifstream in(p, std::ios::binary);
+    std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) return fail("não foi possível ler " + path);
+    return std::optional<std::string>(std::move(out));
+}
+
+Status StdFiles::rename(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    if (fs::symlink_status(fsPath(to), ec).type() != fs::file_type::not_found)
+        return fail("já existe " + to);
+    fs::rename(fsPath(from), fsPath(to), ec);
+    if (ec) return fail(ec.message());
+    return {};
+}
+
+Status StdFiles::makeFolder(const std::string& path) {
+    std::error_code ec;
+    if (fs::create_directory(fsPath(path), ec) || (!ec && fs::is_directory(fs::symlink_status(
+                                                              fsPath(path), ec))))
+        return {};
+    return fail(ec ? ec.message() : "já existe algo que não é uma pasta em " + path);
+}
+
+Result<winapi::Guard> StdFiles::lockDown(const std::string& path, bool) {
+    return kindOf(path);
+}
+
+Result<bool> StdFiles::isLockedDown(const std::string&) {
+    return true;
+}
+
 }  // namespace raz::fakes

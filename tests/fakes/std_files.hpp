@@ -15,6 +15,13 @@ class StdFiles final : public winapi::FileOps {
     Status removeFile(const std::string& path) override;
     Status removeFolder(const std::string& path) override;
     Status writeFile(const std::string& path, std::string_view bytes) override;
+    Result<std::optional<std::string>> readOwn(const std::string& path,
+                                               std::size_t maxBytes) override;
+    Status rename(const std::string& from, const std::string& to) override;
+    Status makeFolder(const std::string& path) override;
+    // Owners and access lists are Windows'; here only what the entry is matters.
+    Result<winapi::Guard> lockDown(const std::string& path, bool top) override;
+    Result<bool> isLockedDown(const std::string& path) override;
 };
 
 }  // namespace raz::fakes

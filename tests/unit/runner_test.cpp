@@ -330,11 +330,11 @@ TEST_F(RunnerTest, WatchersSurroundTheStepsOfRegisteredIds) {
         return Status{};
     })};
     RunDeps d = deps();
-    d.beforeRun = [this](std::string_view id) {
-        note("before " + std::string(id));
+    d.beforeRun = [this](const RunSeen& run) {
+        note("before " + std::string(run.id));
         throw std::runtime_error("quebrou");
     };
-    d.afterRun = [this](std::string_view id) { note("after " + std::string(id)); };
+    d.afterRun = [this](const RunSeen& run) { note("after " + std::string(run.id)); };
     ActionRunner runner(std::move(d));
     RecordingSink sink;
     runner.run("acao", sink);

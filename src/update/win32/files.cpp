@@ -27,8 +27,9 @@ class RealStaged final : public StagedExe {
   public:
     RealStaged(Handle h, std::string path) : h_(std::move(h)), path_(std::move(path)) {}
     ~RealStaged() override {
-        if (!placed_) deleteOnClose(h_.get());
+        if (!placed_ && !kept_) deleteOnClose(h_.get());
     }
+    void keep() override { kept_ = true; }
     FileToCheck file() override { return {path_, h_.get()}; }
     Status placeAt(const std::string& path) override {
         auto target = longPath(path);
@@ -43,6 +44,8 @@ class RealStaged final : public StagedExe {
         if (!SetFileInformationByHandle(h_.get(), FileRenameInfo, info,
                                         static_cast<DWORD>(buf.size())))
             return lastError();
+        // The new name on disk before anything goes on (a crash must not lose it).
+        FlushFileBuffers(h_.get());
         placed_ = true;
         path_ = path;
         return {};
@@ -52,6 +55,7 @@ class RealStaged final : public StagedExe {
     Handle h_;
     std::string path_;
     bool placed_ = false;
+    bool kept_ = false;
 };
 
 }  // namespace

@@ -16,11 +16,17 @@ class RealHttp final : public HttpClient {
 };
 
 // WinVerifyTrust with WINTRUST_ACTION_GENERIC_VERIFY_V2 on the file's handle (a file given by
-// path alone is opened, with writers shut out, for the check), then the signer certificate
-// from the verified signature's own data.
+// path alone is opened, with writers shut out, for the check), revocation checked for every
+// certificate of the chain, then the signer certificate from the verified signature's own
+// data. The check runs on a thread of its own with a copy of the handle: past kCheckMs (a
+// revocation server that does not answer) it is given up and the file is refused.
 class RealVerifier final : public Verifier {
   public:
+    static constexpr unsigned kCheckMs = 45000;
     Result<Publisher> check(const FileToCheck& file) override;
+    // VS_FIXEDFILEINFO's file version, read through the held file's path (nobody can write
+    // it while it is held).
+    Result<std::string> fileVersion(const FileToCheck& file) override;
 };
 
 // The new executable is written to "<exe>.<random>.novo" beside the running one (same volume,

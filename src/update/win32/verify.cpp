@@ -4,6 +4,14 @@
 #include <wincrypt.h>
 #include <wintrust.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
 #include "winapi/system.hpp"
 #include "winapi/win32/files.hpp"
 #include "winapi/win32/win32.hpp"
@@ -29,7 +37,13 @@ std::string trustError(LONG code) {
         case CERT_E_EXPIRED:
             return "certificado vencido";
         case CERT_E_REVOKED:
+        case CRYPT_E_REVOKED:
             return "certificado revogado";
+        case CERT_E_REVOCATION_FAILURE:
+        case CRYPT_E_REVOCATION_OFFLINE:
+        case CRYPT_E_NO_REVOCATION_CHECK:
+            return "não foi possível confirmar que o certificado não foi revogado (sem acesso ao "
+                   "servidor de revogação)";
         case TRUST_E_EXPLICIT_DISTRUST:
             return "assinatura bloqueada";
         default:
@@ -43,35 +57,27 @@ std::string blob(const CERT_NAME_BLOB& b) {
 
 }  // namespace
 
-Result<Publisher> RealVerifier::check(const FileToCheck& f) {
-    auto path = u16(f.path);
-    if (!path) return fail("caminho inválido");
-    Handle own;
-    HANDLE h = static_cast<HANDLE>(f.handle);
-    if (!h) {
-        // Writers are shut out while the file is checked.
-        auto longName = winapi::win32::longPath(f.path);
-        if (!longName) return fail("caminho inválido");
-        own.reset(CreateFileW(longName->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!own) return winapi::win32::lastError();
-        h = own.get();
-    }
+namespace {
+
+// One verification, on a handle of its own: WinVerifyTrust and the signer it found.
+Result<Publisher> verify(const std::wstring& path, HANDLE h) {
     LARGE_INTEGER zero{};
     SetFilePointerEx(h, zero, nullptr, FILE_BEGIN);
 
     WINTRUST_FILE_INFO file{};
     file.cbStruct = sizeof(file);
-    file.pcwszFilePath = path->c_str();
+    file.pcwszFilePath = path.c_str();
     file.hFile = h;
     WINTRUST_DATA data{};
     data.cbStruct = sizeof(data);
     data.dwUIChoice = WTD_UI_NONE;
-    data.fdwRevocationChecks = WTD_REVOKE_NONE;
+    // Every certificate of the chain is looked up for revocation, the root aside (a root is
+    // trusted as installed, and has nobody above it to revoke it).
+    data.fdwRevocationChecks = WTD_REVOKE_WHOLECHAIN;
     data.dwUnionChoice = WTD_CHOICE_FILE;
     data.pFile = &file;
     data.dwStateAction = WTD_STATEACTION_VERIFY;
-    data.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
+    data.dwProvFlags = WTD_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT;
     GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
     const LONG verdict = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
 
@@ -96,6 +102,73 @@ Result<Publisher> RealVerifier::check(const FileToCheck& f) {
     data.dwStateAction = WTD_STATEACTION_CLOSE;
     WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
     return out;
+}
+
+// What the checking thread hands back; shared, so that a thread given up on finds it still.
+struct Verdict {
+    std::mutex lock;
+    std::condition_variable done;
+    std::optional<Result<Publisher>> result;
+};
+
+}  // namespace
+
+Result<Publisher> RealVerifier::check(const FileToCheck& f) {
+    auto path = u16(f.path);
+    if (!path) return fail("caminho inválido");
+    Handle own;
+    HANDLE h = static_cast<HANDLE>(f.handle);
+    if (!h) {
+        // Writers are shut out while the file is checked.
+        auto longName = winapi::win32::longPath(f.path);
+        if (!longName) return fail("caminho inválido");
+        own.reset(CreateFileW(longName->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!own) return winapi::win32::lastError();
+        h = own.get();
+    }
+    // The thread owns its copy of the handle: a check given up on may outlive this call.
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return winapi::win32::lastError();
+    auto verdict = std::make_shared<Verdict>();
+    try {
+        std::thread([verdict, file = *path, held = Handle(copy)] {
+            auto r = verify(file, held.get());
+            const std::lock_guard<std::mutex> done(verdict->lock);
+            verdict->result = std::move(r);
+            verdict->done.notify_all();
+        }).detach();
+    } catch (const std::exception&) {
+        return fail("não foi possível verificar a assinatura");
+    }
+    std::unique_lock<std::mutex> held(verdict->lock);
+    if (!verdict->done.wait_for(held, std::chrono::milliseconds(kCheckMs),
+                                [&] { return verdict->result.has_value(); }))
+        return fail("a verificação do certificado demorou demais (sem acesso ao servidor de "
+                    "revogação)");
+    return std::move(*verdict->result);
+}
+
+Result<std::string> RealVerifier::fileVersion(const FileToCheck& f) {
+    auto path = winapi::win32::longPath(f.path);
+    if (!path) return fail("caminho inválido");
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path->c_str(), &ignored);
+    if (size == 0 || size > (1u << 20)) return fail("sem informação de versão");
+    std::vector<std::uint8_t> info(size);
+    if (!GetFileVersionInfoW(path->c_str(), 0, size, info.data()))
+        return winapi::win32::lastError();
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) ||
+        !fixed || length < sizeof(VS_FIXEDFILEINFO) || fixed->dwSignature != 0xFEEF04BD)
+        return fail("sem informação de versão");
+    return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+           std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+           std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+           std::to_string(LOWORD(fixed->dwFileVersionLS));
 }
 
 void endProcess(int code) {

@@ -182,14 +182,12 @@ Result<std::vector<DirEntry>> RealFiles::children(const std::string& folder, std
     return out;
 }
 
-Result<std::string> RealFiles::readFile(const std::string& path, std::size_t maxBytes) {
-    auto p = longPath(path);
-    if (!p) return badText(path);
-    Handle h(CreateFileW(p->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h) return lastError();
+namespace {
+
+// The bytes of an open file, at most maxBytes: a larger one is refused unread.
+Result<std::string> readOpen(HANDLE h, const std::string& path, std::size_t maxBytes) {
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(h.get(), &size)) return lastError();
+    if (!GetFileSizeEx(h, &size)) return lastError();
     if (size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) > maxBytes)
         return fail("o arquivo " + path + " é grande demais");
     std::string out(static_cast<std::size_t>(size.QuadPart), '\0');
@@ -198,12 +196,66 @@ Result<std::string> RealFiles::readFile(const std::string& path, std::size_t max
     while (got < out.size()) {
         DWORD n = 0;
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(out.size() - got, 1u << 20));
-        if (!ReadFile(h.get(), out.data() + got, want, &n, nullptr)) return lastError();
+        if (!ReadFile(h, out.data() + got, want, &n, nullptr)) return lastError();
         if (n == 0) break;
         got += n;
     }
     out.resize(got);
     return out;
+}
+
+}  // namespace
+
+Result<std::string> RealFiles::readFile(const std::string& path, std::size_t maxBytes) {
+    auto p = longPath(path);
+    if (!p) return badText(path);
+    Handle h(CreateFileW(p->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) return lastError();
+    return readOpen(h.get(), path, maxBytes);
+}
+
+Result<std::optional<std::string>> RealFiles::readOwn(const std::string& path,
+                                                      std::size_t maxBytes) {
+    auto p = longPath(path);
+    if (!p) return badText(path);
+    // Opened as itself: a link is refused below instead of being followed.
+    Handle h(CreateFileW(p->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h) {
+        const DWORD code = GetLastError();
+        if (absent(code)) return std::optional<std::string>();
+        return winError(code);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h.get(), &info)) return lastError();
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+        return fail("o arquivo " + path + " não é um arquivo comum");
+    if (info.nNumberOfLinks > 1) return fail("o arquivo " + path + " tem mais de um nome");
+    auto bytes = readOpen(h.get(), path, maxBytes);
+    if (!bytes) return bytes.error();
+    return std::optional<std::string>(std::move(*bytes));
+}
+
+Status RealFiles::rename(const std::string& from, const std::string& to) {
+    auto a = longPath(from), b = longPath(to);
+    if (!a) return badText(from);
+    if (!b) return badText(to);
+    if (!MoveFileExW(a->c_str(), b->c_str(), MOVEFILE_WRITE_THROUGH)) return lastError();
+    return {};
+}
+
+Status RealFiles::makeFolder(const std::string& path) {
+    auto p = longPath(path);
+    if (!p) return badText(path);
+    if (CreateDirectoryW(p->c_str(), nullptr)) return {};
+    const DWORD code = GetLastError();
+    if (code != ERROR_ALREADY_EXISTS) return winError(code);
+    const DWORD attrs = GetFileAttributesW(p->c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(attrs & FILE_ATTRIBUTE_REPARSE_POINT))
+        return {};
+    return fail("já existe algo que não é uma pasta em " + path);
 }
 
 unsigned RealFiles::driveType(char letter) {

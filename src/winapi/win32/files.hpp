@@ -22,6 +22,12 @@ class RealFiles final : public FileOps, public FileQueries {
     Status removeFile(const std::string& path) override;
     Status removeFolder(const std::string& path) override;
     Status writeFile(const std::string& path, std::string_view bytes) override;
+    Result<std::optional<std::string>> readOwn(const std::string& path,
+                                               std::size_t maxBytes) override;
+    Status rename(const std::string& from, const std::string& to) override;
+    Status makeFolder(const std::string& path) override;
+    Result<Guard> lockDown(const std::string& path, bool top) override;  // lockdown.cpp
+    Result<bool> isLockedDown(const std::string& path) override;        // lockdown.cpp
 
     std::optional<DirEntry> status(const std::string& path) override;
     Result<std::vector<DirEntry>> children(const std::string& folder, std::size_t limit) override;

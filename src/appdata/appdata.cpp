@@ -1,0 +1,126 @@
+#include "appdata/appdata.hpp"
+
+#include "core/paths.hpp"
+
+namespace raz::appdata {
+namespace {
+
+// Our own file names are one element: never a way up, across or into a stream.
+bool plainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("\\/:") == std::string_view::npos;
+}
+
+Error notPlain(std::string_view name) {
+    return fail("nome de arquivo inválido: " + std::string(name));
+}
+
+struct Walk {
+    winapi::FileOps& files;
+    std::string_view tail;
+    winapi::TreeLimits limits;
+    std::size_t seen = 0;
+};
+
+Status moveAsideAt(winapi::FileOps& files, const std::string& path, std::string_view tail) {
+    std::string aside = path;
+    aside.append(kAsideMark).append(tail);
+    if (auto r = files.rename(path, aside); !r)
+        return fail("não foi possível afastar " + path + ": " + r.error().message);
+    return {};
+}
+
+Status guardFolder(Walk& w, const std::string& folder, std::size_t depth, bool deep);
+
+// One entry inside the folder: given our owner and list, or moved aside when it is a link or
+// has another name elsewhere. A folder is taken over before it is listed, so nothing new can
+// appear in it while the walk is inside.
+Status guardEntry(Walk& w, const std::string& path, std::size_t depth, bool deep) {
+    auto guard = w.files.lockDown(path, false);
+    if (!guard) return fail("não foi possível proteger " + path + ": " + guard.error().message);
+    if (*guard != winapi::Guard::Done) {
+        // Moved aside at an earlier start: it stays as it is, never read and never followed.
+        if (path.find(kAsideMark, path.find_last_of('\\') + 1) != std::string::npos) return {};
+        return moveAsideAt(w.files, path, w.tail);
+    }
+    auto entry = w.files.entry(path);
+    if (!entry) return fail("não foi possível ler " + path + ": " + entry.error().message);
+    if (deep && *entry && (*entry)->directory) return guardFolder(w, path, depth + 1, true);
+    return {};
+}
+
+Status guardFolder(Walk& w, const std::string& folder, std::size_t depth, bool deep) {
+    if (depth > w.limits.depth) return fail("a pasta " + folder + " tem níveis demais");
+    const std::size_t budget = w.limits.entries - w.seen;
+    auto listing = w.files.list(folder, budget);
+    if (!listing)
+        return fail("não foi possível ler a pasta " + folder + ": " + listing.error().message);
+    if (listing->entries.size() > budget) return fail("a pasta " + folder + " tem entradas demais");
+    w.seen += listing->entries.size();
+    for (const auto& e : listing->entries) {
+        if (!plainName(e.name)) return fail("nome inválido na pasta " + folder + ": " + e.name);
+        if (auto r = guardEntry(w, joinPath(folder, e.name), depth, deep); !r) return r;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string AppData::path(std::string_view name) const {
+    return joinPath(dir_, name);
+}
+
+Result<std::optional<std::string>> AppData::read(std::string_view name,
+                                                 std::size_t maxBytes) const {
+    if (!plainName(name)) return notPlain(name);
+    return files_->readOwn(path(name), maxBytes);
+}
+
+Status AppData::write(std::string_view name, std::string_view bytes) const {
+    if (!plainName(name)) return notPlain(name);
+    return files_->writeFile(path(name), bytes);
+}
+
+Status AppData::remove(std::string_view name) const {
+    if (!plainName(name)) return notPlain(name);
+    return files_->removeFile(path(name));
+}
+
+bool AppData::has(std::string_view name) const {
+    if (!plainName(name)) return false;
+    auto e = files_->entry(path(name));
+    return e && e->has_value();
+}
+
+Status AppData::moveAside(std::string_view name, std::string_view tail) const {
+    if (!plainName(name)) return notPlain(name);
+    return moveAsideAt(*files_, path(name), tail);
+}
+
+Status secureFolder(winapi::FileOps& files, const std::string& dir, std::string_view tail,
+                    winapi::TreeLimits limits) {
+    auto entry = files.entry(dir);
+    if (!entry) return fail("não foi possível ler " + dir + ": " + entry.error().message);
+    // The folder itself a link or a file: it goes aside whole and a new folder takes its place.
+    if (*entry && ((*entry)->reparsePoint || !(*entry)->directory)) {
+        if (auto r = moveAsideAt(files, dir, tail); !r) return r;
+        entry->reset();
+    }
+    if (!*entry) {
+        if (auto r = files.makeFolder(dir); !r)
+            return fail("não foi possível criar " + dir + ": " + r.error().message);
+    }
+    auto ours = files.isLockedDown(dir);
+    if (!ours) return fail("não foi possível ler a proteção de " + dir + ": " + ours.error().message);
+    if (!*ours) {
+        auto top = files.lockDown(dir, true);
+        if (!top) return fail("não foi possível proteger " + dir + ": " + top.error().message);
+        if (*top != winapi::Guard::Done) return fail(dir + " mudou enquanto era protegida");
+    }
+    // A folder that was someone else's is taken over to the bottom; ours only needs a look at
+    // its own entries, since nothing without elevation could have added anything since.
+    Walk walk{files, tail, limits};
+    return guardFolder(walk, dir, 0, !*ours);
+}
+
+}  // namespace raz::appdata

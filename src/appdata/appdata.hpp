@@ -1,0 +1,60 @@
+// The app data folder (%LOCALAPPDATA%\RAZ Edevuradov): the one way the program keeps files.
+//
+// The program runs elevated, and the folder lives where every program of the user can write.
+// So at every start, before anything is read from it, the folder is made ours alone (owner
+// Administrators, a protected list: SYSTEM and Administrators full control, the user read and
+// execute), and anything planted in it that could steer us elsewhere (a link, a junction, a
+// hard link to a file outside) is moved aside, renamed and never followed. After that, files
+// are read bounded and as themselves, and written whole, in one step. What is read back is
+// still checked by each part against what it could have written itself.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+#include "winapi/files.hpp"
+
+namespace raz::appdata {
+
+// What an entry moved aside is renamed to: its name, this mark and a random tail.
+inline constexpr std::string_view kAsideMark = ".afastado-";
+
+class AppData {
+  public:
+    AppData(winapi::FileOps& files, std::string dir) : files_(&files), dir_(std::move(dir)) {}
+
+    const std::string& dir() const { return dir_; }
+    // The full path of a file of the folder; name is one plain element.
+    std::string path(std::string_view name) const;
+
+    // The file's bytes, at most maxBytes; nullopt when it is not there. A link, a folder, a
+    // file with another name elsewhere or one that is too big is an error and is not read.
+    Result<std::optional<std::string>> read(std::string_view name, std::size_t maxBytes) const;
+    // The file holds exactly bytes afterwards, or is as it was (written aside, then put in
+    // place in one step).
+    Status write(std::string_view name, std::string_view bytes) const;
+    // Removes the file (a link as itself); nothing there is success.
+    Status remove(std::string_view name) const;
+    // Whether something is there under that name (a link is not followed).
+    bool has(std::string_view name) const;
+    // Renames the entry to name + kAsideMark + tail, so that it is neither used nor lost.
+    Status moveAside(std::string_view name, std::string_view tail) const;
+
+  private:
+    winapi::FileOps* files_;
+    std::string dir_;
+};
+
+// Makes the folder at dir ours alone, creating it when missing; runs before anything is read
+// from it. When its owner or list is not ours, the whole tree is taken over, each folder
+// before its entries are listed; otherwise only the folder's own entries are looked at. A link
+// or a file with more than one name is moved aside (tail makes the new names). A folder that
+// is itself a link (or a file) is moved aside and made anew. An error means the folder could
+// not be secured: the program must not start.
+Status secureFolder(winapi::FileOps& files, const std::string& dir, std::string_view tail,
+                    winapi::TreeLimits limits = {});
+
+}  // namespace raz::appdata

@@ -1,0 +1,191 @@
+// The app data folder's owner and access list. Each entry is opened as itself (a link is never
+// followed) and its security descriptor is written through that handle alone, so nothing is
+// propagated through the tree behind our back: the walk above decides what is touched.
+#include <aclapi.h>
+
+#include <array>
+#include <vector>
+
+#include "winapi/win32/files.hpp"
+
+namespace raz::winapi::win32 {
+namespace {
+
+// The privileges that let an administrator take over an entry whose list shuts it out; enabled
+// for one call and put back as they were.
+class TakeOver {
+  public:
+    TakeOver() {
+        HANDLE t = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &t))
+            return;
+        token_.reset(t);
+        std::array<std::uint8_t, sizeof(TOKEN_PRIVILEGES) + sizeof(LUID_AND_ATTRIBUTES)> buf{};
+        auto* want = reinterpret_cast<TOKEN_PRIVILEGES*>(buf.data());
+        want->PrivilegeCount = 2;
+        if (!LookupPrivilegeValueW(nullptr, SE_TAKE_OWNERSHIP_NAME, &want->Privileges[0].Luid) ||
+            !LookupPrivilegeValueW(nullptr, SE_RESTORE_NAME, &want->Privileges[1].Luid))
+            return;
+        want->Privileges[0].Attributes = want->Privileges[1].Attributes = SE_PRIVILEGE_ENABLED;
+        DWORD size = sizeof before_;
+        adjusted_ = AdjustTokenPrivileges(token_.get(), FALSE, want, sizeof before_,
+                                          reinterpret_cast<TOKEN_PRIVILEGES*>(before_.data()),
+                                          &size) != 0;
+    }
+    ~TakeOver() {
+        if (adjusted_)
+            AdjustTokenPrivileges(token_.get(), FALSE,
+                                  reinterpret_cast<TOKEN_PRIVILEGES*>(before_.data()), 0, nullptr,
+                                  nullptr);
+    }
+    TakeOver(const TakeOver&) = delete;
+    TakeOver& operator=(const TakeOver&) = delete;
+
+  private:
+    Handle token_;
+    alignas(TOKEN_PRIVILEGES) std::array<std::uint8_t, 64> before_{};
+    bool adjusted_ = false;
+};
+
+struct Sid {
+    std::array<std::uint8_t, SECURITY_MAX_SID_SIZE> bytes{};
+    PSID get() { return bytes.data(); }
+};
+
+Result<Sid> wellKnown(WELL_KNOWN_SID_TYPE type) {
+    Sid sid;
+    DWORD size = sizeof sid.bytes;
+    if (!CreateWellKnownSid(type, nullptr, sid.get(), &size)) return lastError();
+    return sid;
+}
+
+Result<Sid> tokenUser() {
+    HANDLE t = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &t)) return lastError();
+    const Handle token(t);
+    std::array<std::uint8_t, sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE> buf{};
+    DWORD size = 0;
+    if (!GetTokenInformation(token.get(), TokenUser, buf.data(), sizeof buf, &size))
+        return lastError();
+    const auto* user = reinterpret_cast<const TOKEN_USER*>(buf.data());
+    Sid sid;
+    if (!CopySid(sizeof sid.bytes, sid.get(), user->User.Sid)) return lastError();
+    return sid;
+}
+
+constexpr DWORD kUserRights = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE;
+
+// Who gets what: SYSTEM and Administrators full control, the user read and execute.
+struct Grants {
+    Sid system, admins, user;
+    std::array<std::pair<PSID, DWORD>, 3> list() {
+        return {{{system.get(), FILE_ALL_ACCESS},
+                 {admins.get(), FILE_ALL_ACCESS},
+                 {user.get(), kUserRights}}};
+    }
+};
+
+Result<Grants> grants() {
+    auto system = wellKnown(WinLocalSystemSid);
+    if (!system) return system.error();
+    auto admins = wellKnown(WinBuiltinAdministratorsSid);
+    if (!admins) return admins.error();
+    auto user = tokenUser();
+    if (!user) return user.error();
+    return Grants{*system, *admins, *user};
+}
+
+// The ACE flags of each entry: the top folder hands its list down; inside, a folder passes it
+// on and a file only carries it, both marked as inherited.
+BYTE aceFlags(bool top, bool folder) {
+    if (top) return OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+    return INHERITED_ACE | (folder ? OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE : 0);
+}
+
+Handle openItself(const std::wstring& path, DWORD access) {
+    return Handle(CreateFileW(path.c_str(), access,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+}  // namespace
+
+Result<Guard> RealFiles::lockDown(const std::string& path, bool top) {
+    auto p = longPath(path);
+    if (!p) return fail("caminho inválido: " + path);
+    auto who = grants();
+    if (!who) return who.error();
+    const TakeOver privileges;
+    const Handle h = openItself(*p, READ_CONTROL | WRITE_DAC | WRITE_OWNER);
+    if (!h) return lastError();
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h.get(), &info)) return lastError();
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return Guard::Link;
+    const bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!folder && info.nNumberOfLinks > 1) return Guard::ManyNames;
+
+    std::array<std::uint8_t, 512> aclBytes{};
+    auto* acl = reinterpret_cast<ACL*>(aclBytes.data());
+    if (!InitializeAcl(acl, sizeof aclBytes, ACL_REVISION)) return lastError();
+    for (auto [sid, rights] : who->list())
+        if (!AddAccessAllowedAceEx(acl, ACL_REVISION, aceFlags(top, folder), rights, sid))
+            return lastError();
+    SECURITY_DESCRIPTOR sd{};
+    if (!InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorOwner(&sd, who->admins.get(), FALSE) ||
+        !SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE))
+        return lastError();
+    const SECURITY_DESCRIPTOR_CONTROL control = top ? SE_DACL_PROTECTED : SE_DACL_AUTO_INHERITED;
+    if (!SetSecurityDescriptorControl(&sd, SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED, control))
+        return lastError();
+    if (!SetKernelObjectSecurity(h.get(), OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                 &sd))
+        return lastError();
+    return Guard::Done;
+}
+
+Result<bool> RealFiles::isLockedDown(const std::string& path) {
+    auto p = longPath(path);
+    if (!p) return fail("caminho inválido: " + path);
+    auto who = grants();
+    if (!who) return who.error();
+    const Handle h = openItself(*p, READ_CONTROL);
+    if (!h) return lastError();
+    const SECURITY_INFORMATION asked = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD need = 0;
+    GetKernelObjectSecurity(h.get(), asked, nullptr, 0, &need);
+    if (need == 0 || need > 64 * 1024) return false;
+    std::vector<std::uint8_t> buf(need);
+    auto* sd = reinterpret_cast<PSECURITY_DESCRIPTOR>(buf.data());
+    if (!GetKernelObjectSecurity(h.get(), asked, sd, need, &need)) return lastError();
+
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    if (!GetSecurityDescriptorOwner(sd, &owner, &defaulted) || !owner ||
+        !EqualSid(owner, who->admins.get()))
+        return false;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (!GetSecurityDescriptorControl(sd, &control, &revision) || !(control & SE_DACL_PROTECTED))
+        return false;
+    BOOL present = FALSE;
+    ACL* acl = nullptr;
+    if (!GetSecurityDescriptorDacl(sd, &present, &acl, &defaulted) || !present || !acl)
+        return false;
+    auto expected = who->list();
+    if (acl->AceCount != expected.size()) return false;
+    for (DWORD i = 0; i < acl->AceCount; ++i) {
+        void* raw = nullptr;
+        if (!GetAce(acl, i, &raw)) return false;
+        const auto* ace = static_cast<const ACCESS_ALLOWED_ACE*>(raw);
+        if (ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE ||
+            ace->Header.AceFlags != (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) ||
+            ace->Mask != expected[i].second ||
+            !EqualSid(const_cast<DWORD*>(&ace->SidStart), expected[i].first))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace raz::winapi::win32
