@@ -8,6 +8,7 @@
 #include "actions/runner.hpp"
 #include "actions/tweaks.hpp"
 #include "fakes/fake_clock.hpp"
+#include "fakes/fake_files.hpp"
 #include "fakes/fake_registry.hpp"
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_system.hpp"
@@ -47,7 +48,8 @@ struct Machine {
     SlowTools tools;
     fakes::FakeSystem sys;
     fakes::FakeClock clock;
-    status::TweakStatus st{status::Sources{reg, tools, sys, clock, ""}};
+    fakes::FakeFiles files;
+    status::TweakStatus st{status::Sources{reg, tools, sys, clock, {files, "C:\\app"}}};
 
     explicit Machine(int toolDelayMs = 0) {
         sys.memory = winapi::MemStatus{};

@@ -60,7 +60,7 @@ int wmain(int argc, wchar_t** argv) {
     run::ScriptFolder scripts(files, state.appDir + "\\s_bench", [] { return std::string(); });
     const Services s{sys,   reg,     runner, params, files,   clock,
                      state, scripts, files,  procs,  desktop, writes};
-    status::TweakStatus status(status::Sources{reg, runner, sys, clock, state.appDir});
+    status::TweakStatus status(status::Sources{reg, runner, sys, clock, {files, state.appDir}});
     auto env = [&sys](const std::string& name) { return sys.env(name); };
     auto discovery = std::make_unique<games::Discovery>(games::Sources{files, reg, env, clock});
 

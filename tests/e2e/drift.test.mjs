@@ -3,10 +3,12 @@
 // the PC had before the first application come back byte for byte, and keys the tweak created
 // go again.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { GAMES, cleanRecords, exportKey, keyExists, reg, runAction } from './lib/drift.mjs';
-import { prepareMachine, startApp } from './lib/machine.mjs';
+import { appData, prepareMachine, startApp } from './lib/machine.mjs';
 
 const IFEO = 'HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options';
 const FIVEM_EXES = ['GTA5.exe', 'FiveM.exe', 'FiveM_GTAProcess.exe'];
@@ -84,6 +86,26 @@ describe('tweaks that Windows undid, and the PC as it was', () => {
       assert.equal(keyExists(`${IFEO}\\${exe}\\PerfOptions`), false, exe);
       assert.equal(keyExists(`${IFEO}\\${exe}`), exeKeysBefore[exe], exe);
     }
+  });
+
+  test('a planted copy naming a key the tweak never touches is refused, and nothing is written', async () => {
+    const foreign = 'HKLM\\SOFTWARE\\RazPlantado';
+    if (keyExists(foreign)) reg(['delete', foreign, '/f']);
+    const copy = path.join(appData(), 'antes_resposta.json');
+    const plant = () =>
+      fs.writeFileSync(copy, JSON.stringify({
+        valores: [{ raiz: 'HKLM', chave: 'SOFTWARE\\RazPlantado', nome: 'Debugger', tipo: 1, dados: '6300000000' }],
+        criadas: [],
+      }));
+    plant();
+    assert.deepEqual(await runAction(app, 'restaurar_resposta'), [
+      { k: 'err', t: '[ERRO] A cópia guardada não confere com este ajuste; nada foi mudado.' },
+    ]);
+    assert.equal(keyExists(foreign), false);
+    assert.equal(fs.existsSync(copy), false);
+    fs.rmSync(`${copy}.afastado-recusado`, { force: true });
+    plant();
+    assert.deepEqual(await json(app, '/api/antes'), { items: [] });
   });
 
   test('a tweak without a .reg file has nothing of this kind', async () => {

@@ -39,6 +39,12 @@ describe('the update of the real program', () => {
     const other = path.join(signers.dir, 'outra.exe');
     signers.sign(exe, other, 'outra');
     files.other = fs.readFileSync(other);
+    // The running build signed again: valid, but not newer.
+    const same = path.join(signers.dir, 'mesma.exe');
+    signers.sign(exe, same, 'raz', 'RAZ Edevuradov de novo');
+    files.same = fs.readFileSync(same);
+    // A copy left beside the program by an update that died before it was put in place.
+    fs.writeFileSync(`${program}.0123456789ab.novo`, 'morta');
     files.unsigned = fs.readFileSync(exe);
     files.tampered = Buffer.from(files.fresh);
     files.tampered[files.tampered.length >> 1] ^= 0xff;
@@ -63,6 +69,10 @@ describe('the update of the real program', () => {
 
   const apply = async () => (await app.api('/api/update/apply')).json();
   const besideIt = () => fs.readdirSync(folder).sort();
+
+  test('a new copy that an update left behind is gone once the program started', () => {
+    assert.deepEqual(besideIt(), ['RAZ Edevuradov.exe']);
+  });
 
   test('the executable does not hold the update endpoint as text', () => {
     const bytes = fs.readFileSync(exe);
@@ -107,6 +117,7 @@ describe('the update of the real program', () => {
       ['unsigned', files.unsigned, /^a versão baixada não tem uma assinatura digital válida \(sem assinatura digital\)/],
       ['tampered', files.tampered, /alterado depois de assinado\); nada foi alterado$/],
       ['another publisher', files.other, /^a versão baixada foi assinada por outro editor \(Outra Editora\)/],
+      ['not newer', files.same, /^a versão baixada \(1\.1\.3\.0\) não é mais nova que esta \(1\.1\.3\); nada foi alterado$/],
     ];
     for (const [what, data, error] of cases) {
       if (data) server.state.downloads.set('atual', data);

@@ -35,8 +35,12 @@ class FakeHttp final : public update::HttpClient {
 
 // An executable's bytes in the tests: "MZ", a signature marker, and padding to a size.
 //   "SIG:<publisher>;"  a signature that verifies, by that publisher
+//   "SIG:<publisher>@<issuer>;"  the same, its certificate issued by that authority
 //   "BAD:<publisher>;"  a signature whose digest no longer matches the bytes
+//   "REV:<publisher>;"  a signature whose certificate was revoked
+//   "OFF:<publisher>;"  a signature whose revocation cannot be checked (offline)
 //   neither             no signature
+// and, anywhere in its first 64 bytes, "VER:<version>;" for its version resource.
 inline std::string fakeExe(const std::string& marker, std::size_t size = update::kMinExeBytes) {
     std::string s = "MZ" + marker;
     if (s.size() < size) s.resize(size, '.');
@@ -60,8 +64,28 @@ class FakeVerifier final : public update::Verifier {
             return fail("sem assinatura digital");
         const std::string kind = head.substr(2, at - 2), who = head.substr(at + 1, end - at - 1);
         if (kind == "BAD") return fail("o arquivo foi alterado depois de assinado");
+        if (kind == "REV") return fail("certificado revogado");
+        if (kind == "OFF")
+            return fail(
+                "não foi possível confirmar que o certificado não foi revogado (sem acesso ao "
+                "servidor de revogação)");
         if (kind != "SIG") return fail("sem assinatura digital");
-        return update::Publisher{who, "CN=" + who, "CN=Raiz"};
+        const auto by = who.find('@');
+        const std::string name = who.substr(0, by);
+        return update::Publisher{name, "CN=" + name,
+                                 by == std::string::npos ? "CN=Raiz" : "CN=" + who.substr(by + 1)};
+    }
+    Result<std::string> fileVersion(const update::FileToCheck& f) override {
+        const auto bytes = f.handle
+                               ? std::optional<std::string>(*static_cast<std::string*>(f.handle))
+                               : disk_.read(f.path);
+        if (!bytes) return fail("O sistema não pode encontrar o arquivo especificado.");
+        const auto head = bytes->substr(0, 64);
+        const auto at = head.find("VER:");
+        const auto end = head.find(';', at);
+        if (at == std::string::npos || end == std::string::npos)
+            return fail("sem informação de versão");
+        return head.substr(at + 4, end - at - 4);
     }
 
   private:
@@ -74,6 +98,8 @@ class FakeExeFiles final : public update::ExeFiles {
     std::string writeFails;  // a stage fails with this text (a full disk, a read-only folder)
     std::string moveFails;   // every move fails with this text
     std::string placeFails;  // putting the staged file in place fails with this text
+    std::string backFails;   // a move onto the executable's own path fails with this text
+    std::string exePath;     // that path
     int staged = 0;
 
     Result<std::unique_ptr<update::StagedExe>> stage(const std::string& exePath,
@@ -85,6 +111,7 @@ class FakeExeFiles final : public update::ExeFiles {
     }
     Status move(const std::string& from, const std::string& to) override {
         if (!moveFails.empty()) return fail(moveFails);
+        if (!backFails.empty() && to == exePath) return fail(backFails);
         return rename(from, to);
     }
 
@@ -103,6 +130,7 @@ class FakeExeFiles final : public update::ExeFiles {
             if (!placed) (void)owner.disk_.removeFile(path);
         }
         update::FileToCheck file() override { return {path, &bytes}; }
+        void keep() override { placed = true; }
         Status placeAt(const std::string& target) override {
             if (!owner.placeFails.empty()) return fail(owner.placeFails);
             if (auto r = owner.rename(path, target); !r) return r;

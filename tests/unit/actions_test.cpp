@@ -84,7 +84,7 @@ class ActionsTest : public ::testing::Test {
     fakes::FakeClock clock;
     fakes::StdFiles files;
     run::ScriptFolder scripts{files, joinPath(dir.text(), "s"), [] { return std::string(); }};
-    Env env{tools, scripts, reg, sys, params, clock, dir.text()};
+    Env env{tools, scripts, reg, sys, params, clock, {files, dir.text()}};
     Lines lines;
 
     // Runs the steps as the runner does: a failed step does not stop the others.
@@ -99,7 +99,7 @@ class ActionsTest : public ::testing::Test {
         EXPECT_TRUE(steps) << id;
         return steps ? runAll(*steps) : std::vector<std::string>{};
     }
-    bool marked(const char* name) { return hasMarker(env.appDir, name); }
+    bool marked(const char* name) { return hasMarker(env.appData, name); }
     std::string script(std::string_view rel) { return scripts.file(rel); }
 };
 
@@ -166,7 +166,7 @@ TEST_F(ActionsTest, DesfazerUndoesEverythingButOnlyMarkedScripts) {
         });
     }
     addCatalogue(c, env);
-    setMarker(env.appDir, "dns", true, clock.nowUnix());
+    setMarker(env.appData, "dns", true, clock.nowUnix());
     reg.setDword(Root::LocalMachine,
                  "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management",
                  "FeatureSettingsOverride", 3);
@@ -200,7 +200,7 @@ TEST_F(ActionsTest, DesfazerRunsItsTwentyEightStepsInOrder) {
     });
     addCatalogue(c, env);
     for (const char* m : {"dns", "wu", "widgets", "nic", "vbs", "hiber"})
-        setMarker(env.appDir, m, true, clock.nowUnix());
+        setMarker(env.appData, m, true, clock.nowUnix());
     auto steps = c.stepsFor("desfazer");
     ASSERT_TRUE(steps);
     std::vector<std::string> did;
@@ -259,7 +259,7 @@ TEST_F(ActionsTest, DesfazerRunsItsTwentyEightStepsInOrder) {
 TEST_F(ActionsTest, DesfazerWithWidgetsMarkedRestoresThemAndClearsTheMarker) {
     Registry c;
     addCatalogue(c, env);
-    setMarker(env.appDir, "widgets", true, clock.nowUnix());
+    setMarker(env.appData, "widgets", true, clock.nowUnix());
     const auto errors = runId(c, "desfazer");
     // Without the games part there are no per-game settings to undo: no error for them.
     EXPECT_TRUE(errors.empty());
@@ -284,7 +284,7 @@ TEST_F(ActionsTest, SeMarcadoStopsAtTheFirstFailureAndKeepsTheMarker) {
     EXPECT_TRUE(seMarcado(env, "wu", {ok}).fn(lines.emitter()));  // no marker: nothing runs
     EXPECT_EQ(ran, 0);
 
-    setMarker(env.appDir, "wu", true, clock.nowUnix());
+    setMarker(env.appData, "wu", true, clock.nowUnix());
     auto err = seMarcado(env, "wu", {ok, bad, ok}).fn(lines.emitter());
     ASSERT_FALSE(err);
     EXPECT_EQ(err.error().message, "falhou");
@@ -469,19 +469,15 @@ TEST_F(ActionsTest, UnconnectedOperationsFailClearly) {
 }
 
 TEST_F(ActionsTest, MarkerHoldsTheLocalTimeInRfc3339) {
-    setMarker(env.appDir, "hiber", true, 1'740'835'230);
-    std::string text;
-    {
-        std::ifstream in(fsPath(markerPath(env.appDir, "hiber")), std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    setMarker(env.appData, "hiber", true, 1'740'835'230);
+    const std::string text = env.appData.read(markerName("hiber"), 64).value().value_or("");
     EXPECT_TRUE(
         std::regex_match(text, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d))")))
         << text;
-    setMarker(env.appDir, "hiber", false, 0);
+    setMarker(env.appData, "hiber", false, 0);
     EXPECT_FALSE(marked("hiber"));
-    setMarker(env.appDir, "hiber", false, 0);                     // already gone: ignored
-    setMarker(joinPath(env.appDir, "nao existe"), "x", true, 0);  // cannot write: ignored
+    setMarker(env.appData, "hiber", false, 0);                     // already gone: ignored
+    setMarker({files, joinPath(env.appData.dir(), "nao existe")}, "x", true, 0);  // cannot write: ignored
 }
 
 #ifndef _WIN32
@@ -719,7 +715,7 @@ TEST_F(ActionsTest, MemoryIntegrityUndoPutsBackExactlyWhatWasThere) {
 
     // No usable record (none, or a damaged one): the undo file, which only removes values.
     for (const char* record : {"", "{\"Enabled\": \"sim\"}"}) {
-        if (*record) std::ofstream(fsPath(joinPath(env.appDir, kVbsRecord))) << record;
+        if (*record) std::ofstream(fsPath(joinPath(env.appData.dir(), kVbsRecord))) << record;
         const int before = imported(undoFile);
         EXPECT_TRUE(runId(c, "vbs_off").empty());
         EXPECT_EQ(imported(undoFile), before + 1) << record;
@@ -731,7 +727,7 @@ TEST_F(ActionsTest, MemoryIntegrityUndoPutsBackExactlyWhatWasThere) {
     lines.all.clear();
     EXPECT_EQ(runId(c, "vbs_off"), std::vector<std::string>{"Acesso negado"});
     EXPECT_TRUE(lines.texts("ok").empty());
-    EXPECT_TRUE(fs::exists(fsPath(joinPath(env.appDir, kVbsRecord))));
+    EXPECT_TRUE(fs::exists(fsPath(joinPath(env.appData.dir(), kVbsRecord))));
 }
 
 TEST_F(ActionsTest, WidgetsReportRefusedPolicyKeys) {

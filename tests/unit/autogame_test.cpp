@@ -176,7 +176,7 @@ TEST(AutoJogo, AtividadeMaisRecentePrimeiroLimitadaA20) {
 TEST(AutoJogo, OpcaoNoArquivo) {
     fakes::FakeFiles files;
     files.folder("C:\\app");
-    EXPECT_FALSE(lerOpcao(files, "C:\\app"));  // missing
+    EXPECT_FALSE(lerOpcao({files, "C:\\app"}));  // missing
     for (const auto& [texto, on] : std::vector<std::pair<std::string, bool>>{
              {"{\"on\":true}", true},
              {"{\"on\":false}", false},
@@ -185,12 +185,12 @@ TEST(AutoJogo, OpcaoNoArquivo) {
              {"[true]", false},
              {"{\"on\":true" + std::string(300, ' ') + "}", false}}) {
         files.file("C:\\app\\autojogo.json", texto);
-        EXPECT_EQ(lerOpcao(files, "C:\\app"), on) << texto;
+        EXPECT_EQ(lerOpcao({files, "C:\\app"}), on) << texto;
     }
-    ASSERT_TRUE(gravarOpcao(files, "C:\\app", true));
-    EXPECT_TRUE(lerOpcao(files, "C:\\app"));
-    ASSERT_TRUE(gravarOpcao(files, "C:\\app", false));
-    EXPECT_FALSE(lerOpcao(files, "C:\\app"));
+    ASSERT_TRUE(gravarOpcao({files, "C:\\app"}, true));
+    EXPECT_TRUE(lerOpcao({files, "C:\\app"}));
+    ASSERT_TRUE(gravarOpcao({files, "C:\\app"}, false));
+    EXPECT_FALSE(lerOpcao({files, "C:\\app"}));
 }
 
 }  // namespace

@@ -79,12 +79,12 @@ std::string scriptOfCommand(const run::Command& c) {
 
 TEST_F(Program, EveryScriptTheCatalogueRunsIsShipped) {
     ASSERT_TRUE(scripts->extract());
-    actions::Env env{tools, *scripts, reg, sys, params, clock, state.appDir};
+    actions::Env env{tools, *scripts, reg, sys, params, clock, {files, state.appDir}};
     actions::Registry registry;
     actions::addCatalogue(registry, env);
     // Markers set, so "desfazer" reaches its marked scripts too.
     for (const char* m : {"dns", "wu", "widgets", "nic", "vbs", "hiber"})
-        actions::setMarker(state.appDir, m, true, clock.nowUnix());
+        actions::setMarker(env.appData, m, true, clock.nowUnix());
     std::set<std::string> ran;
     for (const auto& [id, steps] : registry.table()) {
         const auto before = tools.commands().size();
@@ -148,7 +148,7 @@ TEST_F(Program, EveryIdAndStatusKeyThePageUsesExists) {
     Services services{sys,   reg,      tools, params, files,   clock,
                       state, *scripts, disk,  procs,  desktop, writes};
     actions::Registry registry;
-    status::TweakStatus status(status::Sources{reg, tools, sys, clock, state.appDir});
+    status::TweakStatus status(status::Sources{reg, tools, sys, clock, {files, state.appDir}});
     server::Frame frame{state, clock, sys, {}};
     server::Router router;
     server::Routes routes{router, frame};

@@ -42,7 +42,7 @@ class DiagModuleTest : public ::testing::Test {
     run::ScriptFolder scripts{files, "C:\\app\\s_0", [] { return std::string(); }};
     Services services{sys,   reg,     tools, params, files,   clock,
                       state, scripts, files, procs,  desktop, writes};
-    status::TweakStatus status{status::Sources{reg, tools, sys, clock, "C:\\app"}};
+    status::TweakStatus status{status::Sources{reg, tools, sys, clock, {files, "C:\\app"}}};
     games::Discovery discovery{
         games::Sources{files, reg, [this](const std::string& n) { return sys.env(n); }, clock}};
 

@@ -274,7 +274,7 @@ class DriftAndRestore : public ::testing::Test {
             },
             {"A operação foi concluída com êxito.\r\n"});
         status = std::make_unique<status::TweakStatus>(
-            status::Sources{reg, tools, sys, clock, state.appDir});
+            status::Sources{reg, tools, sys, clock, {files, state.appDir}});
         frame = std::make_unique<server::Frame>(server::Frame{state, clock, sys, {}});
         const Services s{sys,   reg,      tools,   params, files,   clock,
                          state, *scripts, queries, procs,  desktop, writes};
@@ -454,12 +454,86 @@ TEST_F(DriftAndRestore, TheBundleTakesACopyForEachOfItsRegFiles) {
                                                   "sticky", "entrega", "mpo", "vbs"}));
 }
 
+// A copy read back from the app data folder steers writes under HKLM: one that names anything
+// the tweak's file does not change is refused whole, moved aside and no longer offered.
+TEST_F(DriftAndRestore, APlantedCopyNamingAForeignKeyIsRefusedAndNothingIsWritten) {
+    const std::string planted =
+        R"({"valores":[{"raiz":"HKLM","chave":"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\sethc.exe","nome":"Debugger","tipo":1,"dados":"6300000000"}],"criadas":[]})";
+    const std::string copy = pathText(dir / "app" / "antes_jogos.json");
+    ASSERT_TRUE(files.writeFile(copy, planted));
+    const std::string lines = run("restaurar_jogos");
+    EXPECT_NE(lines.find("[ERRO] A cópia guardada não confere com este ajuste; nada foi mudado."),
+              std::string::npos)
+        << lines;
+    EXPECT_EQ(lines.find("[OK]"), std::string::npos) << lines;
+    EXPECT_FALSE(reg.keyExists(HKLM, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File "
+                                     "Execution Options\\sethc.exe"));
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(fs::exists(copy + ".afastado-recusado"));
+
+    // A created key outside the file's keys is as foreign as a value.
+    fs::remove(copy + ".afastado-recusado");
+    ASSERT_TRUE(files.writeFile(
+        copy, R"({"valores":[],"criadas":[{"raiz":"HKLM","chave":"SOFTWARE\\Policies"}]})"));
+    EXPECT_EQ(get("/api/antes"), nlohmann::json::parse(R"({"items":[]})"));
+    EXPECT_FALSE(fs::exists(copy));
+}
+
+TEST_F(DriftAndRestore, ACopyThatNamesLessThanTheFileStillRestores) {
+    reg.setDword(HKLM, kGames, "Priority", 4);
+    run("jogos_on");
+    auto text = DiskQueries().readFile(pathText(dir / "app" / "antes_jogos.json"), 1 << 20);
+    ASSERT_TRUE(text);
+    auto stored = nlohmann::json::parse(*text);
+    stored["valores"] = nlohmann::json::array({stored["valores"][0]});
+    stored["criadas"] = nlohmann::json::array();
+    ASSERT_TRUE(files.writeFile(pathText(dir / "app" / "antes_jogos.json"), stored.dump()));
+    EXPECT_NE(run("restaurar_jogos").find("[OK] Valores anteriores restaurados (1)"),
+              std::string::npos);
+    EXPECT_EQ(regDword(reg, HKLM, kGames, "Priority"), 4u);
+}
+
+// The values of a tweak that was already applied are the tweak's, not the player's: no copy is
+// taken, and restoring says why there is nothing to put back.
+TEST_F(DriftAndRestore, NoCopyIsTakenOfATweakAlreadyApplied) {
+    run("jogos_on");
+    ASSERT_TRUE(files.removeFile(pathText(dir / "app" / "antes_jogos.json")));  // an older version
+    later();
+    run("jogos_on");
+    EXPECT_EQ(get("/api/antes"), nlohmann::json::parse(R"({"items":[]})"));
+    const std::string lines = run("restaurar_jogos");
+    EXPECT_NE(lines.find("Nada para restaurar: os valores anteriores não foram guardados (o ajuste "
+                         "já estava aplicado quando foi aplicado aqui)."),
+              std::string::npos)
+        << lines;
+    EXPECT_EQ(lines.find("[OK]"), std::string::npos) << lines;
+}
+
+// A copy that cannot be kept is said in the run's log, and restoring gives the true reason.
+TEST_F(DriftAndRestore, ACopyThatCannotBeKeptIsSaidAtOnceAndOnRestore) {
+    const auto shipped = registry.regFileOf("jogos_on");
+    ASSERT_TRUE(shipped);
+    fs::remove(fsPath(scripts->file(*shipped)));
+    const std::string lines = run("jogos_on");
+    EXPECT_NE(lines.find("Aviso: os valores anteriores não puderam ser guardados (não encontrado); "
+                         "\\\"Restaurar como estava\\\" não vai estar disponível para este ajuste."),
+              std::string::npos)
+        << lines;
+    EXPECT_NE(run("restaurar_jogos")
+                  .find("Nada para restaurar: os valores anteriores não foram guardados (não "
+                        "encontrado)."),
+              std::string::npos);
+}
+
+// The copy stays for another try, and a restore that failed is no undo: the tweak is still
+// watched for Windows putting its defaults back.
 TEST_F(DriftAndRestore, AFailedRestoreKeepsTheCopy) {
     reg.setDword(HKLM, kGames, "Priority", 4);
     run("jogos_on");
     reg.refuse(HKLM, kGames);
     EXPECT_NE(run("restaurar_jogos").find("[ERRO] "), std::string::npos);
     EXPECT_EQ(get("/api/antes")["items"].size(), 1u);
+    EXPECT_EQ(record().count("jogos"), 1u);
 }
 
 }  // namespace

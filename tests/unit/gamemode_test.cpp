@@ -203,7 +203,7 @@ TEST_F(GameModeTest, MjLoadCountsAStateOfThisSessionOnly) {
                          {-190, false},
                          {-7200, false}}) {
         writeState(record(kNow - 50, kBoot + c.apart, kBalanced));
-        const MjLoaded l = mjLoad(appDir(), kBoot);
+        const MjLoaded l = mjLoad({disk, appDir()}, kBoot);
         EXPECT_EQ(l.valid, c.valid) << c.apart;
         EXPECT_EQ(l.state, (MjState{kNow - 50, kBoot + c.apart, kBalanced})) << c.apart;
     }
@@ -217,13 +217,13 @@ TEST_F(GameModeTest, MjLoadRefusesWhatIsNotItsRecord) {
           "{\"since\":\"1\",\"boot\":" + std::to_string(kBoot) + "}",
           "{\"since\":1,\"boot\":" + std::to_string(kBoot) + ",\"anterior\":5}"}) {
         writeState(text);
-        EXPECT_FALSE(mjLoad(appDir(), kBoot).valid) << text.substr(0, 60);
+        EXPECT_FALSE(mjLoad({disk, appDir()}, kBoot).valid) << text.substr(0, 60);
     }
     fs::remove(stateFile());
-    EXPECT_FALSE(mjLoad(appDir(), kBoot).valid);
+    EXPECT_FALSE(mjLoad({disk, appDir()}, kBoot).valid);
     // Missing fields read as zero; a plan that is no GUID is never handed to powercfg.
     writeState("{\"boot\":" + std::to_string(kBoot) + ",\"anterior\":\"x /delete\"}");
-    const MjLoaded l = mjLoad(appDir(), kBoot);
+    const MjLoaded l = mjLoad({disk, appDir()}, kBoot);
     EXPECT_TRUE(l.valid);
     EXPECT_EQ(l.state, (MjState{0, kBoot, ""}));
 }
@@ -231,7 +231,7 @@ TEST_F(GameModeTest, MjLoadRefusesWhatIsNotItsRecord) {
 TEST_F(GameModeTest, MjSaveWritesTheRecordWholeAndCompact) {
     writeState(
         "{\"old\":true, \"and\": \"longer than the new record, so a rewrite in place shows\"}");
-    mjSave(disk, appDir(), {kNow, kBoot, kBalanced});
+    mjSave({disk, appDir()}, {kNow, kBoot, kBalanced});
     EXPECT_EQ(state(), record(kNow, kBoot, kBalanced));
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(dir)) left.push_back(pathText(e.path().filename()));
@@ -340,7 +340,7 @@ TEST_F(GameModeTest, StateTable) {
         const std::string action = c.action;
         const Status r = action == "modo_jogo"       ? modoJogoOn(m, emit())
                          : action == "modo_jogo_off" ? modoJogoOff(m, emit())
-                                                     : (mjDelete(m.files, m.appDir), Status{});
+                                                     : (mjDelete(m.appData()), Status{});
         EXPECT_TRUE(r);
         EXPECT_EQ(state(), c.fileAfter);
         EXPECT_EQ(tools.active, c.activeAfter);

@@ -650,7 +650,7 @@ TEST(GamesModule, ItsActionsAndRoutesJoinTheProgram) {
     Services services{sys,   reg,     tools, params, files, clock,
                       state, scripts, disk,  procs,  desk,  writes};
     actions::Registry registry;
-    status::TweakStatus status(status::Sources{reg, tools, sys, clock, state.appDir});
+    status::TweakStatus status(status::Sources{reg, tools, sys, clock, {files, state.appDir}});
     server::Frame frame{state, clock, sys, {}};
     server::Router router;
     server::Routes routes{router, frame};

@@ -11,6 +11,7 @@
 
 #include "core/paths.hpp"
 #include "fakes/fake_clock.hpp"
+#include "fakes/std_files.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_system.hpp"
@@ -364,8 +365,9 @@ class CausasTest : public ::testing::Test {
     fakes::FakeClock clock;
     std::vector<std::tuple<std::string, std::string, bool>> toggles;
     Status toggleResult;
+    fakes::StdFiles files;
     Causas causas{FontesCausas{
-        runner, clock, pathText(dir), "C:\\Windows",
+        runner, clock, {files, pathText(dir)}, "C:\\Windows",
         [] {
             return std::vector<startup::StartupItem>{
                 {"Discord", "\"C:\\Apps\\Discord\\Update.exe\" --processStart x", "HKCU|Run", true},
@@ -530,6 +532,42 @@ TEST_F(CausasTest, FailuresSayWhatWindowsSaidAndWriteNothing) {
     EXPECT_EQ(causas.bloqueados().size(), 1u);
 }
 
+// The list is read back from the app data folder: an entry the program could not have written is
+// still listed, but restoring it runs nothing.
+TEST_F(CausasTest, AnEntryTheProgramCouldNotHaveWrittenIsNeverRestored) {
+    struct Case {
+        Bloqueio b;
+        bool ours;
+    } cases[] = {
+        {{"task", "\\Microsoft\\Edge\\Update", "", "", "", "", 0}, true},
+        {{"service", "RazVolta", "", "", "delayed-auto", "", 0}, true},
+        {{"service", "RazVolta", "", "", "", "", 0}, true},
+        {{"startup", "Discord", "HKCU|Run", "", "", "", 0}, true},
+        {{"service", "RazVolta\" start= auto binPath= calc", "", "", "auto", "", 0}, false},
+        {{"service", "Raz\\Volta", "", "", "auto", "", 0}, false},
+        {{"service", "-h", "", "", "auto", "", 0}, false},
+        {{"service", "RazVolta", "", "", "boot", "", 0}, false},
+        {{"task", "SemBarra", "", "", "", "", 0}, false},
+        {{"task", "\\Tarefa\nOutra", "", "", "", "", 0}, false},
+        {{"task", "\\T", "", "", "auto", "", 0}, false},
+        {{"startup", "Discord", "HKLM|RunOnce", "", "", "", 0}, false},
+        {{"driver", "x", "", "", "", "", 0}, false},
+        {{"task", "", "", "", "", "", 0}, false},
+        {{"task", "\\" + std::string(600, 'a'), "", "", "", "", 0}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bloqueioConfere(c.b), c.ours) << c.b.Tipo << " " << c.b.ID;
+
+    std::ofstream(dir / "bloqueados.json")
+        << R"([{"tipo":"service","id":"RazVolta\" binPath= calc","antes":"auto","prog":"x"}])";
+    ASSERT_EQ(causas.bloqueados().size(), 1u);
+    const Status r = causas.religarBloqueio(0);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message,
+              "este item da lista de bloqueios não foi gravado pelo programa; nada foi mudado");
+    EXPECT_TRUE(runner.commands().empty());
+    EXPECT_EQ(causas.bloqueados().size(), 1u);
+}
+
 TEST_F(CausasTest, ACorruptListReadsAsEmptyAndIsKeptAsideBeforeTheNextBlock) {
     for (const char* bad : {"{nao e json", "{\"tipo\":\"task\"}", "[1, 2]"}) {
         SCOPED_TRACE(bad);
@@ -543,7 +581,7 @@ TEST_F(CausasTest, ACorruptListReadsAsEmptyAndIsKeptAsideBeforeTheNextBlock) {
         std::vector<std::string> aside;
         for (const auto& e : fs::directory_iterator(dir)) {
             const std::string name = pathText(e.path().filename());
-            if (name.starts_with("bloqueados.json.corrompido-")) {
+            if (name.starts_with("bloqueados.json.afastado-corrompido-")) {
                 std::ifstream in(e.path());
                 std::stringstream s;
                 s << in.rdbuf();
@@ -582,7 +620,9 @@ class ApiTest : public ::testing::Test {
     Vigia vigia{table, clock, prefixoWindows("C:\\Windows")};
     LoopRunner sensorRunner;
     Sensors sensors{{sensorRunner, clock, 1, nullptr, nullptr}};
-    Causas causas{FontesCausas{runner, clock, pathText(dir), "C:\\Windows", nullptr, nullptr}};
+    fakes::StdFiles files;
+    Causas causas{
+        FontesCausas{runner, clock, {files, pathText(dir)}, "C:\\Windows", nullptr, nullptr}};
     int invalidated = 0;
     std::vector<DiscoInfo> drives;
     MonitorApi api{FontesApi{vigia, sensors, causas, sys, table, runner, clock,
@@ -635,6 +675,29 @@ TEST_F(ApiTest, TheFirstSummaryTakesTwoSamplesAndLaterOnesNone) {
     clock.advance(16'000);
     (void)api.resumo();
     EXPECT_EQ(table.takeOpened()[busy], 2);
+}
+
+// "/im" ends every process of a name: never this program's own tree, nor the processes it was
+// started from up to Explorer, whose rows the page shows as protected.
+TEST_F(ApiTest, KillRefusesTheProgramsAncestorsAndItsOwnTree) {
+    const auto shell = table.start("explorer.exe", "C:\\Windows\\explorer.exe", 4, 2000);
+    const auto launcher = table.start("Atalho.exe", "D:\\Atalho.exe", shell, 3000);
+    table.start("RAZ Edevuradov.exe", "D:\\RAZ Edevuradov.exe", launcher, FakeProcesses::kSelf);
+    table.start("msedge.exe", "C:\\Edge\\msedge.exe", FakeProcesses::kSelf);
+    table.start("Outro.exe", "D:\\Outro.exe", 4);
+    vigia.amostra(true);
+    for (const char* name : {"atalho.exe", "MSEDGE.EXE", "RAZ Edevuradov.exe"})
+        EXPECT_EQ(
+            api.kill(name).dump(),
+            R"({"ok":false,"error":"Esse programa é do Windows e não pode ser fechado por aqui."})")
+            << name;
+    EXPECT_TRUE(runner.commands().empty());
+    EXPECT_EQ(api.kill("Outro.exe").dump(), R"({"ok":true})");
+    std::map<std::string, bool> prot;
+    for (const auto& row : api.resumo()["top"]) prot[row["name"]] = row["prot"];
+    EXPECT_TRUE(prot.at("Atalho.exe"));
+    EXPECT_FALSE(prot.at("Outro.exe"));
+    EXPECT_EQ(prot.count("msedge.exe"), 0u);  // the own tree is not listed at all
 }
 
 TEST_F(ApiTest, KillRefusesWithOneMessageAndOtherwiseMarksTheCloseAndEndsTheTree) {

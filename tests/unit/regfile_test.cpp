@@ -189,13 +189,13 @@ TEST_F(Shipped, ApplyFilesSetWhatTheStatusReads) {
     run::ScriptFolder scripts(files, pathText(dir), [] { return obf::scriptsArchive(); });
     actions::Registry registry;
     actions::addCatalogue(registry,
-                          actions::Env{tools, scripts, unused, sys, params, clock, pathText(dir)});
+                          actions::Env{tools, scripts, unused, sys, params, clock, {files, pathText(dir)}});
     std::size_t checked = 0;
     for (const auto& t : actions::kReportedTweaks) {
         const auto apply = registry.regFileOf(t.apply);
         if (!apply) continue;
         fakes::FakeRegistry reg;
-        status::TweakStatus st(status::Sources{reg, tools, sys, clock, pathText(dir)});
+        status::TweakStatus st(status::Sources{reg, tools, sys, clock, {files, pathText(dir)}});
         auto import = [&](const std::string& relative) {
             auto f = readRegFile(read(relative));
             ASSERT_TRUE(f) << relative;

@@ -285,7 +285,7 @@ struct Program : World {
     server::Router router;
     server::Routes routes{router, frame};
     actions::Registry actions;
-    status::TweakStatus status{status::Sources{reg, runner, sys, clock, R"(C:\app)"}};
+    status::TweakStatus status{status::Sources{reg, runner, sys, clock, {disk, R"(C:\app)"}}};
     Wiring wiring{routes, actions, status};
     StartupModule module{services};
     int computed = 0;

@@ -8,6 +8,7 @@
 #include "core/paths.hpp"
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_registry.hpp"
+#include "fakes/std_files.hpp"
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_system.hpp"
 #include "status/status.hpp"
@@ -40,7 +41,8 @@ class StatusTest : public ::testing::Test {
     fakes::FakeSystem sys;
     fakes::FakeClock clock;
     std::int64_t since = 0;
-    TweakStatus st{Sources{reg, tools, sys, clock, pathText(dir / "app")}};
+    fakes::StdFiles files;
+    TweakStatus st{Sources{reg, tools, sys, clock, {files, pathText(dir / "app")}}};
 
     void SetUp() override {
         st.contribute("modojogo", [this] { return Dict(since); });
@@ -105,7 +107,8 @@ void applyAll(fakes::FakeRegistry& reg, FakeRunner& tools, const fs::path& app,
              {"Power Scheme GUID: 4f52564f-0000-4000-8000-4f5256000001  (DAZ)"});
     tools.on(FakeRunner::lineHas(kUsbQuery), {"AC 0x00000000\nDC 0x00000001"});
     tools.on(FakeRunner::lineHas(kBcd), {"identifier {current}\ndisabledynamictick      Yes"});
-    actions::setMarker(pathText(app), "nic", true, 0);
+    fakes::StdFiles disk;
+    actions::setMarker({disk, pathText(app)}, "nic", true, 0);
     fs::create_directories(programData / "DAZ");
     std::ofstream(programData / "DAZ" / "dns_backup.json") << "{}";
 }
@@ -258,7 +261,7 @@ TEST_F(StatusTest, LatencyReadsPortugueseAndEnglishBcdedit) {
     for (const auto& c : cases) {
         FakeRunner t;
         t.on(FakeRunner::lineHas(kBcd), {c.output});
-        TweakStatus s{Sources{reg, t, sys, clock, pathText(dir / "app")}};
+        TweakStatus s{Sources{reg, t, sys, clock, {files, pathText(dir / "app")}}};
         EXPECT_EQ(s.status()->at("latencia"), c.on) << c.output;
     }
 }
@@ -272,7 +275,7 @@ TEST_F(StatusTest, HugeToolOutputIsReadSafely) {
     t.on(FakeRunner::lineHas("/getactivescheme"),
          {std::string(4 << 20, 'a') + " 4f52564f-0000-4000-8000-4f5256000001"});
     t.on(FakeRunner::lineHas("/query"), {std::string(4 << 20, '0') + " 0x00000000 0x00000001"});
-    TweakStatus s{Sources{reg, t, sys, clock, pathText(dir / "app")}};
+    TweakStatus s{Sources{reg, t, sys, clock, {files, pathText(dir / "app")}}};
     const auto d = *s.status();
     EXPECT_EQ(d.at("latencia"), true);
     EXPECT_EQ(d.at("plano"), true);
@@ -288,7 +291,7 @@ TEST_F(StatusTest, PlanUsbNicDnsAndGameModeRules) {
     tools.on(FakeRunner::lineHas("/getactivescheme"), {"GUID: 8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c "
                                                        "4f52564f-0000-4000-8000-4f5256000001"});
     EXPECT_FALSE(key("plano"));  // only the first GUID counts
-    actions::setMarker(pathText(dir / "app"), "nic", true, 0);
+    actions::setMarker({files, pathText(dir / "app")}, "nic", true, 0);
     EXPECT_TRUE(key("nic"));
     fs::create_directories(dir / "pd" / "DAZ");
     std::ofstream(dir / "pd" / "DAZ" / "dns_backup.json") << "{}";
@@ -296,7 +299,7 @@ TEST_F(StatusTest, PlanUsbNicDnsAndGameModeRules) {
     sys.environment.erase("ProgramData");
     EXPECT_FALSE(key("dns"));
     // Keys of other parts are theirs: without the contribution there is no such key.
-    TweakStatus alone{Sources{reg, tools, sys, clock, pathText(dir / "app")}};
+    TweakStatus alone{Sources{reg, tools, sys, clock, {files, pathText(dir / "app")}}};
     EXPECT_FALSE(alone.status()->contains("modojogo"));
 }
 

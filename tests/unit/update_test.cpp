@@ -172,7 +172,9 @@ class UpdateTest : public ::testing::Test {
         (void)disk.removeFile(exePath + ".old");
         exeFiles.writeFails = exeFiles.moveFails = exeFiles.placeFails = "";
         manifest = R"({"versao":"1.2.0","url":"http://dl/novo.exe","notas":"Melhorias"})";
-        download = HttpReply{200, "200 OK", fakeExe("SIG:RAZ Editora;", 2 << 20), {}};
+        download = HttpReply{200, "200 OK", fakeExe("SIG:RAZ Editora;VER:1.2.0.0;", 2 << 20), {}};
+        exeFiles.backFails = "";
+        exeFiles.exePath = exePath;
         http.answer = [this](const HttpGet& r) -> Result<HttpReply> {
             if (r.url.starts_with("http://dl/")) {
                 if (!download) return fail("conexão recusada");
@@ -304,9 +306,34 @@ TEST_F(UpdateTest, EveryFailureLeavesTheRunningExecutableAsItWas) {
          "a versão baixada não tem uma assinatura digital válida (o arquivo foi alterado depois de "
          "assinado); nada foi alterado"},
         {"another publisher",
-         [](UpdateTest& t) { t.download->body = fakeExe("SIG:Outra Editora;", 2 << 20); },
+         [](UpdateTest& t) { t.download->body = fakeExe("SIG:Outra Editora;VER:1.2.0;", 2 << 20); },
          "a versão baixada foi assinada por outro editor (Outra Editora), não pelo editor deste "
          "programa; nada foi alterado"},
+        {"revoked certificate",
+         [](UpdateTest& t) { t.download->body = fakeExe("REV:RAZ Editora;VER:1.2.0;", 2 << 20); },
+         "a versão baixada não tem uma assinatura digital válida (certificado revogado); nada foi "
+         "alterado"},
+        {"revocation cannot be checked",
+         [](UpdateTest& t) { t.download->body = fakeExe("OFF:RAZ Editora;VER:1.2.0;", 2 << 20); },
+         "a versão baixada não tem uma assinatura digital válida (não foi possível confirmar que "
+         "o certificado não foi revogado (sem acesso ao servidor de revogação)); nada foi "
+         "alterado"},
+        {"an older build",
+         [](UpdateTest& t) {
+             t.manifest = R"({"versao":"1.0.0","url":"http://dl/velho.exe"})";
+             t.download->body = fakeExe("SIG:RAZ Editora;VER:1.0.0.0;", 2 << 20);
+         },
+         "a versão baixada (1.0.0.0) não é mais nova que esta (1.1.3); nada foi alterado"},
+        {"the same build",
+         [](UpdateTest& t) { t.download->body = fakeExe("SIG:RAZ Editora;VER:1.1.3.0;", 2 << 20); },
+         "a versão baixada (1.1.3.0) não é mais nova que esta (1.1.3); nada foi alterado"},
+        {"not the announced build",
+         [](UpdateTest& t) { t.download->body = fakeExe("SIG:RAZ Editora;VER:1.3.0.0;", 2 << 20); },
+         "a versão baixada (1.3.0.0) não é a anunciada (1.2.0); nada foi alterado"},
+        {"no version resource",
+         [](UpdateTest& t) { t.download->body = fakeExe("SIG:RAZ Editora;", 2 << 20); },
+         "não consegui ler a versão do arquivo baixado (sem informação de versão); nada foi "
+         "alterado"},
         {"disk full",
          [](UpdateTest& t) { t.exeFiles.writeFails = "Espaço insuficiente no disco."; },
          "não consegui gravar a versão nova: Espaço insuficiente no disco."},
@@ -332,7 +359,7 @@ TEST_F(UpdateTest, EveryFailureLeavesTheRunningExecutableAsItWas) {
 
 TEST_F(UpdateTest, AppliedUpdatePutsTheNewCopyInPlaceAndRestartsIntoIt) {
     // A ZIP whose executable sits in a folder, its name in capitals; an old ".old" goes first.
-    const std::string fresh = fakeExe("SIG:RAZ Editora;", 3 << 20);
+    const std::string fresh = fakeExe("SIG:RAZ Editora;VER:1.2.0;", 3 << 20);
     download->body = fakes::buildZip({{"LEIA-ME.txt", "notas"}, {"bin/NEW.EXE", fresh}});
     disk.file(exePath + ".old", "de uma atualização anterior");
 
@@ -367,6 +394,23 @@ TEST_F(UpdateTest, AppliedUpdatePutsTheNewCopyInPlaceAndRestartsIntoIt) {
     EXPECT_EQ(sys.started[0].second, "\"" + exePath + "\"");
 }
 
+TEST_F(UpdateTest, ARenewedCertificateFromARenamedAuthorityIsTheSamePublisher) {
+    download->body = fakeExe("SIG:RAZ Editora@Nova Autoridade;VER:1.2.0;", 2 << 20);
+    EXPECT_EQ(applyError(), "ok");
+}
+
+TEST_F(UpdateTest, ARollbackThatFailsKeepsBothCopiesAndSaysWhere) {
+    exeFiles.placeFails = "Acesso negado.";
+    exeFiles.backFails = "O arquivo está em uso.";
+    EXPECT_EQ(applyError(), "não consegui gravar a versão nova (Acesso negado.) nem pôr a "
+                            "anterior de volta (O arquivo está em uso.); a versão anterior está "
+                            "em " +
+                                exePath + ".old e a nova em " + exePath + ".1.novo");
+    EXPECT_EQ(disk.read(exePath + ".old"), running);
+    EXPECT_EQ(disk.read(exePath + ".1.novo"), download->body);
+    EXPECT_EQ(state.updateApplied.load(), 0);
+}
+
 TEST_F(UpdateTest, OldExecutableIsRemovedOnceThereAndRetriedWhileItIsHeld) {
     // The pauses do not wait, so the cleaner has made all its tries by the time it is joined
     // at the end of its scope; the disk is looked at only then.
@@ -387,6 +431,22 @@ TEST_F(UpdateTest, OldExecutableIsRemovedOnceThereAndRetriedWhileItIsHeld) {
     fakes::InstantPause none;
     { const OldExeCleaner cleaner(other, "", none); }  // no path: nothing started
     EXPECT_TRUE(none.waits().empty());
+}
+
+// A new copy that an update which died left beside the executable goes at the next start;
+// nothing else of the folder does.
+TEST_F(UpdateTest, LeftoverNewCopiesAreRemovedAtStart) {
+    const std::string left = exePath + ".0123456789ab.novo";
+    const char* kept[] = {".0123456789ab.novo.txt", ".0123456789AZ.novo", ".1.novo", ".novo",
+                          ".0123456789abc.novo"};
+    disk.file(left, "morta");
+    for (const char* k : kept) disk.file(exePath + k, "outro");
+    fakes::InstantPause once;
+    { const OldExeCleaner cleaner(disk, exePath, once); }
+    EXPECT_FALSE(disk.exists(left));
+    for (const char* k : kept) EXPECT_TRUE(disk.exists(exePath + k)) << k;
+    EXPECT_EQ(disk.read(exePath), running);
+    EXPECT_TRUE(isStagedName("raz edevuradov.EXE.00aaff00aaff.NOVO", "RAZ Edevuradov.exe"));
 }
 
 class UpdateRoutesTest : public UpdateTest {
@@ -464,7 +524,7 @@ TEST_F(UpdateRoutesTest, OpenHandsOnlyWebAddressesToTheShell) {
 TEST_F(UpdateRoutesTest, ApplyAnswersOkOrTheError) {
     download = HttpReply{404, "404 Not Found", "", {}};
     EXPECT_EQ(call("/api/update/apply"), "{\"ok\":false,\"error\":\"download 404 Not Found\"}\n");
-    download = HttpReply{200, "200 OK", fakeExe("SIG:RAZ Editora;", 2 << 20), {}};
+    download = HttpReply{200, "200 OK", fakeExe("SIG:RAZ Editora;VER:1.2.0;", 2 << 20), {}};
     EXPECT_EQ(call("/api/update/apply"), "{\"ok\":true}\n");
 }
 

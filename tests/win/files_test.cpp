@@ -135,5 +135,50 @@ TEST(RealFiles, AListedFolderCannotBeMovedAway) {
     EXPECT_TRUE(removeTree(files, top));  // absent
 }
 
+// The app data folder's calls on the real file system. Wine runs the security calls and keeps
+// what it can of them as Unix permissions, but enforces no access list and reads back no owner:
+// that the folder then shuts out programs without elevation only Windows shows.
+TEST(RealFiles, TheAppDataCallsNeverFollowALinkOrASecondName) {
+    const std::string top = scratch("appdata");
+    RealFiles files;
+    // What lockDown found, or that it failed (nullopt).
+    auto guard = [&files](const std::string& p, bool isTop) -> std::optional<Guard> {
+        auto g = files.lockDown(p, isTop);
+        return g ? std::optional<Guard>(*g) : std::nullopt;
+    };
+    // The bytes readOwn gave; "(nada)" for nothing there, "(recusado)" for an error.
+    auto own = [&files](const std::string& p, std::size_t max) -> std::string {
+        auto r = files.readOwn(p, max);
+        return !r ? "(recusado)" : *r ? **r : "(nada)";
+    };
+    ASSERT_TRUE(files.makeFolder(top));
+    ASSERT_TRUE(files.makeFolder(top));  // already there
+    EXPECT_EQ(guard(top, true), Guard::Done);
+    ASSERT_TRUE(files.writeFile(top + "\\estado.json", "{}"));
+    EXPECT_EQ(guard(top + "\\estado.json", false), Guard::Done);
+    EXPECT_EQ(own(top + "\\estado.json", 16), "{}");
+    EXPECT_EQ(own(top + "\\estado.json", 1), "(recusado)");
+    EXPECT_EQ(own(top + "\\nada.json", 16), "(nada)");
+    EXPECT_TRUE(files.isLockedDown(top));  // the call works; what it reads is Windows' to prove
+
+    // A second name of a file outside: neither read nor given our access list.
+    ASSERT_TRUE(files.writeFile(top + "-fora.txt", "de outro"));
+    ASSERT_TRUE(CreateHardLinkW(longPath(top + "\\duplo.json")->c_str(),
+                                longPath(top + "-fora.txt")->c_str(), nullptr));
+    EXPECT_EQ(guard(top + "\\duplo.json", false), Guard::ManyNames);
+    EXPECT_EQ(own(top + "\\duplo.json", 64), "(recusado)");
+    // A junction to a folder outside: neither entered nor given our access list.
+    ASSERT_TRUE(files.makeFolder(top + "-alvo"));
+    if (makeLink(top + "\\janela", top + "-alvo")) {
+        EXPECT_EQ(guard(top + "\\janela", false), Guard::Link);
+        EXPECT_EQ(own(top + "\\janela", 64), "(recusado)");
+        ASSERT_TRUE(files.rename(top + "\\janela", top + "\\janela.afastado-1"));
+        EXPECT_TRUE(files.entry(top + "\\janela.afastado-1").value()->reparsePoint);
+    }
+    EXPECT_FALSE(files.rename(top + "\\estado.json", top + "\\duplo.json"));  // never replaces
+    EXPECT_FALSE(files.makeFolder(top + "\\estado.json"));                    // a file is there
+    for (const auto& p : {top, top + "-alvo", top + "-fora.txt"}) EXPECT_TRUE(removeTree(files, p));
+}
+
 }  // namespace
 }  // namespace raz::winapi::win32

@@ -43,5 +43,5 @@ export const keyExists = (key) => wine(['reg', 'query', key]).status === 0;
 export function cleanRecords() {
   if (!fs.existsSync(appData())) return;
   for (const n of fs.readdirSync(appData()))
-    if (n === 'aplicados.json' || /^antes_[a-z0-9]+\.json$/.test(n)) fs.rmSync(path.join(appData(), n), { force: true });
+    if (n === 'aplicados.json' || /^antes_[a-z0-9]+\.json(\.afastado-.*)?$/.test(n)) fs.rmSync(path.join(appData(), n), { force: true });
 }

@@ -3,6 +3,7 @@
 // that the test build's update endpoint names (127.0.0.1:47821), serving the manifest and the
 // downloads a test chooses.
 import { spawnSync } from 'node:child_process';
+import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -49,8 +50,24 @@ export function makeSigners() {
   };
 }
 
+// A copy of an executable whose version resource (VS_FIXEDFILEINFO's file and product
+// versions) says `version` ([major, minor, build, revision]).
+export function withVersion(file, version, to) {
+  const bytes = Buffer.from(fs.readFileSync(file));
+  const at = bytes.indexOf(Buffer.from([0xbd, 0x04, 0xef, 0xfe]));
+  assert.ok(at > 0, 'no VS_FIXEDFILEINFO in the executable');
+  const [a, b, c, d] = version;
+  for (const offset of [8, 16]) {
+    bytes.writeUInt32LE(((a << 16) | b) >>> 0, at + offset);
+    bytes.writeUInt32LE(((c << 16) | d) >>> 0, at + offset + 4);
+  }
+  fs.writeFileSync(to, bytes);
+  return to;
+}
+
 // The build's executable signed by the test publisher in a folder of its own on drive C:
-// (where an update may replace it), and a newer copy of it signed by the same publisher.
+// (where an update may replace it), and a newer copy of it (version 1.2.0) signed by the same
+// publisher.
 export function signedProgram(signers, folderName) {
   const folder = path.join(driveC, folderName);
   const program = path.join(folder, 'RAZ Edevuradov.exe');
@@ -58,7 +75,8 @@ export function signedProgram(signers, folderName) {
   fs.mkdirSync(folder, { recursive: true });
   signers.sign(exe, program);
   const fresh = path.join(signers.dir, 'novo.exe');
-  signers.sign(exe, fresh, 'raz', 'RAZ Edevuradov 1.2.0');
+  signers.sign(withVersion(exe, [1, 2, 0, 0], path.join(signers.dir, 'novo-sem-assinatura.exe')), fresh, 'raz',
+    'RAZ Edevuradov 1.2.0');
   return {
     folder,
     program,

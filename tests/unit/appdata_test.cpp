@@ -1,0 +1,146 @@
+// The app data folder: made ours at start before anything is read from it, and read back only
+// as itself. Over the in-memory disk, where links, second names and refusals can be planted.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "appdata/appdata.hpp"
+#include "fakes/fake_files.hpp"
+
+namespace raz::appdata {
+namespace {
+
+const std::string kLocal = "C:\\Users\\ana\\AppData\\Local";
+const std::string kDir = kLocal + "\\RAZ Edevuradov";
+
+std::string at(const std::string& name) {
+    return kDir + "\\" + name;
+}
+
+struct FolderCase {
+    const char* name;
+    std::function<void(fakes::FakeFiles&)> arrange;
+    std::function<void(fakes::FakeFiles&)> check;
+    bool secured = true;
+};
+
+TEST(AppDataFolder, IsMadeOursBeforeAnythingIsRead) {
+    const FolderCase cases[] = {
+        {"a new folder", [](auto&) {},
+         [](fakes::FakeFiles& d) {
+             EXPECT_TRUE(d.exists(kDir));
+             EXPECT_EQ(d.lockedAs(kDir), 2);
+         }},
+        {"someone else's folder is taken over to the bottom",
+         [](fakes::FakeFiles& d) {
+             d.file(at("modojogo.json"), "{}");
+             d.file(at("janela\\Default\\Preferences"), "{}");
+         },
+         [](fakes::FakeFiles& d) {
+             EXPECT_EQ(d.lockedAs(kDir), 2);
+             EXPECT_EQ(d.lockedAs(at("modojogo.json")), 1);
+             EXPECT_EQ(d.lockedAs(at("janela")), 1);
+             EXPECT_EQ(d.lockedAs(at("janela\\Default\\Preferences")), 1);
+             EXPECT_EQ(d.read(at("modojogo.json")), "{}");  // stored files keep working
+         }},
+        {"a junction inside goes aside, its target untouched",
+         [](fakes::FakeFiles& d) {
+             d.file("C:\\Windows\\System32\\config\\SAM", "segredo");
+             d.link(at("janela"), "C:\\Windows\\System32\\config");
+             d.link(at("antes_jogos.json"), "C:\\Windows\\win.ini", false);
+         },
+         [](fakes::FakeFiles& d) {
+             EXPECT_FALSE(d.exists(at("janela")));
+             EXPECT_TRUE(d.exists(at("janela.afastado-cafe01")));
+             EXPECT_TRUE(d.exists(at("antes_jogos.json.afastado-cafe01")));
+             EXPECT_EQ(d.lockedAs("C:\\Windows\\System32\\config\\SAM"), 0);
+             EXPECT_EQ(d.read("C:\\Windows\\System32\\config\\SAM"), "segredo");
+         }},
+        {"a hard-linked file goes aside and keeps its content",
+         [](fakes::FakeFiles& d) {
+             d.file(at("bloqueados.json"), "[]");
+             d.secondName(at("bloqueados.json"));
+         },
+         [](fakes::FakeFiles& d) {
+             EXPECT_FALSE(d.exists(at("bloqueados.json")));
+             EXPECT_EQ(d.read(at("bloqueados.json.afastado-cafe01")), "[]");
+             EXPECT_EQ(d.lockedAs(at("bloqueados.json.afastado-cafe01")), 0);
+         }},
+        {"the folder itself a junction is moved aside and made anew",
+         [](fakes::FakeFiles& d) {
+             d.folder("C:\\Windows\\System32");
+             d.link(kDir, "C:\\Windows\\System32");
+         },
+         [](fakes::FakeFiles& d) {
+             EXPECT_TRUE(d.exists(kDir + ".afastado-cafe01"));
+             EXPECT_EQ(d.lockedAs(kDir), 2);
+             EXPECT_EQ(d.lockedAs("C:\\Windows\\System32"), 0);
+         }},
+        {"a folder that cannot be secured stops the start",
+         [](fakes::FakeFiles& d) {
+             d.folder(kDir);
+             d.refuseLock(kDir);
+         },
+         [](fakes::FakeFiles&) {}, false},
+        {"an entry inside that cannot be secured stops the start",
+         [](fakes::FakeFiles& d) {
+             d.file(at("janela\\x"), "");
+             d.refuseLock(at("janela\\x"));
+         },
+         [](fakes::FakeFiles&) {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes::FakeFiles disk;
+        disk.folder(kLocal);
+        c.arrange(disk);
+        const Status r = secureFolder(disk, kDir, "cafe01");
+        EXPECT_EQ(bool(r), c.secured) << (r ? "" : r.error().message);
+        if (c.secured) c.check(disk);
+    }
+}
+
+TEST(AppDataFolder, OnceOursOnlyItsOwnEntriesAreLookedAt) {
+    fakes::FakeFiles disk;
+    disk.folder(kLocal);
+    disk.file(at("janela\\Default\\Preferences"), "{}");
+    ASSERT_TRUE(secureFolder(disk, kDir, "a"));
+    disk.calls.clear();
+    ASSERT_TRUE(secureFolder(disk, kDir, "b"));
+    for (const auto& c : disk.calls) EXPECT_EQ(c.find("Preferences"), std::string::npos) << c;
+    // An entry moved aside at an earlier start stays as it is.
+    disk.link(at("x.afastado-a"), "C:\\Windows", true);
+    ASSERT_TRUE(secureFolder(disk, kDir, "c"));
+    EXPECT_TRUE(disk.exists(at("x.afastado-a")));
+}
+
+TEST(AppDataFiles, AreReadAsThemselvesAndBounded) {
+    fakes::FakeFiles disk;
+    disk.folder(kDir);
+    const AppData folder(disk, kDir);
+    disk.file("C:\\fora.json", "{\"on\":true}");
+
+    auto missing = folder.read("autojogo.json", 64);
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(*missing);
+    ASSERT_TRUE(folder.write("autojogo.json", "{\"on\":true}"));
+    EXPECT_EQ(**folder.read("autojogo.json", 64), "{\"on\":true}");
+    EXPECT_FALSE(folder.read("autojogo.json", 4));  // too big: refused unread
+    disk.link(at("link.json"), "C:\\fora.json", false);
+    EXPECT_FALSE(folder.read("link.json", 64));
+    disk.file(at("duplo.json"), "{}");
+    disk.secondName(at("duplo.json"));
+    EXPECT_FALSE(folder.read("duplo.json", 64));
+    for (const char* bad : {"", "..", "..\\x", "a\\b", "a/b", "C:x", "a:stream"}) {
+        EXPECT_FALSE(folder.read(bad, 64)) << bad;
+        EXPECT_FALSE(folder.write(bad, "x")) << bad;
+        EXPECT_FALSE(folder.has(bad)) << bad;
+    }
+    EXPECT_TRUE(folder.has("autojogo.json"));
+    ASSERT_TRUE(folder.remove("autojogo.json"));
+    EXPECT_FALSE(folder.has("autojogo.json"));
+    EXPECT_EQ(disk.read("C:\\fora.json"), "{\"on\":true}");
+}
+
+}  // namespace
+}  // namespace raz::appdata
