@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <ctime>
 
-
 namespace raz::actions {
 
 std::string rfc3339Local(std::int64_t unixSeconds) {

@@ -111,7 +111,8 @@ Status secureFolder(winapi::FileOps& files, const std::string& dir, std::string_
             return fail("não foi possível criar " + dir + ": " + r.error().message);
     }
     auto ours = files.isLockedDown(dir);
-    if (!ours) return fail("não foi possível ler a proteção de " + dir + ": " + ours.error().message);
+    if (!ours)
+        return fail("não foi possível ler a proteção de " + dir + ": " + ours.error().message);
     if (!*ours) {
         auto top = files.lockDown(dir, true);
         if (!top) return fail("não foi possível proteger " + dir + ": " + top.error().message);

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "appdata/appdata.hpp"
 #include "core/clock.hpp"
 #include "status/status.hpp"
-#include "appdata/appdata.hpp"
 
 namespace raz::drift {
 

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "appdata/appdata.hpp"
 #include "core/clock.hpp"
 #include "run/command.hpp"
 #include "winapi/desktop.hpp"
 #include "winapi/files.hpp"
-#include "appdata/appdata.hpp"
 #include "winapi/processes.hpp"
 #include "winapi/system.hpp"
 

@@ -1,6 +1,5 @@
 #include "main/app.hpp"
 
-
 #include "actions/module.hpp"
 #include "appdata/appdata.hpp"
 #include "autogame/module.hpp"

@@ -310,8 +310,9 @@ Status Causas::religarBloqueio(std::int64_t i) {
             return fail("item não encontrado");
         const Bloqueio& b = list[static_cast<std::size_t>(i)];
         if (!bloqueioConfere(b))
-            return fail("este item da lista de bloqueios não foi gravado pelo programa; nada foi "
-                        "mudado");
+            return fail(
+                "este item da lista de bloqueios não foi gravado pelo programa; nada foi "
+                "mudado");
         Status r;
         if (b.Tipo == "task") {
             r = f_.runner.sysRun("schtasks.exe", {"/change", "/tn", b.ID, "/enable"}, kFerramenta);

@@ -38,7 +38,10 @@ MonitorModule::MonitorModule(const Services& s)
                                                    });
                               },
                               [] { return lerDataJson(); }}),
-      causas_(FontesCausas{s.runner, s.clock, {s.files, s.state.appDir}, s.sys.env("SystemRoot"),
+      causas_(FontesCausas{s.runner,
+                           s.clock,
+                           {s.files, s.state.appDir},
+                           s.sys.env("SystemRoot"),
                            [this] { return startup::listStartup(s_); },
                            [this](std::string_view name, std::string_view loc, bool on) {
                                return startup::toggleStartup(s_, name, loc, on);

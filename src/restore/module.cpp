@@ -87,7 +87,8 @@ std::string Snapshots::whyNone(std::string_view key) {
 Status Snapshots::restore(std::string_view key, const actions::Emitter& emit) {
     if (!applyFileOf(key)) return fail("este ajuste não guarda valores anteriores");
     const auto loaded = load(key);
-    if (loaded.foreign) return fail("A cópia guardada não confere com este ajuste; nada foi mudado.");
+    if (loaded.foreign)
+        return fail("A cópia guardada não confere com este ajuste; nada foi mudado.");
     if (!loaded.snap) {
         emit("out", "Nada para restaurar: " + whyNone(key));
         return {};

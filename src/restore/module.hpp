@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "actions/registry.hpp"
-#include "appdata/appdata.hpp"
 #include "actions/step.hpp"
+#include "appdata/appdata.hpp"
 #include "core/module.hpp"
 #include "restore/snapshot.hpp"
 #include "status/status.hpp"

@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "appdata/appdata.hpp"
 #include "core/clock.hpp"
 #include "run/command.hpp"
 #include "winapi/registry.hpp"
-#include "appdata/appdata.hpp"
 #include "winapi/system.hpp"
 
 namespace raz::status {

@@ -119,7 +119,8 @@ Result<std::optional<std::string>> StdFiles::readOwn(const std::string& path,
     if (!kind) return kind.error();
     if (*kind != winapi::Guard::Done || !fs::is_regular_file(st))
         return fail("o arquivo " + path + " não é um arquivo comum");
-    if (fs::file_size(p, ec) > maxBytes || ec) return fail("o arquivo " + path + " é grande demais");
+    if (fs::file_size(p, ec) > maxBytes || ec)
+        return fail("o arquivo " + path + " é grande demais");
     std::ifstream in(p, std::ios::binary);
     std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in && !in.eof()) return fail("não foi possível ler " + path);
@@ -137,8 +138,8 @@ Status StdFiles::rename(const std::string& from, const std::string& to) {
 
 Status StdFiles::makeFolder(const std::string& path) {
     std::error_code ec;
-    if (fs::create_directory(fsPath(path), ec) || (!ec && fs::is_directory(fs::symlink_status(
-                                                              fsPath(path), ec))))
+    if (fs::create_directory(fsPath(path), ec) ||
+        (!ec && fs::is_directory(fs::symlink_status(fsPath(path), ec))))
         return {};
     return fail(ec ? ec.message() : "já existe algo que não é uma pasta em " + path);
 }

@@ -476,8 +476,9 @@ TEST_F(ActionsTest, MarkerHoldsTheLocalTimeInRfc3339) {
         << text;
     setMarker(env.appData, "hiber", false, 0);
     EXPECT_FALSE(marked("hiber"));
-    setMarker(env.appData, "hiber", false, 0);                     // already gone: ignored
-    setMarker({files, joinPath(env.appData.dir(), "nao existe")}, "x", true, 0);  // cannot write: ignored
+    setMarker(env.appData, "hiber", false, 0);  // already gone: ignored
+    setMarker({files, joinPath(env.appData.dir(), "nao existe")}, "x", true,
+              0);  // cannot write: ignored
 }
 
 #ifndef _WIN32

@@ -466,8 +466,9 @@ TEST_F(DriftAndRestore, APlantedCopyNamingAForeignKeyIsRefusedAndNothingIsWritte
               std::string::npos)
         << lines;
     EXPECT_EQ(lines.find("[OK]"), std::string::npos) << lines;
-    EXPECT_FALSE(reg.keyExists(HKLM, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File "
-                                     "Execution Options\\sethc.exe"));
+    EXPECT_FALSE(reg.keyExists(HKLM,
+                               "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File "
+                               "Execution Options\\sethc.exe"));
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_TRUE(fs::exists(copy + ".afastado-recusado"));
 
@@ -515,9 +516,10 @@ TEST_F(DriftAndRestore, ACopyThatCannotBeKeptIsSaidAtOnceAndOnRestore) {
     ASSERT_TRUE(shipped);
     fs::remove(fsPath(scripts->file(*shipped)));
     const std::string lines = run("jogos_on");
-    EXPECT_NE(lines.find("Aviso: os valores anteriores não puderam ser guardados (não encontrado); "
-                         "\\\"Restaurar como estava\\\" não vai estar disponível para este ajuste."),
-              std::string::npos)
+    EXPECT_NE(
+        lines.find("Aviso: os valores anteriores não puderam ser guardados (não encontrado); "
+                   "\\\"Restaurar como estava\\\" não vai estar disponível para este ajuste."),
+        std::string::npos)
         << lines;
     EXPECT_NE(run("restaurar_jogos")
                   .find("Nada para restaurar: os valores anteriores não foram guardados (não "

@@ -11,10 +11,10 @@
 
 #include "core/paths.hpp"
 #include "fakes/fake_clock.hpp"
-#include "fakes/std_files.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_system.hpp"
+#include "fakes/std_files.hpp"
 #include "monitor/api.hpp"
 #include "monitor/lhm.hpp"
 
@@ -367,7 +367,10 @@ class CausasTest : public ::testing::Test {
     Status toggleResult;
     fakes::StdFiles files;
     Causas causas{FontesCausas{
-        runner, clock, {files, pathText(dir)}, "C:\\Windows",
+        runner,
+        clock,
+        {files, pathText(dir)},
+        "C:\\Windows",
         [] {
             return std::vector<startup::StartupItem>{
                 {"Discord", "\"C:\\Apps\\Discord\\Update.exe\" --processStart x", "HKCU|Run", true},
@@ -555,7 +558,8 @@ TEST_F(CausasTest, AnEntryTheProgramCouldNotHaveWrittenIsNeverRestored) {
         {{"task", "", "", "", "", "", 0}, false},
         {{"task", "\\" + std::string(600, 'a'), "", "", "", "", 0}, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(bloqueioConfere(c.b), c.ours) << c.b.Tipo << " " << c.b.ID;
+    for (const auto& c : cases)
+        EXPECT_EQ(bloqueioConfere(c.b), c.ours) << c.b.Tipo << " " << c.b.ID;
 
     std::ofstream(dir / "bloqueados.json")
         << R"([{"tipo":"service","id":"RazVolta\" binPath= calc","antes":"auto","prog":"x"}])";
@@ -682,8 +686,9 @@ TEST_F(ApiTest, TheFirstSummaryTakesTwoSamplesAndLaterOnesNone) {
 TEST_F(ApiTest, KillRefusesTheProgramsAncestorsAndItsOwnTree) {
     const auto shell = table.start("explorer.exe", "C:\\Windows\\explorer.exe", 4, 2000);
     const auto launcher = table.start("Atalho.exe", "D:\\Atalho.exe", shell, 3000);
-    table.start("RAZ Edevuradov.exe", "D:\\RAZ Edevuradov.exe", launcher, FakeProcesses::kSelf);
-    table.start("msedge.exe", "C:\\Edge\\msedge.exe", FakeProcesses::kSelf);
+    table.start("RAZ Edevuradov.exe", "D:\\RAZ Edevuradov.exe", launcher,
+                fakes::FakeProcesses::kSelf);
+    table.start("msedge.exe", "C:\\Edge\\msedge.exe", fakes::FakeProcesses::kSelf);
     table.start("Outro.exe", "D:\\Outro.exe", 4);
     vigia.amostra(true);
     for (const char* name : {"atalho.exe", "MSEDGE.EXE", "RAZ Edevuradov.exe"})
@@ -694,7 +699,8 @@ TEST_F(ApiTest, KillRefusesTheProgramsAncestorsAndItsOwnTree) {
     EXPECT_TRUE(runner.commands().empty());
     EXPECT_EQ(api.kill("Outro.exe").dump(), R"({"ok":true})");
     std::map<std::string, bool> prot;
-    for (const auto& row : api.resumo()["top"]) prot[row["name"]] = row["prot"];
+    const auto summary = api.resumo();
+    for (const auto& row : summary["top"]) prot[row["name"]] = row["prot"];
     EXPECT_TRUE(prot.at("Atalho.exe"));
     EXPECT_FALSE(prot.at("Outro.exe"));
     EXPECT_EQ(prot.count("msedge.exe"), 0u);  // the own tree is not listed at all

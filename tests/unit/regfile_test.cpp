@@ -188,8 +188,8 @@ TEST_F(Shipped, ApplyFilesSetWhatTheStatusReads) {
     fakes::FakeRegistry unused;
     run::ScriptFolder scripts(files, pathText(dir), [] { return obf::scriptsArchive(); });
     actions::Registry registry;
-    actions::addCatalogue(registry,
-                          actions::Env{tools, scripts, unused, sys, params, clock, {files, pathText(dir)}});
+    actions::addCatalogue(
+        registry, actions::Env{tools, scripts, unused, sys, params, clock, {files, pathText(dir)}});
     std::size_t checked = 0;
     for (const auto& t : actions::kReportedTweaks) {
         const auto apply = registry.regFileOf(t.apply);

@@ -8,9 +8,9 @@
 #include "core/paths.hpp"
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_registry.hpp"
-#include "fakes/std_files.hpp"
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_system.hpp"
+#include "fakes/std_files.hpp"
 #include "status/status.hpp"
 
 namespace raz::status {

@@ -402,10 +402,11 @@ TEST_F(UpdateTest, ARenewedCertificateFromARenamedAuthorityIsTheSamePublisher) {
 TEST_F(UpdateTest, ARollbackThatFailsKeepsBothCopiesAndSaysWhere) {
     exeFiles.placeFails = "Acesso negado.";
     exeFiles.backFails = "O arquivo está em uso.";
-    EXPECT_EQ(applyError(), "não consegui gravar a versão nova (Acesso negado.) nem pôr a "
-                            "anterior de volta (O arquivo está em uso.); a versão anterior está "
-                            "em " +
-                                exePath + ".old e a nova em " + exePath + ".1.novo");
+    EXPECT_EQ(applyError(),
+              "não consegui gravar a versão nova (Acesso negado.) nem pôr a "
+              "anterior de volta (O arquivo está em uso.); a versão anterior está "
+              "em " +
+                  exePath + ".old e a nova em " + exePath + ".1.novo");
     EXPECT_EQ(disk.read(exePath + ".old"), running);
     EXPECT_EQ(disk.read(exePath + ".1.novo"), download->body);
     EXPECT_EQ(state.updateApplied.load(), 0);

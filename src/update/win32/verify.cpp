@@ -146,8 +146,9 @@ Result<Publisher> RealVerifier::check(const FileToCheck& f) {
     std::unique_lock<std::mutex> held(verdict->lock);
     if (!verdict->done.wait_for(held, std::chrono::milliseconds(kCheckMs),
                                 [&] { return verdict->result.has_value(); }))
-        return fail("a verificação do certificado demorou demais (sem acesso ao servidor de "
-                    "revogação)");
+        return fail(
+            "a verificação do certificado demorou demais (sem acesso ao servidor de "
+            "revogação)");
     return std::move(*verdict->result);
 }
 
@@ -162,8 +163,8 @@ Result<std::string> RealVerifier::fileVersion(const FileToCheck& f) {
         return winapi::win32::lastError();
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
-    if (!VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) ||
-        !fixed || length < sizeof(VS_FIXEDFILEINFO) || fixed->dwSignature != 0xFEEF04BD)
+    if (!VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || !fixed ||
+        length < sizeof(VS_FIXEDFILEINFO) || fixed->dwSignature != 0xFEEF04BD)
         return fail("sem informação de versão");
     return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
            std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +

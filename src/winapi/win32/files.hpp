@@ -27,7 +27,7 @@ class RealFiles final : public FileOps, public FileQueries {
     Status rename(const std::string& from, const std::string& to) override;
     Status makeFolder(const std::string& path) override;
     Result<Guard> lockDown(const std::string& path, bool top) override;  // lockdown.cpp
-    Result<bool> isLockedDown(const std::string& path) override;        // lockdown.cpp
+    Result<bool> isLockedDown(const std::string& path) override;         // lockdown.cpp
 
     std::optional<DirEntry> status(const std::string& path) override;
     Result<std::vector<DirEntry>> children(const std::string& folder, std::size_t limit) override;

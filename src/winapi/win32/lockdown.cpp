@@ -28,9 +28,9 @@ class TakeOver {
             return;
         want->Privileges[0].Attributes = want->Privileges[1].Attributes = SE_PRIVILEGE_ENABLED;
         DWORD size = sizeof before_;
-        adjusted_ = AdjustTokenPrivileges(token_.get(), FALSE, want, sizeof before_,
-                                          reinterpret_cast<TOKEN_PRIVILEGES*>(before_.data()),
-                                          &size) != 0;
+        adjusted_ =
+            AdjustTokenPrivileges(token_.get(), FALSE, want, sizeof before_,
+                                  reinterpret_cast<TOKEN_PRIVILEGES*>(before_.data()), &size) != 0;
     }
     ~TakeOver() {
         if (adjusted_)
@@ -103,10 +103,9 @@ BYTE aceFlags(bool top, bool folder) {
 }
 
 Handle openItself(const std::wstring& path, DWORD access) {
-    return Handle(CreateFileW(path.c_str(), access,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return Handle(CreateFileW(
+        path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 }  // namespace
