@@ -14,7 +14,6 @@ namespace raz::update {
 struct UpdateModule::Offline final : HttpClient, Verifier, ExeFiles {
     Result<HttpReply> get(const HttpGet&) override { return fail("sem rede"); }
     Result<Publisher> check(const FileToCheck&) override { return fail("sem verificação"); }
-    Result<std::string> fileVersion(const FileToCheck&) override { return fail("sem verificação"); }
     Result<std::unique_ptr<StagedExe>> stage(const std::string&, std::string_view) override {
         return fail("sem acesso ao disco");
     }

@@ -67,8 +67,6 @@ class Verifier {
     // signature is missing or does not verify, a certificate is revoked, or revocation cannot
     // be checked (offline).
     virtual Result<Publisher> check(const FileToCheck& file) = 0;
-    // The file version of the executable's version resource ("1.2.0.0").
-    virtual Result<std::string> fileVersion(const FileToCheck& file) = 0;
 };
 
 // A new executable written beside the running one and held open, so that nobody can change it

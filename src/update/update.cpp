@@ -35,6 +35,30 @@ Result<UpdateInfo> parseManifest(std::string_view body) {
     return info;
 }
 
+std::optional<std::string> exeVersion(std::string_view exe) {
+    // VS_VERSIONINFO: wLength, wValueLength, wType, then the key L"VS_VERSION_INFO" with its
+    // terminating zero, padding to a 32-bit boundary, then VS_FIXEDFILEINFO. The key's text
+    // may stand elsewhere too (this very function holds it): only a key followed by the fixed
+    // part's signature counts.
+    static constexpr char kKey[] = "V\0S\0_\0V\0E\0R\0S\0I\0O\0N\0_\0I\0N\0F\0O\0\0\0";
+    const std::string_view key(kKey, sizeof kKey - 1);
+    auto word = [&exe](std::size_t i) {
+        std::uint32_t v = 0;
+        for (int b = 3; b >= 0; --b) v = v << 8 | static_cast<unsigned char>(exe[i + b]);
+        return v;
+    };
+    for (auto at = exe.find(key); at != std::string_view::npos; at = exe.find(key, at + 1)) {
+        if (at < 6) continue;
+        std::size_t fixed = at + key.size();
+        fixed += (4 - (fixed - (at - 6)) % 4) % 4;
+        if (fixed + 16 > exe.size() || word(fixed) != 0xFEEF04BDu) continue;
+        const std::uint32_t ms = word(fixed + 8), ls = word(fixed + 12);
+        return std::to_string(ms >> 16) + "." + std::to_string(ms & 0xFFFF) + "." +
+               std::to_string(ls >> 16) + "." + std::to_string(ls & 0xFFFF);
+    }
+    return std::nullopt;
+}
+
 Result<std::string> executableOf(std::string data) {
     if (data.starts_with("MZ")) return data;
     auto zip = ZipArchive::open(data);
@@ -126,10 +150,11 @@ Status Updater::replace(const std::string& data, const std::string& versao) {
         return fail("a versão baixada foi assinada por outro editor (" + fresh->name +
                     "), não pelo editor deste programa; nada foi alterado");
     // Never back to an older build, and only the build the manifest announced.
-    auto version = d_.ports.verifier.fileVersion((*staged)->file());
+    const auto version = exeVersion(data);
     if (!version)
-        return fail("não consegui ler a versão do arquivo baixado (" + version.error().message +
-                    "); nada foi alterado");
+        return fail(
+            "não consegui ler a versão do arquivo baixado (sem informação de versão); "
+            "nada foi alterado");
     if (!versaoMaior(*version, kVersaoAtual))
         return fail("a versão baixada (" + *version + ") não é mais nova que esta (" +
                     std::string(kVersaoAtual) + "); nada foi alterado");

@@ -43,6 +43,11 @@ inline constexpr std::int64_t kCacheMs = 240000;
 // key whose value is not a text (or null) makes the manifest unreadable.
 Result<UpdateInfo> parseManifest(std::string_view body);
 
+// The file version of an executable's version resource ("1.2.0.0"): the VS_FIXEDFILEINFO of
+// its first VS_VERSION_INFO block; nullopt when it has none. Read from the bytes that are
+// checked and placed, never from the file again.
+std::optional<std::string> exeVersion(std::string_view exe);
+
 // Picks the executable out of a download: the data itself when it begins with "MZ", else the
 // first ".exe" entry of the ZIP archive it holds (empty when there is none).
 Result<std::string> executableOf(std::string data);

@@ -3,8 +3,10 @@
 // the executable, each of which can be made to fail.
 #pragma once
 
+#include <array>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "fakes/fake_files.hpp"
@@ -40,11 +42,29 @@ class FakeHttp final : public update::HttpClient {
 //   "REV:<publisher>;"  a signature whose certificate was revoked
 //   "OFF:<publisher>;"  a signature whose revocation cannot be checked (offline)
 //   neither             no signature
-// and, anywhere in its first 64 bytes, "VER:<version>;" for its version resource.
-inline std::string fakeExe(const std::string& marker, std::size_t size = update::kMinExeBytes) {
+// A version resource's block (VS_VERSIONINFO with its VS_FIXEDFILEINFO) saying a.b.c.d.
+inline std::string versionBlock(std::array<std::uint16_t, 4> v) {
+    std::string out(6, '\0');  // wLength, wValueLength, wType
+    for (const char ch : std::string("VS_VERSION_INFO")) out += {ch, '\0'};
+    out.append(2, '\0');
+    while (out.size() % 4) out += '\0';
+    auto dword = [&out](std::uint32_t x) {
+        for (int i = 0; i < 4; ++i) out += static_cast<char>(x >> (8 * i) & 0xFF);
+    };
+    dword(0xFEEF04BDu);
+    dword(0x00010000u);
+    dword(std::uint32_t(v[0]) << 16 | v[1]);
+    dword(std::uint32_t(v[2]) << 16 | v[3]);
+    return out;
+}
+
+// With a version, the bytes end in a version resource's block saying it.
+inline std::string fakeExe(const std::string& marker, std::size_t size = update::kMinExeBytes,
+                           std::optional<std::array<std::uint16_t, 4>> version = std::nullopt) {
     std::string s = "MZ" + marker;
-    if (s.size() < size) s.resize(size, '.');
-    return s;
+    const std::string tail = version ? versionBlock(*version) : "";
+    if (s.size() + tail.size() < size) s.resize(size - tail.size(), '.');
+    return s + tail;
 }
 
 class FakeVerifier final : public update::Verifier {
@@ -74,18 +94,6 @@ class FakeVerifier final : public update::Verifier {
         const std::string name = who.substr(0, by);
         return update::Publisher{name, "CN=" + name,
                                  by == std::string::npos ? "CN=Raiz" : "CN=" + who.substr(by + 1)};
-    }
-    Result<std::string> fileVersion(const update::FileToCheck& f) override {
-        const auto bytes = f.handle
-                               ? std::optional<std::string>(*static_cast<std::string*>(f.handle))
-                               : disk_.read(f.path);
-        if (!bytes) return fail("O sistema não pode encontrar o arquivo especificado.");
-        const auto head = bytes->substr(0, 64);
-        const auto at = head.find("VER:");
-        const auto end = head.find(';', at);
-        if (at == std::string::npos || end == std::string::npos)
-            return fail("sem informação de versão");
-        return head.substr(at + 4, end - at - 4);
     }
 
   private:

@@ -52,6 +52,20 @@ TEST(VersaoMaior, ComparesNumberByNumber) {
         EXPECT_EQ(versaoMaior(c.a, c.b), c.greater) << '"' << c.a << "\" > \"" << c.b << '"';
 }
 
+TEST(ExeVersion, IsTheFixedFileInfoOfTheFirstVersionBlock) {
+    EXPECT_EQ(exeVersion(fakeExe("", 4096, {{1, 2, 3, 4}})), "1.2.3.4");
+    EXPECT_EQ(exeVersion(fakeExe("x", 4096, {{65535, 0, 0, 65535}})), "65535.0.0.65535");
+    EXPECT_EQ(exeVersion(fakeExe("", 4096)), std::nullopt);
+    // Cut inside the fixed part, or a key without the fixed part's signature after it.
+    const std::string block = fakes::versionBlock({1, 2, 0, 0});
+    EXPECT_EQ(exeVersion("MZ" + block.substr(0, block.size() - 1)), std::nullopt);
+    std::string unsigned_ = "MZ" + block;
+    unsigned_[2 + 40] ^= 1;
+    EXPECT_EQ(exeVersion(unsigned_), std::nullopt);
+    // The key's text alone before the real block (as in this program's own bytes) is passed by.
+    EXPECT_EQ(exeVersion("MZ" + block.substr(6, 32) + "1.1.3" + block), "1.2.0.0");
+}
+
 TEST(Manifest, KeysWithoutCaseMissingOnesEmptyAndOnlyTextsAccepted) {
     auto m = parseManifest(R"({"VERSAO":"1.2.0","Url":"http://x/a.exe","notas":"n","extra":[1]})");
     ASSERT_TRUE(m);
@@ -172,7 +186,8 @@ class UpdateTest : public ::testing::Test {
         (void)disk.removeFile(exePath + ".old");
         exeFiles.writeFails = exeFiles.moveFails = exeFiles.placeFails = "";
         manifest = R"({"versao":"1.2.0","url":"http://dl/novo.exe","notas":"Melhorias"})";
-        download = HttpReply{200, "200 OK", fakeExe("SIG:RAZ Editora;VER:1.2.0.0;", 2 << 20), {}};
+        download =
+            HttpReply{200, "200 OK", fakeExe("SIG:RAZ Editora;", 2 << 20, {{1, 2, 0, 0}}), {}};
         exeFiles.backFails = "";
         exeFiles.exePath = exePath;
         http.answer = [this](const HttpGet& r) -> Result<HttpReply> {
@@ -306,29 +321,39 @@ TEST_F(UpdateTest, EveryFailureLeavesTheRunningExecutableAsItWas) {
          "a versão baixada não tem uma assinatura digital válida (o arquivo foi alterado depois de "
          "assinado); nada foi alterado"},
         {"another publisher",
-         [](UpdateTest& t) { t.download->body = fakeExe("SIG:Outra Editora;VER:1.2.0;", 2 << 20); },
+         [](UpdateTest& t) {
+             t.download->body = fakeExe("SIG:Outra Editora;", 2 << 20, {{1, 2, 0, 0}});
+         },
          "a versão baixada foi assinada por outro editor (Outra Editora), não pelo editor deste "
          "programa; nada foi alterado"},
         {"revoked certificate",
-         [](UpdateTest& t) { t.download->body = fakeExe("REV:RAZ Editora;VER:1.2.0;", 2 << 20); },
+         [](UpdateTest& t) {
+             t.download->body = fakeExe("REV:RAZ Editora;", 2 << 20, {{1, 2, 0, 0}});
+         },
          "a versão baixada não tem uma assinatura digital válida (certificado revogado); nada foi "
          "alterado"},
         {"revocation cannot be checked",
-         [](UpdateTest& t) { t.download->body = fakeExe("OFF:RAZ Editora;VER:1.2.0;", 2 << 20); },
+         [](UpdateTest& t) {
+             t.download->body = fakeExe("OFF:RAZ Editora;", 2 << 20, {{1, 2, 0, 0}});
+         },
          "a versão baixada não tem uma assinatura digital válida (não foi possível confirmar que "
          "o certificado não foi revogado (sem acesso ao servidor de revogação)); nada foi "
          "alterado"},
         {"an older build",
          [](UpdateTest& t) {
              t.manifest = R"({"versao":"1.0.0","url":"http://dl/velho.exe"})";
-             t.download->body = fakeExe("SIG:RAZ Editora;VER:1.0.0.0;", 2 << 20);
+             t.download->body = fakeExe("SIG:RAZ Editora;", 2 << 20, {{1, 0, 0, 0}});
          },
          "a versão baixada (1.0.0.0) não é mais nova que esta (1.1.3); nada foi alterado"},
         {"the same build",
-         [](UpdateTest& t) { t.download->body = fakeExe("SIG:RAZ Editora;VER:1.1.3.0;", 2 << 20); },
+         [](UpdateTest& t) {
+             t.download->body = fakeExe("SIG:RAZ Editora;", 2 << 20, {{1, 1, 3, 0}});
+         },
          "a versão baixada (1.1.3.0) não é mais nova que esta (1.1.3); nada foi alterado"},
         {"not the announced build",
-         [](UpdateTest& t) { t.download->body = fakeExe("SIG:RAZ Editora;VER:1.3.0.0;", 2 << 20); },
+         [](UpdateTest& t) {
+             t.download->body = fakeExe("SIG:RAZ Editora;", 2 << 20, {{1, 3, 0, 0}});
+         },
          "a versão baixada (1.3.0.0) não é a anunciada (1.2.0); nada foi alterado"},
         {"no version resource",
          [](UpdateTest& t) { t.download->body = fakeExe("SIG:RAZ Editora;", 2 << 20); },
@@ -359,7 +384,7 @@ TEST_F(UpdateTest, EveryFailureLeavesTheRunningExecutableAsItWas) {
 
 TEST_F(UpdateTest, AppliedUpdatePutsTheNewCopyInPlaceAndRestartsIntoIt) {
     // A ZIP whose executable sits in a folder, its name in capitals; an old ".old" goes first.
-    const std::string fresh = fakeExe("SIG:RAZ Editora;VER:1.2.0;", 3 << 20);
+    const std::string fresh = fakeExe("SIG:RAZ Editora;", 3 << 20, {{1, 2, 0, 0}});
     download->body = fakes::buildZip({{"LEIA-ME.txt", "notas"}, {"bin/NEW.EXE", fresh}});
     disk.file(exePath + ".old", "de uma atualização anterior");
 
@@ -395,7 +420,7 @@ TEST_F(UpdateTest, AppliedUpdatePutsTheNewCopyInPlaceAndRestartsIntoIt) {
 }
 
 TEST_F(UpdateTest, ARenewedCertificateFromARenamedAuthorityIsTheSamePublisher) {
-    download->body = fakeExe("SIG:RAZ Editora@Nova Autoridade;VER:1.2.0;", 2 << 20);
+    download->body = fakeExe("SIG:RAZ Editora@Nova Autoridade;", 2 << 20, {{1, 2, 0, 0}});
     EXPECT_EQ(applyError(), "ok");
 }
 
@@ -525,7 +550,7 @@ TEST_F(UpdateRoutesTest, OpenHandsOnlyWebAddressesToTheShell) {
 TEST_F(UpdateRoutesTest, ApplyAnswersOkOrTheError) {
     download = HttpReply{404, "404 Not Found", "", {}};
     EXPECT_EQ(call("/api/update/apply"), "{\"ok\":false,\"error\":\"download 404 Not Found\"}\n");
-    download = HttpReply{200, "200 OK", fakeExe("SIG:RAZ Editora;VER:1.2.0;", 2 << 20), {}};
+    download = HttpReply{200, "200 OK", fakeExe("SIG:RAZ Editora;", 2 << 20, {{1, 2, 0, 0}}), {}};
     EXPECT_EQ(call("/api/update/apply"), "{\"ok\":true}\n");
 }
 

@@ -24,9 +24,6 @@ class RealVerifier final : public Verifier {
   public:
     static constexpr unsigned kCheckMs = 45000;
     Result<Publisher> check(const FileToCheck& file) override;
-    // VS_FIXEDFILEINFO's file version, read through the held file's path (nobody can write
-    // it while it is held).
-    Result<std::string> fileVersion(const FileToCheck& file) override;
 };
 
 // The new executable is written to "<exe>.<random>.novo" beside the running one (same volume,

@@ -152,26 +152,6 @@ Result<Publisher> RealVerifier::check(const FileToCheck& f) {
     return std::move(*verdict->result);
 }
 
-Result<std::string> RealVerifier::fileVersion(const FileToCheck& f) {
-    auto path = winapi::win32::longPath(f.path);
-    if (!path) return fail("caminho inválido");
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(path->c_str(), &ignored);
-    if (size == 0 || size > (1u << 20)) return fail("sem informação de versão");
-    std::vector<std::uint8_t> info(size);
-    if (!GetFileVersionInfoW(path->c_str(), 0, size, info.data()))
-        return winapi::win32::lastError();
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT length = 0;
-    if (!VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || !fixed ||
-        length < sizeof(VS_FIXEDFILEINFO) || fixed->dwSignature != 0xFEEF04BD)
-        return fail("sem informação de versão");
-    return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
-           std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
-           std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
-           std::to_string(LOWORD(fixed->dwFileVersionLS));
-}
-
 void endProcess(int code) {
     ExitProcess(static_cast<UINT>(code));
 }

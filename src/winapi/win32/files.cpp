@@ -219,7 +219,11 @@ Result<std::optional<std::string>> RealFiles::readOwn(const std::string& path,
                                                       std::size_t maxBytes) {
     auto p = longPath(path);
     if (!p) return badText(path);
-    // Opened as itself: a link is refused below instead of being followed.
+    // The path's own attributes first (Wine shows a host link only there), then the handle's:
+    // opened as itself, a link is refused below instead of being followed.
+    const DWORD attrs = GetFileAttributesW(p->c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT))
+        return fail("o arquivo " + path + " não é um arquivo comum");
     Handle h(CreateFileW(p->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!h) {

@@ -115,6 +115,10 @@ Result<Guard> RealFiles::lockDown(const std::string& path, bool top) {
     if (!p) return fail("caminho inválido: " + path);
     auto who = grants();
     if (!who) return who.error();
+    // The path's own attributes first (Wine shows a host link only there), then the handle's.
+    const DWORD attrs = GetFileAttributesW(p->c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) return lastError();
+    if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) return Guard::Link;
     const TakeOver privileges;
     const Handle h = openItself(*p, READ_CONTROL | WRITE_DAC | WRITE_OWNER);
     if (!h) return lastError();

@@ -54,12 +54,20 @@ export function makeSigners() {
 // versions) says `version` ([major, minor, build, revision]).
 export function withVersion(file, version, to) {
   const bytes = Buffer.from(fs.readFileSync(file));
-  const at = bytes.indexOf(Buffer.from([0xbd, 0x04, 0xef, 0xfe]));
-  assert.ok(at > 0, 'no VS_FIXEDFILEINFO in the executable');
+  // The version block: the key L"VS_VERSION_INFO" (whose text also stands elsewhere in the
+  // program), padded to 32 bits from the block's start, then the fixed part's signature.
+  const key = Buffer.from('VS_VERSION_INFO\0', 'utf16le');
+  let fixed = -1;
+  for (let at = bytes.indexOf(key); at >= 6 && fixed < 0; at = bytes.indexOf(key, at + 1)) {
+    let f = at + key.length;
+    f += (4 - ((f - (at - 6)) % 4)) % 4;
+    if (bytes.readUInt32LE(f) === 0xfeef04bd) fixed = f;
+  }
+  assert.ok(fixed > 0, 'no VS_FIXEDFILEINFO in the executable');
   const [a, b, c, d] = version;
   for (const offset of [8, 16]) {
-    bytes.writeUInt32LE(((a << 16) | b) >>> 0, at + offset);
-    bytes.writeUInt32LE(((c << 16) | d) >>> 0, at + offset + 4);
+    bytes.writeUInt32LE(((a << 16) | b) >>> 0, fixed + offset);
+    bytes.writeUInt32LE(((c << 16) | d) >>> 0, fixed + offset + 4);
   }
   fs.writeFileSync(to, bytes);
   return to;
