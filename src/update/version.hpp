@@ -3,12 +3,10 @@
 
 #include <string_view>
 
-#include "raz_version.h"
-
 namespace raz::update {
 
-// Set once, in CMakeLists.txt's project().
-inline constexpr std::string_view kVersaoAtual = RAZ_VERSION;
+// Set once, in CMakeLists.txt's project() (see version.cpp).
+extern const std::string_view kVersaoAtual;
 
 // True when version a is greater than b: dotted numbers compared position by position, a
 // missing position or a part that is not a decimal integer read as 0 ("1.10" > "1.9",
