@@ -2,7 +2,7 @@
 // (deterministic tar inside gzip), both scrambled with the key tables of src/obf/keys.hpp,
 // and the icon stored plain. Also writes the icon group (.ico) for the resource script.
 // Usage: node pack-assets.mjs <root> <page.html> <out-dir>
-// Files are rewritten only when their content changes, so builds stay incremental.
+// Run by the build whenever one of its inputs changed (cmake/assets.cmake).
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -119,10 +119,6 @@ function cArray(name, bytes) {
     `const std::size_t ${name}Size = ${bytes.length};\n`;
 }
 
-function writeIfChanged(file, data) {
-  if (fs.existsSync(file) && Buffer.compare(fs.readFileSync(file), Buffer.from(data)) === 0) return;
-  fs.writeFileSync(file, data);
-}
 
 const keys = keysFromHeader();
 const page = fs.readFileSync(pageFile);
@@ -156,5 +152,5 @@ std::span<const std::uint8_t> storedScripts() { return {storedScriptsBytes, stor
 std::string_view iconPng() { return {reinterpret_cast<const char*>(iconBytes), iconBytesSize}; }
 }  // namespace raz::obf
 `;
-writeIfChanged(path.join(outDir, 'assets.cpp'), cpp);
-writeIfChanged(path.join(outDir, 'app.ico'), icoOf(pngs));
+fs.writeFileSync(path.join(outDir, 'assets.cpp'), cpp);
+fs.writeFileSync(path.join(outDir, 'app.ico'), icoOf(pngs));

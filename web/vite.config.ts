@@ -1,7 +1,6 @@
-// One self-contained page: the program embeds web/dist/index.html and serves it alone, so
+// One self-contained page: the program embeds the built index.html and serves it alone, so
 // every script and style is inlined and the policy in the page pins each by its hash.
 import { createHash } from 'node:crypto';
-import { readFileSync } from 'node:fs';
 import { defineConfig, type Plugin } from 'vite';
 import { viteSingleFile } from 'vite-plugin-singlefile';
 
@@ -45,7 +44,9 @@ function contentSecurityPolicy(): Plugin {
   };
 }
 
-const { version } = JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8')) as { version: string };
+// The build passes the version set in CMakeLists.txt's project().
+const version = process.env.RAZ_VERSION;
+if (!version) throw new Error('RAZ_VERSION is not set: the page is built by the CMake build');
 
 export default defineConfig({
   define: { __APP_VERSION__: JSON.stringify(version) },

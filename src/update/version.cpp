@@ -3,8 +3,12 @@
 #include <cstdint>
 
 #include "core/text.hpp"
+#include "raz_version.h"  // made by the build from project()
 
 namespace raz::update {
+
+constinit const std::string_view kVersaoAtual = RAZ_VERSION;
+
 namespace {
 
 // One part as a number: an optional sign and decimal digits, else 0. A value too large to

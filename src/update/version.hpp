@@ -5,7 +5,8 @@
 
 namespace raz::update {
 
-inline constexpr std::string_view kVersaoAtual = "1.1.3";
+// Set once, in CMakeLists.txt's project() (see version.cpp).
+extern const std::string_view kVersaoAtual;
 
 // True when version a is greater than b: dotted numbers compared position by position, a
 // missing position or a part that is not a decimal integer read as 0 ("1.10" > "1.9",
