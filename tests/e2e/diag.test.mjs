@@ -99,6 +99,58 @@ describe('the diagnosis in the test machine', () => {
     }
   });
 
+  // Every finding whose fix Wine can run: the finding shows, its fix runs as the page runs it,
+  // and the next diagnosis no longer has it.
+  test('each finding is gone once its own fix ran', async () => {
+    const runKey = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run';
+    const apps = ['Discord', 'Spotify', 'Steam', 'OneDrive'];
+    const cases = [
+      {
+        title: 'warn: Modo de Jogo do Windows desligado',
+        fix: 'gamedvr_on',
+        setUp: () => assert.equal(wine(['reg', 'add', 'HKCU\\Software\\Microsoft\\GameBar', '/v',
+          'AutoGameModeEnabled', '/t', 'REG_DWORD', '/d', '0', '/f']).status, 0),
+      },
+      {
+        title: 'warn: Plano de energia em modo economia',
+        fix: 'plano_on',
+        setUp: () => {
+          fs.rmSync(hostPath('C:\\raz-machine\\powercfg.json'), { force: true });
+          assert.equal(wine(['powercfg', '/setactive', 'a1841308-3541-4fab-bc81-f71556f20b4a']).status, 0);
+        },
+        tearDown: () => fs.rmSync(hostPath('C:\\raz-machine\\powercfg.json'), { force: true }),
+      },
+      {
+        title: /^warn: \d+ programa\(s\) na inicialização$/,
+        fix: 'startup_off',
+        setUp: () => {
+          for (const a of apps)
+            assert.equal(wine(['reg', 'add', runKey, '/v', a, '/t', 'REG_SZ', '/d', `C:\\Apps\\${a}.exe`, '/f']).status, 0);
+        },
+        tearDown: () => {
+          for (const a of apps) wine(['reg', 'delete', runKey, '/v', a, '/f']);
+          wine(['reg', 'delete', 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run', '/f']);
+        },
+      },
+    ];
+    const has = (list, t) => list.some((x) => (t instanceof RegExp ? t.test(x) : x === t));
+    useInventory(inventories.desktopNvidia);
+    for (const c of cases) {
+      c.setUp();
+      try {
+        assert.ok(has(titles(await diagnose()), c.title), `${c.title} before ${c.fix}`);
+        const res = await app.api('/api/run', { a: c.fix });
+        assert.equal(res.status, 200);
+        const events = await res.text();
+        assert.ok(!events.includes('"k":"err"'), events);
+        const after = titles(await diagnose());
+        assert.ok(!has(after, c.title), `${c.title} after ${c.fix}:\n${after.join('\n')}`);
+      } finally {
+        c.tearDown?.();
+      }
+    }
+  });
+
   test('the connection test measures the three loopback endpoints', async () => {
     const started = Date.now();
     const res = await app.api('/api/net', {}, { signal: AbortSignal.timeout(60_000) });
