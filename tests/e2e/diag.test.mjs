@@ -155,7 +155,6 @@ describe('the diagnosis in the test machine', () => {
         assert.ok(!events.includes('"k":"err"'), events);
         const now = titles(await diagnose());
         assert.ok(!has(now, c.title), `${c.title} after ${c.fix}:\n${now.join('\n')}`);
-        console.error(`# cleared by ${c.fix}`);
       } finally {
         await c.tearDown?.();
       }

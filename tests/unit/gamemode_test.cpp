@@ -40,6 +40,7 @@ class Tools final : public run::Runner {
     std::vector<std::string> schemes{kBalanced, kHigh, kSaver, kDaz};
     std::string active = kBalanced;
     std::set<std::string> killRefused;  // taskkill fails for these names
+    bool copyRefused = false;           // powercfg cannot copy a plan
     std::vector<std::string> asked;     // "program arg arg..."
 
     Status streamCmd(const run::Command& c, const run::Emitter&) override {
@@ -67,7 +68,7 @@ class Tools final : public run::Runner {
         if (program == "powercfg.exe" && !args.empty() && args[0] == "/duplicatescheme") {
             const bool builtIn =
                 args.size() >= 2 && (args[1] == kBalanced || args[1] == kHigh || args[1] == kSaver);
-            if (args.size() < 2 || args.size() > 3 || (!builtIn && !has(args[1])))
+            if (copyRefused || args.size() < 2 || args.size() > 3 || (!builtIn && !has(args[1])))
                 return run::exitStatusError(1);
             const std::string copy = args.size() == 3 ? args[2]
                                                       : "0000000" + std::to_string(schemes.size()) +
@@ -388,6 +389,7 @@ TEST_F(GameModeTest, ThePlanChosenWhenOursIsMissing) {
         std::string activeAfter;
         std::vector<std::string> schemesAfter;
         std::vector<std::string> oks;
+        bool copyRefused = false;
     };
     const std::vector<Case> cases = {
         {"ours there: ours",
@@ -406,13 +408,19 @@ TEST_F(GameModeTest, ThePlanChosenWhenOursIsMissing) {
          kDaz,
          {kBalanced, kDaz},
          {nenhum, ram, plano, ativo}},
-        {"ours cannot be made: said, and the plan stays", {}, kBalanced, {}, {nenhum, ram, ativo}},
+        {"ours cannot be made: said, and the plan stays",
+         {kBalanced},
+         kBalanced,
+         {kBalanced},
+         {nenhum, ram, ativo},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // Each case switches Game Mode on, off, and on again: no second plan is ever made.
         tools.schemes = c.schemes;
         tools.active = kBalanced;
+        tools.copyRefused = c.copyRefused;
         for (int run = 0; run < 2; ++run) {
             fs::remove(stateFile());
             tools.asked.clear();
@@ -426,11 +434,12 @@ TEST_F(GameModeTest, ThePlanChosenWhenOursIsMissing) {
             EXPECT_EQ(state(), record(kNow, kBoot, kBalanced));
             const bool copied =
                 std::find(tools.asked.begin(), tools.asked.end(), copia) != tools.asked.end();
-            EXPECT_EQ(copied, run == 0 && c.schemes.size() == 1u) << run;
-            if (c.activeAfter == kBalanced)
+            EXPECT_EQ(copied, c.schemes.size() == 1u && (run == 0 || c.copyRefused)) << run;
+            if (c.activeAfter == kBalanced) {
                 EXPECT_EQ(texts("out").back(),
                           "Não consegui ativar um plano de desempenho: o plano de energia ficou "
                           "como estava.");
+            }
             tools.active = kBalanced;
         }
     }
