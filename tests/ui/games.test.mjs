@@ -111,7 +111,7 @@ describe('the games screen', () => {
       await page.reload();
       const left = page.locator('section[aria-labelledby="sec-left"]');
       await left.locator('[data-game="cs2"]').waitFor();
-      assert.equal(await left.locator('h2').innerText(), 'Não encontrados, com ajuste ligado');
+      assert.equal(await left.locator('h2').textContent(), 'Não encontrados, com ajuste ligado');
       assert.match(await game('cs2').innerText(), /Não encontrado neste PC/);
       // Only the switch that still means something, on; nothing about graphics.
       assert.deepEqual(await game('cs2').locator('[data-switch]').evaluateAll((es) => es.map((e) => e.dataset.switch)), ['prio']);
