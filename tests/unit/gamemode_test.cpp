@@ -423,6 +423,7 @@ TEST_F(GameModeTest, ThePlanChosenWhenOursIsMissing) {
         tools.copyRefused = c.copyRefused;
         for (int run = 0; run < 2; ++run) {
             fs::remove(stateFile());
+            clock.advance(kNow * 1000 + 250 - clock.nowUnixMs());  // each run at the same time
             tools.asked.clear();
             lines.clear();
             ASSERT_TRUE(modoJogoOn(game(), emit()));
