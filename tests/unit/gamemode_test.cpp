@@ -436,8 +436,8 @@ TEST_F(GameModeTest, ThePlanChosenWhenOursIsMissing) {
             const bool copied =
                 std::find(tools.asked.begin(), tools.asked.end(), copia) != tools.asked.end();
             EXPECT_EQ(copied, c.schemes.size() == 1u && (run == 0 || c.copyRefused)) << run;
-            if (c.activeAfter == kBalanced) {
-                EXPECT_EQ(texts("out").back(),
+            if (const auto outs = texts("out"); c.activeAfter == kBalanced) {
+                EXPECT_EQ(outs.empty() ? std::string() : outs.back(),
                           "Não consegui ativar um plano de desempenho: o plano de energia ficou "
                           "como estava.");
             }
