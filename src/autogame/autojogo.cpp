@@ -1,5 +1,7 @@
 #include "autogame/autojogo.hpp"
 
+#include <utility>
+
 #include "core/text.hpp"
 #include "games/catalogue.hpp"
 
@@ -37,6 +39,7 @@ bool AutoJogo::ligado() const {
 
 void AutoJogo::definir(bool on) {
     const std::lock_guard<std::mutex> held(lock_);
+    if (on && !ligado_) religado_ = true;
     ligado_ = on;
 }
 
@@ -53,10 +56,13 @@ void AutoJogo::anotar(std::string texto) {
 }
 
 void AutoJogo::observar(const std::vector<std::string>& names) {
-    if (!ligado()) {
-        // Switched on again later, a game already running counts as one that appears.
-        antes_.clear();
-        return;
+    {
+        // The sampler hands nothing over while the option is off: the games seen before it
+        // went off are forgotten when it comes on again, so a game already running counts as
+        // one that appears.
+        const std::lock_guard<std::mutex> held(lock_);
+        if (!ligado_) return;
+        if (std::exchange(religado_, false)) antes_.clear();
     }
     const std::int64_t now = l_.clock.nowMs();
     std::set<std::string> agora;
@@ -76,7 +82,7 @@ void AutoJogo::observar(const std::vector<std::string>& names) {
         // A game starting while Game Mode is off switches it on; one that the player switched
         // off during a game stays off until a game starts again.
         if (apareceu && l_.modoJogoDesde() == 0) {
-            l_.executar("modo_jogo");
+            l_.executar(std::string(kModoJogoAuto));
             autoDesde_ = l_.modoJogoDesde();
             anotar(autoDesde_ != 0 ? "Modo Jogo ligado automaticamente"
                                    : "Não foi possível ligar o Modo Jogo");

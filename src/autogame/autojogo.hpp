@@ -27,6 +27,9 @@ namespace raz::autogame {
 inline constexpr std::int64_t kDesligarMs = 60'000;           // every game gone this long
 inline constexpr std::int64_t kIntervaloLimpezaMs = 300'000;  // between two purges
 inline constexpr std::size_t kMaxEventos = 20;
+// The action that switches Game Mode on for a game: "modo_jogo" without closing the game's
+// launcher. Added by this part of the program.
+inline constexpr std::string_view kModoJogoAuto = "modo_jogo_auto";
 
 struct Evento {
     std::int64_t quando = 0;  // Unix seconds
@@ -39,7 +42,7 @@ struct Ligacoes {
     Clock& clock;
     // Game Mode's "modojogo": Unix seconds since it went on, 0 while off.
     std::function<std::int64_t()> modoJogoDesde;
-    // Runs a registered action ("modo_jogo", "modo_jogo_off") to its end.
+    // Runs a registered action (kModoJogoAuto, "modo_jogo_off") to its end.
     std::function<void(const std::string& id)> executar;
     std::function<std::optional<winapi::MemStatus>()> memoria;
     std::function<Status()> liberarMemoria;
@@ -56,6 +59,7 @@ class AutoJogo {
     explicit AutoJogo(Ligacoes l) : l_(std::move(l)) {}
 
     bool ligado() const;
+    // Switched on from off, the games already running count as appearing at the next picture.
     void definir(bool on);
     // One picture's lower-case process names; called on one thread at a time.
     void observar(const std::vector<std::string>& names);
@@ -68,6 +72,7 @@ class AutoJogo {
     Ligacoes l_;
     mutable std::mutex lock_;  // the option and the list, read by the page
     bool ligado_ = false;
+    bool religado_ = false;  // switched on since the watch last looked
     std::deque<Evento> eventos_;
 
     // The watch's own state, touched only by observar().

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "actions/module.hpp"
+#include "actions/registry.hpp"
 #include "core/paths.hpp"
 #include "gamemode/gamemode.hpp"
 #include "monitor/vigia.hpp"
@@ -45,6 +46,7 @@ AutoGameModule::AutoGameModule(const Services& s, monitor::Vigia& vigia,
 }
 
 void AutoGameModule::join(Wiring& w) {
+    w.actions.add(std::string(kModoJogoAuto), {w.actions.use("modoJogoAuto")});
     w.routes.add("/api/auto", [this](const server::Request& req, server::Response& res) {
         const std::string on = req.param("on");
         server::ordered_json reply = server::ordered_json::object();

@@ -1,9 +1,11 @@
 #include "gamemode/gamemode.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "actions/tweaks.hpp"
 #include "core/paths.hpp"
+#include "games/catalogue.hpp"
 #include "monitor/procs.hpp"
 
 namespace raz::gamemode {
@@ -28,7 +30,27 @@ bool powercfg(const Maquina& m, std::vector<std::string> args) {
     return bool(m.runner.sysRun("powercfg.exe", std::move(args)));
 }
 
+// The plan Game Mode switches to: ours, else Windows' High performance, else ours made now the
+// way our plan script makes it (a copy of High performance under our fixed GUID, which Windows
+// can copy even where it hides that plan). A copy without a target would get a new GUID on
+// every run, and activating High performance's own GUID would still fail. "" when none.
+std::string planoDesempenho(const Maquina& m) {
+    const std::string daz(actions::kPlanoDaz);
+    const std::string alto(actions::kPlanoAltoDesempenho);
+    if (actions::planExists(m.runner, daz)) return daz;
+    if (actions::planExists(m.runner, alto)) return alto;
+    if (!powercfg(m, {"/duplicatescheme", alto, daz})) return {};
+    (void)powercfg(
+        m, {"/changename", daz, "DAZ Desempenho", "Alto desempenho para jogos - RAZ Edevuradov"});
+    return daz;
+}
+
 }  // namespace
+
+const std::array<std::string_view, 7> kLaunchers = {
+    "epicgameslauncher.exe", "eadesktop.exe",    "ea app.exe", "battle.net.exe", "upc.exe",
+    "ubisoftconnect.exe",    "galaxyclient.exe",
+};
 
 const std::array<std::string_view, 28> kProgramasPesados = {
     "onedrive.exe",       "teams.exe",
@@ -88,22 +110,44 @@ std::int64_t modoJogoDesde(const Maquina& m) {
     return l.valid ? l.state.Since : 0;
 }
 
-Status fecharProgramas(const Maquina& m, const Emitter& emit) {
+bool isLauncher(std::string_view name) {
+    return std::find(kLaunchers.begin(), kLaunchers.end(), name) != kLaunchers.end();
+}
+
+Status fecharPesados(const Maquina& m, const Emitter& emit, Launchers launchers) {
     const auto abertos = monitor::processosAbertos(m.procs, m.runner);
+    // A game of the catalogue running now may be one that ends with its launcher.
+    const bool jogoAberto =
+        launchers == Launchers::SemJogoAberto &&
+        std::any_of(games::gameTable().begin(), games::gameTable().end(),
+                    [&abertos](const games::Game& g) { return games::gameRunning(g, abertos); });
+    const bool fecharLaunchers = launchers == Launchers::SemJogoAberto && !jogoAberto;
     int fechados = 0;
+    std::string mantidos;
     for (const std::string_view name : kProgramasPesados) {
         if (!abertos.contains(std::string(name))) continue;
+        const std::string shown(name.substr(0, name.size() - 4));
+        if (isLauncher(name) && !fecharLaunchers) {
+            mantidos += (mantidos.empty() ? "" : ", ") + shown;
+            continue;
+        }
         m.marcarFechado(name);
         if (!m.runner.sysRun("taskkill.exe", {"/f", "/im", std::string(name)})) continue;
-        emit("out", "Fechado: " + std::string(name.substr(0, name.size() - 4)));
+        emit("out", "Fechado: " + shown);
         ++fechados;
     }
+    if (!mantidos.empty())
+        emit("out", "Mantido(s) aberto(s), porque o jogo pode fechar junto: " + mantidos);
     if (fechados > 0)
         emit("ok", "[OK] " + std::to_string(fechados) +
                        " programa(s) fechado(s). Eles voltam a abrir quando voce reiniciar o PC.");
     else
         emit("ok", "[OK] Nenhum programa pesado estava aberto.");
     return {};
+}
+
+Status fecharProgramas(const Maquina& m, const Emitter& emit) {
+    return fecharPesados(m, emit, Launchers::SemJogoAberto);
 }
 
 Status liberarRAM(const Maquina& m, const Emitter& emit) {
@@ -120,18 +164,18 @@ Status liberarRAM(const Maquina& m, const Emitter& emit) {
     return {};
 }
 
-Status modoJogoOn(const Maquina& m, const Emitter& emit) {
+Status ligarModoJogo(const Maquina& m, const Emitter& emit, Launchers launchers) {
     const std::string previous = actions::activePlan(m.runner);
-    (void)fecharProgramas(m, emit);
+    (void)fecharPesados(m, emit, launchers);
     if (auto r = liberarRAM(m, emit); !r)
         emit("out", "Não consegui liberar a RAM em cache: " + r.error().message);
 
-    std::string plan(actions::kPlanoDaz);
-    if (!actions::planExists(m.runner, actions::kPlanoDaz)) {
-        plan = actions::kPlanoAltoDesempenho;
-        if (!actions::planExists(m.runner, plan)) (void)powercfg(m, {"/duplicatescheme", plan});
-    }
-    if (powercfg(m, {"/setactive", plan})) emit("ok", "[OK] Plano de desempenho ativado");
+    if (const std::string plan = planoDesempenho(m);
+        !plan.empty() && powercfg(m, {"/setactive", plan}))
+        emit("ok", "[OK] Plano de desempenho ativado");
+    else
+        emit("out",
+             "Não consegui ativar um plano de desempenho: o plano de energia ficou como estava.");
 
     // Switched on again in the same session: the first switch's time and plan stay.
     const MjLoaded now = mjLoad(m.appData(), bootTime(m.clock, m.sys));
@@ -139,6 +183,14 @@ Status modoJogoOn(const Maquina& m, const Emitter& emit) {
         mjSave(m.appData(), {m.clock.nowUnix(), bootTime(m.clock, m.sys), previous});
     emit("ok", "[OK] Modo Jogo ativo. Bom jogo!");
     return {};
+}
+
+Status modoJogoOn(const Maquina& m, const Emitter& emit) {
+    return ligarModoJogo(m, emit, Launchers::SemJogoAberto);
+}
+
+Status modoJogoAuto(const Maquina& m, const Emitter& emit) {
+    return ligarModoJogo(m, emit, Launchers::Nunca);
 }
 
 Status modoJogoOff(const Maquina& m, const Emitter& emit) {

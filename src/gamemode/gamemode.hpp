@@ -23,6 +23,15 @@ inline constexpr std::size_t kMaxStateBytes = 4096;
 
 // The programs Game Mode closes, lower case.
 extern const std::array<std::string_view, 28> kProgramasPesados;
+// Those of them that are game launchers: many games end when their launcher ends.
+extern const std::array<std::string_view, 7> kLaunchers;
+bool isLauncher(std::string_view name);
+
+// When the launchers among the heavy programs are closed.
+enum class Launchers {
+    SemJogoAberto,  // only while no game of the catalogue is running (the player's own switch)
+    Nunca,          // never (Game Mode switched on by a game starting)
+};
 
 // The record of the state file.
 struct MjState {
@@ -52,10 +61,14 @@ void mjDelete(const appdata::AppData& folder);
 // The status value "modojogo": Since while on, 0 while off.
 std::int64_t modoJogoDesde(const Maquina& m);
 
-// Steps "fechar_bg", "liberar_ram", "modo_jogo" and "modo_jogo_off".
+// Steps "fechar_bg", "liberar_ram", "modo_jogo" and "modo_jogo_off"; modoJogoAuto is
+// "modo_jogo" for automatic Game Mode, which never closes a launcher.
+Status fecharPesados(const Maquina& m, const Emitter& emit, Launchers launchers);
 Status fecharProgramas(const Maquina& m, const Emitter& emit);
 Status liberarRAM(const Maquina& m, const Emitter& emit);
+Status ligarModoJogo(const Maquina& m, const Emitter& emit, Launchers launchers);
 Status modoJogoOn(const Maquina& m, const Emitter& emit);
+Status modoJogoAuto(const Maquina& m, const Emitter& emit);
 Status modoJogoOff(const Maquina& m, const Emitter& emit);
 
 }  // namespace raz::gamemode

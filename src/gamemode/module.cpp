@@ -28,6 +28,7 @@ void GameModeModule::join(Wiring& w) {
                                      {"fecharProgramas", fecharProgramas},
                                      {"liberarRAM", liberarRAM},
                                      {"modoJogoOn", modoJogoOn},
+                                     {"modoJogoAuto", modoJogoAuto},
                                      {"modoJogoOff", modoJogoOff}}) {
         w.actions.offer(name, [this, fn = step](const Emitter& emit) { return fn(m_, emit); });
     }

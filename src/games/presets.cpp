@@ -202,6 +202,13 @@ std::vector<std::string> Graphics::withBackup(std::vector<std::string> files) {
     return out;
 }
 
+bool Graphics::backupUsable(const std::string& file) {
+    const std::string backup = file + std::string(kBackupSuffix);
+    const auto entry = fs_.status(backup);
+    return entry && !entry->directory && !entry->reparsePoint &&
+           fs_.readFile(backup, kMaxConfigBytes).has_value();
+}
+
 Status Graphics::gfxApply(std::string_view id, const run::Emitter& emit) {
     const Game* game = gameByID(id);
     const GfxPreset* preset = game ? gfxPreset(game->id) : nullptr;
@@ -212,6 +219,14 @@ Status Graphics::gfxApply(std::string_view id, const run::Emitter& emit) {
     if (files.empty())
         return fail(
             "arquivo de configuração não encontrado. Abra o jogo uma vez, feche e tente de novo");
+    // A backup already there must be one we can put back: a folder, a link or an unreadable
+    // entry in its place would let the rewrite go ahead with no copy of the original.
+    for (const auto& f : files)
+        if (exists(f + std::string(kBackupSuffix)) && !backupUsable(f))
+            return fail(
+                "o backup " + fileName(f) + std::string(kBackupSuffix) +
+                " não é um arquivo que dê para restaurar. Nada foi alterado; mova ou apague "
+                "esse item e tente de novo");
     for (const auto& f : files) {
         auto text = fs_.readFile(f, kMaxConfigBytes);
         if (!text) return text.error();

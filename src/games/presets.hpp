@@ -58,6 +58,8 @@ class Graphics {
 
   private:
     bool exists(const std::string& path) { return fs_.status(path).has_value(); }
+    // The backup beside file is a regular file (no folder, no link) that reads whole.
+    bool backupUsable(const std::string& file);
 
     Discovery& d_;
     winapi::FileQueries& fs_;

@@ -105,8 +105,8 @@ Status Toggles::gameToggle(std::string_view id, std::string_view setting, bool o
         if (!next.empty()) {
             if (auto r = winapi::regSetString(reg_, Root::CurrentUser, kLayersKey, path, next); !r)
                 return r;
-        } else {
-            (void)reg_.delValue(Root::CurrentUser, kLayersKey, path);
+        } else if (auto r = reg_.delValue(Root::CurrentUser, kLayersKey, path); !r) {
+            return r;
         }
         emit("ok", on ? "[OK] Otimizações de tela cheia desativadas para o jogo"
                       : "[OK] Otimizações de tela cheia voltaram ao padrão");
@@ -119,24 +119,40 @@ Status Toggles::gameToggle(std::string_view id, std::string_view setting, bool o
             return r;
         emit("ok", "[OK] O jogo vai usar a placa de vídeo dedicada");
     } else {
-        (void)reg_.delValue(Root::CurrentUser, kGpuKey, path);
+        if (auto r = reg_.delValue(Root::CurrentUser, kGpuKey, path); !r) return r;
         emit("ok", "[OK] Escolha da placa de vídeo voltou para o automático");
     }
     return {};
 }
 
 Status Toggles::desfazerJogos(const run::Emitter& emit) {
+    int falhas = 0;
+    // Each setting that could not be undone is said, with the reason; the rest goes on.
+    auto conta = [&](const Status& r, const Game& game, std::string_view what) {
+        if (r) return;
+        ++falhas;
+        emit("err",
+             game.name + ": não consegui desfazer " + std::string(what) + ": " + r.error().message);
+    };
     const auto paths = d_.gamePaths();
     for (const auto& game : gameTable()) {
         if (auto it = paths->find(game.id); it != paths->end() && !game.noExePath) {
-            if (gpuOn(it->second)) (void)reg_.delValue(Root::CurrentUser, kGpuKey, it->second);
-            if (layersHas(it->second)) (void)gameToggle(game.id, "fso", false, discard);
+            if (gpuOn(it->second))
+                conta(reg_.delValue(Root::CurrentUser, kGpuKey, it->second), game,
+                      "a placa de vídeo dedicada");
+            if (layersHas(it->second))
+                conta(gameToggle(game.id, "fso", false, discard), game,
+                      "a otimização de tela cheia");
         }
         if (gfxPreset(game.id) && !gfx_.gfxBackups(game).empty())
-            (void)gfx_.gfxRestore(game.id, discard);
+            conta(gfx_.gfxRestore(game.id, discard), game, "os gráficos leves");
         for (const auto& exe : game.exes)
-            if (prioOn(exe)) (void)reg_.delKey(Root::LocalMachine, perfOptions(exe));
+            if (prioOn(exe))
+                conta(reg_.delKey(Root::LocalMachine, perfOptions(exe)), game,
+                      "a prioridade de CPU (" + exe + ")");
     }
+    if (falhas > 0)
+        return fail(std::to_string(falhas) + " ajuste(s) de jogos não puderam ser desfeitos");
     emit("ok", "[OK] Ajustes de cada jogo desfeitos");
     return {};
 }

@@ -35,7 +35,8 @@ class Toggles {
     // setting: "prio", "gpu" or "fso".
     Status gameToggle(std::string_view id, std::string_view setting, bool on,
                       const run::Emitter& emit);
-    // Every game's settings off and every preset restored; never fails.
+    // Every game's settings off and every preset restored. Each one that could not be undone
+    // is said and the rest goes on; then it fails naming how many there were.
     Status desfazerJogos(const run::Emitter& emit);
 
   private:

@@ -1,6 +1,8 @@
 // Game Mode that switches itself, in the test machine: the option on, the stand-in program
-// started as "cs2.exe" switches Game Mode on through the sampler; once it has been gone for a
-// minute Game Mode goes off again, and the activity list says so.
+// started as "cs2.exe" switches Game Mode on through the sampler and leaves the launchers
+// running; switched off and on again while the game runs, the option switches Game Mode on
+// again; once the game has been gone for a minute Game Mode goes off, and the activity list
+// says so.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -14,6 +16,21 @@ const powercfgState = path.join(driveC, 'raz-machine/powercfg.json');
 const option = () => path.join(appData(), 'autojogo.json');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Whether a program of the corner runs under this name: each Windows program of the prefix is a
+// host process whose command line is its Windows path.
+function running(name) {
+  const want = `\\raz-autogame\\${name}`.toLowerCase();
+  for (const pid of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(pid)) continue;
+    try {
+      if (fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').toLowerCase().split('\0')[0].endsWith(want)) return true;
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return false;
+}
+
 async function until(what, ok, ms) {
   const deadline = Date.now() + ms;
   for (;;) {
@@ -26,6 +43,7 @@ async function until(what, ok, ms) {
 describe('Game Mode that switches itself', () => {
   let app;
   let game;
+  const launchers = [];
   before(async () => {
     fs.rmSync(corner, { recursive: true, force: true });
     fs.rmSync(powercfgState, { force: true });
@@ -34,7 +52,8 @@ describe('Game Mode that switches itself', () => {
     app = await startApp();
   });
   after(async () => {
-    if (game && game.exitCode === null && game.signalCode === null) game.kill('SIGKILL');
+    for (const p of [game, ...launchers])
+      if (p && p.exitCode === null && p.signalCode === null) p.kill('SIGKILL');
     await app?.stop();
     fs.rmSync(corner, { recursive: true, force: true });
     fs.rmSync(powercfgState, { force: true });
@@ -58,14 +77,35 @@ describe('Game Mode that switches itself', () => {
     assert.equal((await app.api('/api/auto', { on: '1' }, { headers: { 'X-Token': 'x' } })).status, 403);
   });
 
-  test('a game switches Game Mode on, and off a minute after it ends', async () => {
-    assert.equal(await modojogo(), 0);
-    const exe = path.join(corner, 'cs2.exe');
+  const start = async (name) => {
     fs.mkdirSync(corner, { recursive: true });
-    fs.copyFileSync(path.join(build, 'machine/alive.exe'), exe);
-    game = spawn('wine', ['C:\\raz-autogame\\cs2.exe'], { env: wineEnv, stdio: 'ignore' });
+    fs.copyFileSync(path.join(build, 'machine/alive.exe'), path.join(corner, name));
+    const child = spawn('wine', [`C:\\raz-autogame\\${name}`], { env: wineEnv, stdio: 'ignore' });
+    await until(`${name} to run`, async () => running(name), 20_000);
+    return child;
+  };
+
+  test('a game switches Game Mode on, keeps its launchers, and Game Mode goes off a minute after it ends', async () => {
+    assert.equal(await modojogo(), 0);
+    // The game's launchers are open: many games end with them.
+    for (const name of ['EpicGamesLauncher.exe', 'upc.exe']) launchers.push(await start(name));
+    game = await start('cs2.exe');
     await until('Game Mode on', async () => (await modojogo()) > 0, 20_000);
     assert.deepEqual((await textos()).reverse(), ['Jogo detectado: CS2', 'Modo Jogo ligado automaticamente']);
+    await sleep(2000);
+    for (const name of ['EpicGamesLauncher.exe', 'upc.exe']) assert.ok(running(name), `${name} was closed`);
+
+    // The option switched off and on again while the game runs (Game Mode switched off by the
+    // player meanwhile): the running game counts as starting.
+    assert.deepEqual(await json('/api/auto', { on: '0' }), { on: false });
+    const off = await app.api('/api/run', { a: 'modo_jogo_off' });
+    assert.equal(off.status, 200);
+    await off.text();
+    assert.equal(await modojogo(), 0);
+    await sleep(4000);  // pictures taken while the option is off
+    assert.deepEqual(await json('/api/auto', { on: '1' }), { on: true });
+    await until('Game Mode on again', async () => (await modojogo()) > 0, 20_000);
+    assert.deepEqual((await textos()).slice(0, 2), ['Modo Jogo ligado automaticamente', 'Jogo detectado: CS2']);
 
     // The loader is the Windows program itself: ending it ends the game.
     const gone = new Promise((r) => game.on('exit', r));

@@ -3,11 +3,12 @@
 // chooses), the findings come back worst first, and the connection test measures the three
 // loopback endpoints that the tests serve.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import { inventories, useInventory } from './lib/inventories.mjs';
-import { hostPath, startApp, wine } from './lib/machine.mjs';
+import { hostPath, startApp, wine, wineEnv } from './lib/machine.mjs';
 import { serveNetEndpoints } from './lib/netends.mjs';
 
 const order = { bad: 0, warn: 1, info: 2, ok: 3 };
@@ -16,12 +17,16 @@ const keys = ['level', 'title', 'desc', 'steps', 'fix', 'fixL'];
 describe('the diagnosis in the test machine', () => {
   let app;
   let stopEndpoints;
+  let heartbeat;
 
   before(async () => {
     app = await startApp();
     stopEndpoints = await serveNetEndpoints();
+    // The window's heartbeat: the fixes below take the file past the program's start-up grace.
+    heartbeat = setInterval(() => app.api('/api/ping').catch(() => {}), 5000);
   });
   after(async () => {
+    clearInterval(heartbeat);
     await app?.stop();
     await stopEndpoints?.();
     fs.rmSync(hostPath('C:\\raz-machine\\inventory.txt'), { force: true });
@@ -96,6 +101,63 @@ describe('the diagnosis in the test machine', () => {
       assert.ok(t.some((x) => /programa\(s\) na inicialização|Nenhum app pesado/.test(x)), t.join('\n'));
       assert.ok(t.some((x) => x.includes('Otimização recomendada')), t.join('\n'));
       assert.ok(!t.some((x) => /Memória|Driver|Vídeo|disco|HD comum|Wi-Fi|bateria|VBS/.test(x)), t.join('\n'));
+    }
+  });
+
+  // Every finding whose fix Wine can run: the finding shows, its fix runs as the page runs it,
+  // and the next diagnosis no longer has it.
+  test('each finding is gone once its own fix ran', async () => {
+    // Wine's tools run without blocking, so that the heartbeat goes on meanwhile.
+    const w = (args) => new Promise((resolve) => {
+      const child = spawn('wine', args, { env: wineEnv, stdio: 'ignore' });
+      child.on('exit', (code) => resolve(code));
+    });
+    const runKey = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run';
+    const apps = ['Discord', 'Spotify', 'Steam', 'OneDrive'];
+    const cases = [
+      {
+        title: 'warn: Modo de Jogo do Windows desligado',
+        fix: 'gamedvr_on',
+        setUp: async () => assert.equal(await w(['reg', 'add', 'HKCU\\Software\\Microsoft\\GameBar', '/v',
+          'AutoGameModeEnabled', '/t', 'REG_DWORD', '/d', '0', '/f']), 0),
+      },
+      {
+        title: 'warn: Plano de energia em modo economia',
+        fix: 'plano_on',
+        setUp: async () => {
+          fs.rmSync(hostPath('C:\\raz-machine\\powercfg.json'), { force: true });
+          assert.equal(await w(['powercfg', '/setactive', 'a1841308-3541-4fab-bc81-f71556f20b4a']), 0);
+        },
+        tearDown: () => fs.rmSync(hostPath('C:\\raz-machine\\powercfg.json'), { force: true }),
+      },
+      {
+        title: /^warn: \d+ programa\(s\) na inicialização$/,
+        fix: 'startup_off',
+        setUp: async () => {
+          for (const a of apps)
+            assert.equal(await w(['reg', 'add', runKey, '/v', a, '/t', 'REG_SZ', '/d', `C:\\Apps\\${a}.exe`, '/f']), 0);
+        },
+        tearDown: async () => {
+          for (const a of apps) await w(['reg', 'delete', runKey, '/v', a, '/f']);
+          await w(['reg', 'delete', 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run', '/f']);
+        },
+      },
+    ];
+    const has = (list, t) => list.some((x) => (t instanceof RegExp ? t.test(x) : x === t));
+    useInventory(inventories.desktopNvidia);
+    for (const c of cases) {
+      await c.setUp();
+      try {
+        assert.ok(has(titles(await diagnose()), c.title), `${c.title} before ${c.fix}`);
+        const res = await app.api('/api/run', { a: c.fix });
+        assert.equal(res.status, 200);
+        const events = await res.text();
+        assert.ok(!events.includes('"k":"err"'), events);
+        const now = titles(await diagnose());
+        assert.ok(!has(now, c.title), `${c.title} after ${c.fix}:\n${now.join('\n')}`);
+      } finally {
+        await c.tearDown?.();
+      }
     }
   });
 

@@ -224,6 +224,30 @@ describe('cleanup and Game Mode', () => {
     assert.equal((await status(app)).modojogo, 0);
   });
 
+  test('without High performance in the list, modo_jogo makes our plan from it once and switches to it', async () => {
+    const daz = '4f52564f-0000-4000-8000-4f5256000001';
+    const schemes = () => JSON.parse(fs.readFileSync(powercfgState, 'utf8')).schemes.map((s) => s.guid);
+    fs.rmSync(powercfgState, { force: true });
+    fs.rmSync(stateFile(), { force: true });
+    // A PC with Modern Standby: Windows hides High performance.
+    assert.equal(wine(['powercfg', '/delete', high]).status, 0);
+    assert.deepEqual(schemes().sort(), [balanced, 'a1841308-3541-4fab-bc81-f71556f20b4a'].sort());
+    for (let round = 0; round < 2; ++round) {
+      const on = await run(app, 'modo_jogo');
+      assert.ok(oks(on).includes('[OK] Plano de desempenho ativado'), JSON.stringify(on));
+      assert.equal(activePlan(), daz);
+      // One plan added, under our GUID, on the first round only.
+      assert.equal(schemes().length, 3);
+      assert.ok(schemes().includes(daz));
+      const ours = JSON.parse(fs.readFileSync(powercfgState, 'utf8')).schemes.find((s) => s.guid === daz);
+      assert.equal(ours.name, 'DAZ Desempenho');
+      assert.deepEqual(oks(await run(app, 'modo_jogo_off')),
+        ['[OK] Plano de energia anterior restaurado', '[OK] Modo Jogo desativado']);
+      assert.equal(activePlan(), balanced);
+    }
+    fs.rmSync(powercfgState, { force: true });
+  });
+
   test('a state of another Windows session is off: modo_jogo overwrites it, modo_jogo_off deletes it and leaves the plan', async () => {
     const saver = 'a1841308-3541-4fab-bc81-f71556f20b4a';
     const stale = () => {

@@ -27,6 +27,13 @@ bool FakeRegistry::refused(const std::string& key) const {
     return false;
 }
 
+bool FakeRegistry::unchangeable(const std::string& key) const {
+    if (refused(key)) return true;
+    for (const auto& r : readOnly_)
+        if (key == r || key.starts_with(r + "\\")) return true;
+    return false;
+}
+
 std::optional<winapi::RegValue> FakeRegistry::query(winapi::Root root, std::string_view path,
                                                     std::string_view name) {
     if (winapi::hasNul(path) || winapi::hasNul(name)) return std::nullopt;
@@ -63,7 +70,7 @@ Status FakeRegistry::set(winapi::Root root, std::string_view path, std::string_v
     if (winapi::hasNul(path) || winapi::hasNul(name)) return winapi::nulTextError();
     std::lock_guard<std::mutex> hold(mu_);
     const auto k = norm(root, path);
-    if (refused(k)) return accessDenied();
+    if (unchangeable(k)) return accessDenied();
     // Every missing level is created.
     for (std::size_t pos = k.find('\\'); pos != std::string::npos; pos = k.find('\\', pos + 1))
         keys_[k.substr(0, pos)];
@@ -77,7 +84,7 @@ Status FakeRegistry::delValue(winapi::Root root, std::string_view path, std::str
     if (winapi::hasNul(path) || winapi::hasNul(name)) return winapi::nulTextError();
     std::lock_guard<std::mutex> hold(mu_);
     const auto k = norm(root, path);
-    if (refused(k)) return accessDenied();
+    if (unchangeable(k)) return accessDenied();
     auto it = keys_.find(k);
     if (it != keys_.end()) it->second.values.erase(lowerText(name));
     return {};
@@ -88,7 +95,7 @@ Status FakeRegistry::delKey(winapi::Root root, std::string_view path) {
     std::lock_guard<std::mutex> hold(mu_);
     const auto k = norm(root, path);
     if (k == norm(root, "")) return accessDenied();  // a root key cannot be deleted
-    if (refused(k)) return accessDenied();
+    if (unchangeable(k)) return accessDenied();
     if (keys_.find(k) == keys_.end()) return {};
     for (const auto& [other, _] : keys_)
         if (other.starts_with(k + "\\")) return accessDenied();  // Windows refuses subkeys
@@ -124,6 +131,11 @@ void FakeRegistry::setDword(winapi::Root root, std::string_view path, std::strin
 void FakeRegistry::refuse(winapi::Root root, std::string_view path) {
     std::lock_guard<std::mutex> hold(mu_);
     refused_.insert(norm(root, path));
+}
+
+void FakeRegistry::readOnly(winapi::Root root, std::string_view path) {
+    std::lock_guard<std::mutex> hold(mu_);
+    readOnly_.insert(norm(root, path));
 }
 
 bool FakeRegistry::keyExists(winapi::Root root, std::string_view path) const {

@@ -39,6 +39,9 @@ class FakeRegistry final : public winapi::Registry {
     // Every operation on this key (and below it) is refused: reads find nothing, writes and
     // deletes fail with "Acesso negado".
     void refuse(winapi::Root root, std::string_view path);
+    // This key (and below it) can be read, but writes and deletes fail with "Acesso negado"
+    // (a key whose permissions allow reading only).
+    void readOnly(winapi::Root root, std::string_view path);
     bool keyExists(winapi::Root root, std::string_view path) const;
 
   private:
@@ -51,8 +54,10 @@ class FakeRegistry final : public winapi::Registry {
     };
     static std::string norm(winapi::Root root, std::string_view path);
     bool refused(const std::string& key) const;
+    bool unchangeable(const std::string& key) const;
     std::map<std::string, Key> keys_;  // normalised full path -> key
     std::set<std::string> refused_;
+    std::set<std::string> readOnly_;
     mutable std::mutex mu_;
 };
 

@@ -1,8 +1,9 @@
 // powercfg.exe stand-in of the test machine (Wine has none). Keeps the power schemes, the
 // active scheme, the setting values of each scheme and the hibernate switch in
 // C:\raz-machine\powercfg.json (deleted = a fresh Windows with its three schemes), and answers
-// in the English forms that Windows prints. "/hibernate" also writes HibernateEnabled, as
-// Windows does, so the registry shows it.
+// in the English forms that Windows prints. "/duplicatescheme" copies under the target GUID, or
+// under a new one without a target, and prints the copy's line. "/hibernate" also writes
+// HibernateEnabled, as Windows does, so the registry shows it.
 #include <windows.h>
 
 #include <algorithm>
@@ -176,9 +177,20 @@ int setValue(json& state, const std::vector<std::string>& args, const char* whic
     return kStateFile.save(state) ? 0 : say("Unable to save the power settings.", 1);
 }
 
+// Windows keeps its own three schemes as templates: one deleted or hidden (as High performance
+// is on PCs with Modern Standby) can still be copied.
+const json* windowsScheme(const std::string& guid) {
+    static const json fresh = freshMachine();
+    for (const auto& s : fresh["schemes"])
+        if (s["guid"] == guid) return &s;
+    return nullptr;
+}
+
 int duplicate(json& state, const std::vector<std::string>& args) {
     if (args.empty() || args.size() > 2) return say(kBadArgs, 1);
-    const json* from = findScheme(state, resolveScheme(state, args[0]));
+    const std::string source = resolveScheme(state, args[0]);
+    const json* from = findScheme(state, source);
+    if (!from) from = windowsScheme(source);
     if (!from) return say(kNoScheme, 1);
     json copy = *from;
     copy["guid"] = args.size() == 2 ? lowerText(args[1]) : newGuid();

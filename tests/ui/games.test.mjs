@@ -9,8 +9,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { driveC, startApp } from '../e2e/lib/machine.mjs';
-import { artifactsDir, launch, openPage } from './lib/browser.mjs';
+import { driveC, regQuery, startApp, wine } from '../e2e/lib/machine.mjs';
+import { artifactsDir, launch, openPage, windowSize } from './lib/browser.mjs';
 
 const shots = artifactsDir();
 const shot = (page, name, fullPage = false) => page.screenshot({ path: path.join(shots, `${name}.png`), fullPage });
@@ -102,6 +102,36 @@ describe('the games screen', () => {
     assert.ok(lines.includes('[OK] Otimizações de tela cheia voltaram ao padrão'), lines.join('\n'));
     await page.locator('[data-game="ow2"] [data-switch="fso"] [aria-checked="false"]').waitFor();
     await clickAndWait(sw('ow2', 'prio'), 'g_ow2_prio_off');
+  });
+
+  test('a game no longer found whose CPU priority is still on shows its switch, which undoes it', async () => {
+    const key = 'HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\cs2.exe\\PerfOptions';
+    assert.equal(wine(['reg', 'add', key, '/v', 'CpuPriorityClass', '/t', 'REG_DWORD', '/d', '3', '/f']).status, 0);
+    try {
+      await page.reload();
+      const left = page.locator('section[aria-labelledby="sec-left"]');
+      await left.locator('[data-game="cs2"]').waitFor();
+      assert.equal(await left.locator('h2').textContent(), 'Não encontrados, com ajuste ligado');
+      assert.match(await game('cs2').innerText(), /Não encontrado neste PC/);
+      // Only the switch that still means something, on; nothing about graphics.
+      assert.deepEqual(await game('cs2').locator('[data-switch]').evaluateAll((es) => es.map((e) => e.dataset.switch)), ['prio']);
+      assert.equal(await sw('cs2', 'prio').getAttribute('aria-checked'), 'true');
+      assert.equal(await game('cs2').getByRole('button', { name: 'Gráficos leves' }).count(), 0);
+      assert.match(await page.locator('details.games-missing summary').innerText(), /Não encontrados neste PC \(13\)/);
+      await shot(page, 'jogos-nao-encontrado-com-ajuste', true);
+      await page.setViewportSize({ width: 900, height: 700 });
+      await shot(page, 'jogos-nao-encontrado-com-ajuste-900px', true);
+      await page.setViewportSize(windowSize);
+
+      const lines = await clickAndWait(sw('cs2', 'prio'), 'g_cs2_prio_off');
+      assert.ok(lines.includes('[OK] Prioridade de CPU voltou ao normal'), lines.join('\n'));
+      await left.waitFor({ state: 'detached' });
+      assert.equal(regQuery(key, 'CpuPriorityClass'), null);
+      assert.match(await page.locator('details.games-missing summary').innerText(), /Não encontrados neste PC \(14\)/);
+      assert.deepEqual(problems, []);
+    } finally {
+      wine(['reg', 'delete', key, '/f']);
+    }
   });
 
   test('light graphics keep a backup until restored', async () => {

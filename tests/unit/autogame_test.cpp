@@ -3,7 +3,10 @@
 // what the watch runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +36,7 @@ struct Maquina {
     AutoJogo watch{Ligacoes{clock, [this] { return desde; },
                             [this](const std::string& id) {
                                 executadas.push_back(id);
-                                if (id == "modo_jogo" && desde == 0) desde = clock.nowUnix();
+                                if (id == kModoJogoAuto && desde == 0) desde = clock.nowUnix();
                                 if (id == "modo_jogo_off") desde = 0;
                             },
                             [this] {
@@ -94,7 +97,8 @@ struct Caso {
 
 TEST(AutoJogo, Casos) {
     using V = std::vector<std::string>;
-    const V on{"modo_jogo"}, onOff{"modo_jogo", "modo_jogo_off"};
+    const std::string ligar(kModoJogoAuto);
+    const V on{ligar}, onOff{ligar, "modo_jogo_off"};
     const std::vector<Caso> casos = {
         {"um jogo aparece: liga uma vez", {"on", "+cs2.exe", "t30"}, on},
         {"o nome não diferencia maiúsculas", {"on", "+VALORANT-Win64-Shipping.exe"}, on},
@@ -119,7 +123,7 @@ TEST(AutoJogo, Casos) {
          on},
         {"desligado à mão: não volta no mesmo jogo",
          {"on", "+cs2.exe", "manual-", "t120", "+GTA5.exe"},
-         {"modo_jogo", "modo_jogo"}},
+         {ligar, ligar}},
         {"opção desligada: nada", {"+cs2.exe", "t3", "-cs2.exe", "t120"}, {}},
         {"opção ligada com o jogo aberto: liga", {"+cs2.exe", "t3", "on", "t3"}, on},
         {"opção desligada no meio do jogo: nada mais",
@@ -171,6 +175,61 @@ TEST(AutoJogo, AtividadeMaisRecentePrimeiroLimitadaA20) {
     const auto ultimos = m.watch.atividade();
     ASSERT_EQ(ultimos.size(), kMaxEventos);  // 4 + 6 x 3 made, the oldest 2 gone
     EXPECT_EQ(ultimos.back().texto, "Memória liberada: 300 MB");
+}
+
+// The program's own path: the sampler hands each picture to the delivery thread, which drops
+// the pictures taken while the option is off. Switched off and on again with the game still
+// running (Game Mode switched off by the player meanwhile), the game counts as appearing.
+TEST(AutoJogo, ReligadaComOJogoAbertoPelaEntregaDoAmostrador) {
+    fakes::FakeClock clock;
+    fakes::FakeProcesses procs;
+    monitor::Vigia vigia{procs, clock, "c:\\windows\\"};
+    std::mutex lock;
+    std::condition_variable mudou;
+    std::int64_t desde = 0;
+    std::vector<std::string> executadas;
+    AutoJogo watch{Ligacoes{clock,
+                            [&] {
+                                const std::lock_guard<std::mutex> held(lock);
+                                return desde;
+                            },
+                            [&](const std::string& id) {
+                                const std::lock_guard<std::mutex> held(lock);
+                                executadas.push_back(id);
+                                desde = id == kModoJogoAuto ? clock.nowUnix() : 0;
+                                mudou.notify_all();
+                            },
+                            [] { return std::optional<winapi::MemStatus>(); },
+                            []() -> Status { return {}; }}};
+    Entrega entrega{watch};
+    entrega.iniciar();
+    vigia.aoAmostrar([&](std::vector<std::string> names) { entrega.entregar(std::move(names)); });
+    // Samples until Game Mode has been switched on `vezes` times, for at most 20 seconds.
+    auto ligadoVezes = [&](std::size_t vezes) {
+        const auto ate = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::unique_lock<std::mutex> held(lock);
+        while (executadas.size() < vezes && std::chrono::steady_clock::now() < ate) {
+            held.unlock();
+            vigia.amostra(false);
+            held.lock();
+            mudou.wait_for(held, std::chrono::milliseconds(100));
+        }
+        return executadas;
+    };
+    const std::string ligar(kModoJogoAuto);
+
+    watch.definir(true);
+    procs.start("cs2.exe", "D:\\Jogos\\cs2.exe");
+    ASSERT_EQ(ligadoVezes(1), std::vector<std::string>{ligar});
+
+    watch.definir(false);
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        desde = 0;  // the player switched Game Mode off during the game
+    }
+    for (int i = 0; i < 3; ++i) vigia.amostra(false);
+    watch.definir(true);
+    EXPECT_EQ(ligadoVezes(2), (std::vector<std::string>{ligar, ligar}));
 }
 
 TEST(AutoJogo, OpcaoNoArquivo) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "actions/module.hpp"
 #include "actions/registry.hpp"
@@ -17,14 +20,20 @@
 #include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
 #include "fakes/fake_writes.hpp"
+#include "fakes/std_files.hpp"
 #include "games/discovery.hpp"
+#include "games/hz.hpp"
+#include "obf/obf.hpp"
+#include "restore/regfile.hpp"
 #include "run/scripts.hpp"
 #include "server/frame.hpp"
+#include "startup/module.hpp"
 #include "status/status.hpp"
 
 namespace raz::diag {
 namespace {
 
+namespace fs = std::filesystem;
 using fakes::FakeRunner;
 
 class DiagModuleTest : public ::testing::Test {
@@ -159,6 +168,156 @@ TEST_F(DiagModuleTest, EveryFixIdIsAnActionOfTheCatalogue) {
     actionsModule.join(wiring);
     for (auto id : {"reiniciar", "plano_on", "gamedvr_on", "startup_off", "recomendado"})
         EXPECT_TRUE(registry.stepsFor(id).has_value()) << id;
+}
+
+// The tools a fix runs, as far as their effect on what the diagnosis reads: reg.exe imports
+// the shipped file into the fake registry (through the program's own .reg reader), and
+// shutdown.exe restarts Windows (the tick count starts again). Everything else goes to the
+// scripted runner.
+class FixTools final : public run::Runner {
+  public:
+    FixTools(FakeRunner& inner, fakes::FakeRegistry& reg, fakes::FakeSystem& sys)
+        : inner_(inner), reg_(reg), sys_(sys) {}
+
+    Status streamCmd(const run::Command& c, const run::Emitter& emit) override {
+        if (c.program != "reg.exe" || c.args.size() != 2 || c.args[0] != "import")
+            return inner_.streamCmd(c, emit);
+        std::ifstream in(fsPath(c.args[1]), std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(in), {});
+        auto file = restore::readRegFile(bytes);
+        if (!file) return file.error();
+        for (const auto& k : file->keys)
+            if (k.remove) (void)reg_.delKey(k.root, k.path);
+        for (const auto& v : file->values) {
+            const Status r = v.remove ? reg_.delValue(v.root, v.key, v.name)
+                                      : reg_.set(v.root, v.key, v.name, v.type, v.data);
+            if (!r) return r;
+        }
+        emit("out", "A operação foi concluída com êxito.");
+        return {};
+    }
+    std::string outputOf(const run::Command& c) override { return inner_.outputOf(c); }
+    Status sysRun(const std::string& program, const std::vector<std::string>& args,
+                  std::chrono::milliseconds limit) override {
+        if (program == "shutdown.exe" && !args.empty() && args[0] == "/r") sys_.ticks = 60'000;
+        return inner_.sysRun(program, args, limit);
+    }
+
+  private:
+    FakeRunner& inner_;
+    fakes::FakeRegistry& reg_;
+    fakes::FakeSystem& sys_;
+};
+
+// A timer that never fires: the trial of the refresh rate is answered at once.
+struct NoTimer final : games::Timer {
+    void stop() override {}
+};
+
+// A fresh machine for one fix: the fakes, the shipped scripts on the real disk, and the parts
+// of the program that offer the fixes (the actions, the startup switches).
+struct FixMachine {
+    explicit FixMachine(const fs::path& dir) : dir_(dir) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        state.appDir = pathText(dir_);
+        sys.environment["SystemDrive"] = "C:";
+        desktop.displays = fakes::FakeDesktop::laptopAndMonitor();
+        actionsModule.join(wiring);
+        startupModule.join(wiring);
+    }
+    ~FixMachine() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::vector<Check> diagnose() {
+        status.invalidate();
+        return runDiag(realSources(services, status, discovery, &desktop));
+    }
+    bool has(std::string_view start) {
+        for (const auto& c : diagnose())
+            if (c.Title.starts_with(start)) return true;
+        return false;
+    }
+
+    fs::path dir_;
+    fakes::FakeSystem sys;
+    fakes::FakeRegistry reg;
+    FakeRunner inner;
+    FixTools tools{inner, reg, sys};
+    fakes::FakeSysParams params;
+    fakes::StdFiles disk;
+    fakes::FakeFiles files;
+    fakes::FakeClock clock;
+    fakes::FakeProcesses procs;
+    fakes::FakeDesktop desktop;
+    fakes::FakeWrites writes{files};
+    ProcessState state;
+    run::ScriptFolder scripts{disk, pathText(dir_ / "s"), [] { return obf::scriptsArchive(); }};
+    Services services{sys,   reg,     tools, params, disk,    clock,
+                      state, scripts, files, procs,  desktop, writes};
+    status::TweakStatus status{status::Sources{reg, tools, sys, clock, pathText(dir_)}};
+    games::Discovery discovery{
+        games::Sources{files, reg, [this](const std::string& n) { return sys.env(n); }, clock}};
+    actions::Registry registry;
+    server::Frame frame{state, clock, sys, {}};
+    server::Router router;
+    server::Routes routes{router, frame};
+    Wiring wiring{routes, registry, status};
+    actions::ActionsModule actionsModule{services};
+    startup::StartupModule startupModule{services};
+};
+
+// Every finding that offers a fix: the fix, applied as the page applies it, clears the finding
+// at the next diagnosis. (The power plan and the recommended bundle run batch files: they are
+// played in the test machine.)
+TEST(DiagFixes, EachFindingIsGoneOnceItsOwnFixRan) {
+    struct Case {
+        const char* title;  // how the finding's title starts
+        std::function<void(FixMachine&)> setUp;
+        const char* fix;  // an action id, or "hz" for the refresh-rate trial
+    };
+    const std::vector<Case> cases = {
+        {"Modo de Jogo do Windows desligado",
+         [](FixMachine& m) {
+             m.reg.setDword(winapi::Root::CurrentUser, "Software\\Microsoft\\GameBar",
+                            "AutoGameModeEnabled", 0);
+         },
+         "gamedvr_on"},
+        {"4 programa(s) na inicialização",
+         [](FixMachine& m) {
+             for (const char* app : {"Discord", "Spotify", "Steam", "OneDrive"})
+                 m.reg.setString(winapi::Root::CurrentUser,
+                                 "Software\\Microsoft\\Windows\\CurrentVersion\\Run", app,
+                                 std::string("C:\\Apps\\") + app + ".exe");
+         },
+         "startup_off"},
+        {"PC há 4 dias sem reiniciar", [](FixMachine& m) { m.sys.ticks = 4ull * 86'400'000 + 1; },
+         "reiniciar"},
+        {"Monitor em 60 Hz, mas aceita 75 Hz", [](FixMachine&) {}, "hz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        FixMachine m(fs::temp_directory_path() / "raz_diag_fixes");
+        ASSERT_TRUE(m.scripts.extract());
+        c.setUp(m);
+        ASSERT_TRUE(m.has(c.title));
+        if (std::string_view(c.fix) == "hz") {
+            games::HzTrial trial{m.desktop, [](std::int64_t, std::function<void()>) {
+                                     return std::unique_ptr<games::Timer>(new NoTimer);
+                                 }};
+            ASSERT_EQ(trial.handle("try")["ok"], true);
+            (void)trial.handle("keep");
+        } else {
+            const auto steps = m.registry.stepsFor(c.fix);
+            ASSERT_TRUE(steps);
+            for (const auto& step : *steps) {
+                const Status r = step.fn([](std::string_view, std::string_view) {});
+                ASSERT_TRUE(r) << r.error().message;
+            }
+        }
+        EXPECT_FALSE(m.has(c.title)) << c.fix;
+    }
 }
 
 }  // namespace

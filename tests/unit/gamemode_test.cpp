@@ -40,6 +40,7 @@ class Tools final : public run::Runner {
     std::vector<std::string> schemes{kBalanced, kHigh, kSaver, kDaz};
     std::string active = kBalanced;
     std::set<std::string> killRefused;  // taskkill fails for these names
+    bool copyRefused = false;           // powercfg cannot copy a plan
     std::vector<std::string> asked;     // "program arg arg..."
 
     Status streamCmd(const run::Command& c, const run::Emitter&) override {
@@ -58,11 +59,26 @@ class Tools final : public run::Runner {
                   std::chrono::milliseconds) override {
         note(program, args);
         if (program == "powercfg.exe" && args.size() == 2 && args[0] == "/setactive") {
-            if (std::find(schemes.begin(), schemes.end(), args[1]) == schemes.end())
-                return run::exitStatusError(1);
+            if (!has(args[1])) return run::exitStatusError(1);
             active = args[1];
             return {};
         }
+        // As Windows: a plan of its own can be copied even where it is hidden; the copy takes
+        // the target GUID, or a new one without a target.
+        if (program == "powercfg.exe" && !args.empty() && args[0] == "/duplicatescheme") {
+            const bool builtIn =
+                args.size() >= 2 && (args[1] == kBalanced || args[1] == kHigh || args[1] == kSaver);
+            if (copyRefused || args.size() < 2 || args.size() > 3 || (!builtIn && !has(args[1])))
+                return run::exitStatusError(1);
+            const std::string copy = args.size() == 3 ? args[2]
+                                                      : "0000000" + std::to_string(schemes.size()) +
+                                                            "-1111-4111-8111-111111111111";
+            if (has(copy)) return run::exitStatusError(1);
+            schemes.push_back(copy);
+            return {};
+        }
+        if (program == "powercfg.exe" && args.size() >= 3 && args[0] == "/changename")
+            return has(args[1]) ? Status{} : run::exitStatusError(1);
         if (program == "taskkill.exe" && args.size() == 3 && !killRefused.contains(args[2])) {
             bool any = false;
             for (const auto& p : procs_.snapshot())
@@ -73,6 +89,9 @@ class Tools final : public run::Runner {
     }
 
   private:
+    bool has(const std::string& scheme) const {
+        return std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
+    }
     void note(const std::string& program, const std::vector<std::string>& args) {
         std::string line = program;
         for (const auto& a : args) line += " " + a;
@@ -359,30 +378,153 @@ TEST_F(GameModeTest, StatusIsSinceWhileOnAndZeroAfterARestart) {
 }
 
 TEST_F(GameModeTest, ThePlanChosenWhenOursIsMissing) {
-    // Without our plan, High performance.
-    tools.schemes = {kBalanced, kHigh};
-    ASSERT_TRUE(modoJogoOn(game(), emit()));
-    EXPECT_EQ(tools.active, kHigh);
-    // Without either, High performance is asked for first; a plan that cannot be activated is
-    // silent and the state is still written.
-    fs::remove(stateFile());
-    clock.advance(kNow * 1000 + 250 - clock.nowUnixMs());
-    tools.schemes = {kBalanced};
-    tools.active = kBalanced;
+    const std::string nenhum = "[OK] Nenhum programa pesado estava aberto.";
+    const std::string ram = "[OK] RAM em cache liberada: 0 MB livres a mais";
+    const std::string plano = "[OK] Plano de desempenho ativado";
+    const std::string ativo = "[OK] Modo Jogo ativo. Bom jogo!";
+    const std::string copia = "powercfg.exe /duplicatescheme " + kHigh + " " + kDaz;
+    struct Case {
+        const char* name;
+        std::vector<std::string> schemes;
+        std::string activeAfter;
+        std::vector<std::string> schemesAfter;
+        std::vector<std::string> oks;
+        bool copyRefused = false;
+    };
+    const std::vector<Case> cases = {
+        {"ours there: ours",
+         {kBalanced, kHigh, kDaz},
+         kDaz,
+         {kBalanced, kHigh, kDaz},
+         {nenhum, ram, plano, ativo}},
+        {"High performance there: it",
+         {kBalanced, kHigh},
+         kHigh,
+         {kBalanced, kHigh},
+         {nenhum, ram, plano, ativo}},
+        // A PC that hides High performance: ours is made from it once, under our GUID.
+        {"neither: ours made from High performance",
+         {kBalanced},
+         kDaz,
+         {kBalanced, kDaz},
+         {nenhum, ram, plano, ativo}},
+        {"ours cannot be made: said, and the plan stays",
+         {kBalanced},
+         kBalanced,
+         {kBalanced},
+         {nenhum, ram, ativo},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case switches Game Mode on, off, and on again: no second plan is ever made.
+        tools.schemes = c.schemes;
+        tools.active = kBalanced;
+        tools.copyRefused = c.copyRefused;
+        for (int run = 0; run < 2; ++run) {
+            fs::remove(stateFile());
+            clock.advance(kNow * 1000 + 250 - clock.nowUnixMs());  // each run at the same time
+            tools.asked.clear();
+            lines.clear();
+            ASSERT_TRUE(modoJogoOn(game(), emit()));
+            EXPECT_EQ(tools.active, c.activeAfter);
+            EXPECT_EQ(tools.schemes, c.schemesAfter);
+            EXPECT_EQ(texts("ok"), c.oks);
+            // The plan before is read before anything changes it, and the state is written.
+            EXPECT_EQ(tools.asked.front(), "powercfg.exe /getactivescheme");
+            EXPECT_EQ(state(), record(kNow, kBoot, kBalanced));
+            const bool copied =
+                std::find(tools.asked.begin(), tools.asked.end(), copia) != tools.asked.end();
+            EXPECT_EQ(copied, c.schemes.size() == 1u && (run == 0 || c.copyRefused)) << run;
+            if (const auto outs = texts("out"); c.activeAfter == kBalanced) {
+                EXPECT_EQ(outs.empty() ? std::string() : outs.back(),
+                          "Não consegui ativar um plano de desempenho: o plano de energia ficou "
+                          "como estava.");
+            }
+            tools.active = kBalanced;
+        }
+    }
+}
+
+// Which heavy programs go: launchers never for a game that started (automatic Game Mode), and
+// for the player's own switch only while no game of the catalogue runs.
+TEST_F(GameModeTest, LaunchersStayWhileAGameMayDependOnThem) {
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        V running;
+        Launchers launchers;
+        V killed;
+        V kept;  // the line that names what stayed, or none
+    };
+    const V launchers{"EpicGamesLauncher.exe", "upc.exe", "Battle.net.exe"};
+    auto with = [&launchers](V more) {
+        more.insert(more.end(), launchers.begin(), launchers.end());
+        return more;
+    };
+    const std::string mantidos =
+        "Mantido(s) aberto(s), porque o jogo pode fechar junto: epicgameslauncher, battle.net, upc";
+    const std::vector<Case> cases = {
+        {"manual, no game: all go",
+         with({"OneDrive.exe"}),
+         Launchers::SemJogoAberto,
+         {"onedrive.exe", "epicgameslauncher.exe", "battle.net.exe", "upc.exe"},
+         {}},
+        {"manual, a game runs: launchers stay",
+         with({"OneDrive.exe", "FortniteClient-Win64-Shipping.exe"}),
+         Launchers::SemJogoAberto,
+         {"onedrive.exe"},
+         {mantidos}},
+        {"manual, FiveM runs: launchers stay",
+         with({"FiveM_GTAProcess.exe"}),
+         Launchers::SemJogoAberto,
+         {},
+         {mantidos}},
+        {"manual, only Minecraft's javaw: not a game",
+         {"javaw.exe", "upc.exe"},
+         Launchers::SemJogoAberto,
+         {"upc.exe"},
+         {}},
+        {"automatic, no game yet: launchers stay",
+         with({"OneDrive.exe"}),
+         Launchers::Nunca,
+         {"onedrive.exe"},
+         {mantidos}},
+        {"automatic, a game runs: launchers stay",
+         with({"cs2.exe", "Teams.exe"}),
+         Launchers::Nunca,
+         {"teams.exe"},
+         {mantidos}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& p : procs.snapshot()) procs.end(p.pid);
+        for (const auto& name : c.running) procs.start(name, "");
+        tools.asked.clear();
+        lines.clear();
+        closed.clear();
+        ASSERT_TRUE(fecharPesados(game(), emit(), c.launchers));
+        V killed;
+        for (const auto& a : tools.asked)
+            if (a.starts_with("taskkill.exe /f /im ")) killed.push_back(a.substr(20));
+        EXPECT_EQ(killed, c.killed);
+        EXPECT_EQ(closed, c.killed);  // the sampler hears only of those closed
+        V kept;
+        for (const auto& t : texts("out"))
+            if (t.starts_with("Mantido")) kept.push_back(t);
+        EXPECT_EQ(kept, c.kept);
+    }
+    // The steps: the player's "modo_jogo" and "fechar_bg" follow the first rule, automatic
+    // Game Mode the second.
+    for (const auto& p : procs.snapshot()) procs.end(p.pid);
+    procs.start("upc.exe", "");
     tools.asked.clear();
-    lines.clear();
+    ASSERT_TRUE(modoJogoAuto(game(), emit()));
+    EXPECT_TRUE(std::none_of(tools.asked.begin(), tools.asked.end(),
+                             [](const std::string& a) { return a.starts_with("taskkill"); }));
     ASSERT_TRUE(modoJogoOn(game(), emit()));
-    EXPECT_NE(
-        std::find(tools.asked.begin(), tools.asked.end(), "powercfg.exe /duplicatescheme " + kHigh),
-        tools.asked.end());
-    EXPECT_EQ(tools.active, kBalanced);
-    EXPECT_EQ(texts("ok"),
-              (std::vector<std::string>{"[OK] Nenhum programa pesado estava aberto.",
-                                        "[OK] RAM em cache liberada: 0 MB livres a mais",
-                                        "[OK] Modo Jogo ativo. Bom jogo!"}));
-    EXPECT_EQ(state(), record(kNow, kBoot, kBalanced));
-    // The plan before is read before anything changes it.
-    EXPECT_EQ(tools.asked.front(), "powercfg.exe /getactivescheme");
+    EXPECT_NE(std::find(tools.asked.begin(), tools.asked.end(), "taskkill.exe /f /im upc.exe"),
+              tools.asked.end());
 }
 
 TEST_F(GameModeTest, FecharProgramasClosesTheHeavyOnesItFinds) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <random>
 #include <regex>
 #include <thread>
@@ -346,6 +347,59 @@ TEST(Presets, AFailedBackupLeavesTheFileUntouched) {
     EXPECT_EQ(v.read(options + ".orvbak"), kOptions);
 }
 
+// Only a regular file that reads back counts as the backup: anything else in its place refuses
+// the application before any file is rewritten (here the second account's, so the first one
+// shows that nothing went ahead).
+TEST(Presets, ABackupThatCannotBePutBackRefusesTheApplication) {
+    struct Case {
+        const char* name;
+        std::function<void(World&, const std::string& backup)> plant;
+    };
+    const std::vector<Case> cases = {
+        {"a folder", [](World& w, const std::string& b) { w.fs.folder(b); }},
+        {"a junction to a folder",
+         [](World& w, const std::string& b) {
+             w.fs.folder("C:\\outra");
+             w.fs.link(b, "C:\\outra");
+         }},
+        {"a link to a file",
+         [](World& w, const std::string& b) {
+             w.fs.file("C:\\outro.txt", kCs2Video);
+             w.fs.link(b, "C:\\outro.txt", false);
+         }},
+        {"a dangling link",
+         [](World& w, const std::string& b) { w.fs.link(b, "C:\\nada", false); }},
+        {"a file too large to read back",
+         [](World& w, const std::string& b) {
+             w.fs.file(b, std::string(kMaxConfigBytes + 1, 'x'));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.steamWithTwoAccounts();
+        const std::string a = w.cs2File("111"), b = w.cs2File("222");
+        c.plant(w, b + ".orvbak");
+        const Status r = w.gfx.gfxApply("cs2", w.emit);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message,
+                  "o backup cs2_video.txt.orvbak não é um arquivo que dê para restaurar. Nada foi "
+                  "alterado; mova ou apague esse item e tente de novo");
+        EXPECT_EQ(w.read(a), kCs2Video);
+        EXPECT_EQ(w.read(b), kCs2Video);
+        EXPECT_FALSE(w.fs.exists(a + ".orvbak"));
+        EXPECT_EQ(w.writes.calls, std::vector<std::string>{});
+        EXPECT_EQ(w.lines, Lines{});
+    }
+    // A regular backup that reads back is kept and the application goes ahead.
+    World w;
+    w.steamWithTwoAccounts();
+    w.fs.file(w.cs2File("222") + ".orvbak", kCs2Video);
+    ASSERT_TRUE(w.gfx.gfxApply("cs2", w.emit));
+    EXPECT_EQ(w.count("write " + w.cs2File("222") + ".orvbak"), 0u);
+    EXPECT_NE(w.read(w.cs2File("222")), kCs2Video);
+}
+
 TEST(Presets, RefusalsAndTheirMessages) {
     World w;
     auto error = [&w](bool apply, const char* id) {
@@ -519,6 +573,48 @@ TEST(Toggles, GpuAndFullscreenByPathAndTheUndoOfEverything) {
     EXPECT_FALSE(w.toggles.prioOn("RainbowSix_Vulkan.exe"));
     EXPECT_EQ(w.read(w.cs2File("111")), kCs2Video);
     EXPECT_FALSE(w.fs.exists(w.cs2File("222") + ".orvbak"));
+}
+
+// Undoing every game's settings says each one that could not be undone, goes on with the rest,
+// and ends failing with how many there were: never "[OK]" after a failure.
+TEST(Toggles, TheUndoOfEverythingNamesWhatItCouldNotUndo) {
+    World w;
+    w.steamWithTwoAccounts();
+    w.fs.file(kCs2Exe);
+    w.reg.setString(Root::CurrentUser, kLayers, kCs2Exe, "~ HIGHDPIAWARE");
+    for (const char* s : {"gpu", "fso", "prio"})
+        ASSERT_TRUE(w.toggles.gameToggle("cs2", s, true, w.emit));
+    ASSERT_TRUE(w.toggles.gameToggle("r6", "prio", true, w.emit));
+    ASSERT_TRUE(w.gfx.gfxApply("cs2", w.emit));
+
+    w.reg.readOnly(Root::CurrentUser, kGpu);
+    w.reg.readOnly(Root::CurrentUser, kLayers);
+    // Windows refuses to delete a key that has a subkey.
+    w.reg.setDword(Root::LocalMachine, std::string(kIfeo) + R"(cs2.exe\PerfOptions\x)", "y", 1);
+    w.writes.failing.insert(lowerText(w.cs2File("111")));
+    w.lines.clear();
+    const Status r = w.toggles.desfazerJogos(w.emit);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "4 ajuste(s) de jogos não puderam ser desfeitos");
+    ASSERT_EQ(w.lines.size(), 4u);
+    const std::vector<std::string> starts = {
+        "CS2: não consegui desfazer a placa de vídeo dedicada: Acesso negado",
+        "CS2: não consegui desfazer a otimização de tela cheia: Acesso negado",
+        "CS2: não consegui desfazer os gráficos leves: ",
+        "CS2: não consegui desfazer a prioridade de CPU (cs2.exe): Acesso negado"};
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        EXPECT_EQ(w.lines[i].first, "err");
+        EXPECT_TRUE(w.lines[i].second.starts_with(starts[i])) << w.lines[i].second;
+    }
+    // What could be undone was.
+    EXPECT_FALSE(w.toggles.prioOn("RainbowSix.exe"));
+    EXPECT_TRUE(w.toggles.prioOn("cs2.exe"));
+
+    // The page's own switches fail the same way, without "[OK]".
+    w.lines.clear();
+    EXPECT_FALSE(w.toggles.gameToggle("cs2", "gpu", false, w.emit));
+    EXPECT_FALSE(w.toggles.gameToggle("cs2", "fso", false, w.emit));
+    EXPECT_EQ(w.lines, Lines{});
 }
 
 // ---------------------------------------------------------------- the refresh-rate trial

@@ -474,7 +474,7 @@ export const tasks: Task[] = [
   {
     id: 'fechar_bg',
     title: 'Fechar programas pesados',
-    desc: 'Fecha OneDrive, Teams, launchers e outros programas pesados que estejam abertos.',
+    desc: 'Fecha OneDrive, Teams, launchers e outros programas pesados que estejam abertos. Com um jogo aberto, os launchers ficam: o jogo pode fechar junto.',
   },
   {
     id: 'liberar_ram',

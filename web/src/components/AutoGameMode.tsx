@@ -55,8 +55,9 @@ export function AutoGameMode() {
         <div>
           <h2 id="ag-title">Modo Jogo automático</h2>
           <p class="ag-desc" id="ag-desc">
-            Liga o Modo Jogo quando um jogo conhecido abre e desliga um minuto depois que todos fecham. Um Modo Jogo ligado por você nunca é
-            desligado sozinho.
+            Liga o Modo Jogo quando um jogo conhecido abre e desliga um minuto depois que todos fecham. Ao ligar, fecha programas pesados em
+            segundo plano (como OneDrive, Teams, Dropbox e Overwolf), mas nunca os launchers (Epic, EA app, Battle.net, Ubisoft Connect e
+            GOG Galaxy): muitos jogos fecham junto com eles. Um Modo Jogo ligado por você nunca é desligado sozinho.
           </p>
         </div>
         <button

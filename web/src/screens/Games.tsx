@@ -103,7 +103,10 @@ function GameCard({ g, runner, reload }: { g: GameRow; runner: Runner; reload: (
   };
   const toggle = (s: (typeof settings)[number], on: boolean) =>
     run(`g_${g.id}_${s.key}_${on ? 'on' : 'off'}`, `${nameOf(g.id)}: ${on ? s.on : s.off}`);
-  const buttons = !g.gfx
+  // A game no longer found keeps only what can still be undone: its CPU priority, kept by
+  // executable name.
+  const shown = g.found ? settings : settings.filter((s) => s.key === 'prio');
+  const buttons = !g.found || !g.gfx
     ? []
     : g.gfxon
       ? [
@@ -118,34 +121,38 @@ function GameCard({ g, runner, reload }: { g: GameRow; runner: Runner; reload: (
       title={nameOf(g.id)}
       badge={g.gfxon && <span class="pill pill-on">Gráficos leves</span>}
       desc={
-        <>
-          Encontrado em <span class="game-path">{g.path}</span>
-        </>
+        g.found ? (
+          <>
+            Encontrado em <span class="game-path">{g.path}</span>
+          </>
+        ) : (
+          'Não encontrado neste PC, mas a prioridade alta de CPU dele continua ligada no Windows.'
+        )
       }
-      disabled={busy || (g.gfx && !g.gfxfound && !g.gfxon)}
+      disabled={busy || (g.found && g.gfx && !g.gfxfound && !g.gfxon)}
       attrs={{ 'data-game': g.id, 'data-gfx': !g.gfx ? 'none' : g.gfxon ? 'on' : g.gfxfound ? 'off' : 'missing', 'aria-busy': busy }}
       buttons={buttons}
     >
       <div class="switches">
-        {settings.map((s) => (
+        {shown.map((s) => (
           <Switch
             key={s.key}
             game={g.id}
             s={s}
             checked={g[s.key]}
             disabled={busy}
-            why={s.key !== 'prio' && folderOnly[g.id] ? `why-${g.id}` : undefined}
+            why={g.found && s.key !== 'prio' && folderOnly[g.id] ? `why-${g.id}` : undefined}
             onChange={(on) => void toggle(s, on)}
           />
         ))}
       </div>
-      {folderOnly[g.id] && (
+      {g.found && folderOnly[g.id] && (
         <p class="switch-why" id={`why-${g.id}`}>
           {folderOnly[g.id]}
         </p>
       )}
-      {g.gfx && g.gfxon && <p class="game-note">Backup das configurações salvo (.orvbak). A resolução não foi alterada.</p>}
-      {g.gfx && !g.gfxon && !g.gfxfound && (
+      {g.found && g.gfx && g.gfxon && <p class="game-note">Backup das configurações salvo (.orvbak). A resolução não foi alterada.</p>}
+      {g.found && g.gfx && !g.gfxon && !g.gfxfound && (
         <p class="game-note" data-testid="gfx-hint">
           Arquivo de configuração não encontrado: abra o jogo uma vez, feche e volte aqui.
         </p>
@@ -275,7 +282,9 @@ export function Games({ runner }: { runner: Runner }) {
   useEffect(() => void reload(), [reload]);
 
   const found = data?.games.filter((g) => g.found) ?? [];
-  const missing = data?.games.filter((g) => !g.found) ?? [];
+  // Games not found whose CPU priority is still set: shown with their switch, so it can be undone.
+  const leftOn = data?.games.filter((g) => !g.found && g.prio) ?? [];
+  const missing = data?.games.filter((g) => !g.found && !g.prio) ?? [];
   const display = data?.display;
   const busy = runner.busy !== null;
   // The refresh rate shows once the monitor could go higher, and stays through its trial and
@@ -329,6 +338,17 @@ export function Games({ runner }: { runner: Runner }) {
               ))}
             </div>
           )}
+        </section>
+      )}
+
+      {leftOn.length > 0 && (
+        <section aria-labelledby="sec-left">
+          <h2 id="sec-left">Não encontrados, com ajuste ligado</h2>
+          <div class="grid">
+            {leftOn.map((g) => (
+              <GameCard key={g.id} g={g} runner={runner} reload={() => void reload()} />
+            ))}
+          </div>
         </section>
       )}
 

@@ -133,8 +133,8 @@ function GameMode({ reading, runner }: { reading: Reading; runner: Runner }) {
           <Pill state={state} text={text} stale={stale} at={reading.at} />
         </div>
         <p class="gm-desc" id="gm-desc">
-          Fecha os programas pesados que ficam em segundo plano, libera a memória RAM em cache e liga o plano de energia de
-          desempenho. Ao desligar, o plano que estava antes volta.
+          Fecha os programas pesados que ficam em segundo plano (os launchers só quando nenhum jogo está aberto), libera a memória RAM
+          em cache e liga o plano de energia de desempenho. Ao desligar, o plano que estava antes volta.
         </p>
       </div>
       <button
