@@ -1,5 +1,6 @@
 #include "autogame/autojogo.hpp"
 
+#include "core/guard.hpp"
 #include "core/text.hpp"
 #include "games/catalogue.hpp"
 
@@ -135,7 +136,8 @@ void Entrega::iniciar() {
                 names = std::move(*pending_);
                 pending_.reset();
             }
-            watch_.observar(names);
+            // A picture whose handling throws is noted; the next one is handled as usual.
+            (void)semTerminar("Modo Jogo automático", [&] { watch_.observar(names); });
         }
     });
 }

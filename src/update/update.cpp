@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "core/guard.hpp"
 #include "core/text.hpp"
 #include "update/zip.hpp"
 #include "winapi/files.hpp"
@@ -135,7 +136,10 @@ Status Updater::replace(const std::string& data) {
     staged->reset();
 
     d_.state.updateApplied.store(1);
-    if (!restart_.joinable()) restart_ = std::thread([this, exePath] { restart(exePath); });
+    if (!restart_.joinable())
+        restart_ = std::thread([this, exePath] {
+            (void)semTerminar("reinício após a atualização", [&] { restart(exePath); });
+        });
     return {};
 }
 
@@ -152,10 +156,12 @@ OldExeCleaner::OldExeCleaner(winapi::FileOps& files, std::string exePath, Pause&
     : pause_(pause) {
     if (exePath.empty()) return;
     thread_ = std::thread([&files, &pause, old = exePath + ".old"] {
-        for (int i = 0; i < 10; ++i) {
-            if (!pause.wait(1000)) return;
-            if (files.removeFile(old)) return;  // removed, or nothing there
-        }
+        (void)semTerminar("remoção da versão antiga", [&] {
+            for (int i = 0; i < 10; ++i) {
+                if (!pause.wait(1000)) return;
+                if (files.removeFile(old)) return;  // removed, or nothing there
+            }
+        });
     });
 }
 
