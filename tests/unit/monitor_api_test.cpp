@@ -623,7 +623,9 @@ TEST_F(CausasTest, WhatIsAlreadyOffIsShownOffNotOfferedAndNeverBlocked) {
         if (c.ativo) {
             ASSERT_TRUE(r) << r.error().message;
             EXPECT_EQ(causas.bloqueados().size(), listed + 1);
-            if (*c.command) EXPECT_EQ(lines().back(), c.command);
+            if (*c.command) {
+                EXPECT_EQ(lines().back(), c.command);
+            }
             continue;
         }
         ASSERT_FALSE(r);

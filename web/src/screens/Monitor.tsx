@@ -146,6 +146,8 @@ export function Monitor() {
   // A restore or a forget waiting for its answer.
   const [acting, setActing] = useState(false);
   const [count, setCount] = useState<number | null>(null);
+  // Bumped by each restore, so that open causes are asked for again.
+  const [restored, setRestored] = useState(0);
   const alive = useRef(true);
 
   const loadBlocked = () => getBlocked().then((r) => alive.current && setBlocked(r.items), () => {});
@@ -369,7 +371,7 @@ export function Monitor() {
                     Esquecer
                   </button>
                 </div>
-                {open === v.name && <Causes volta={v} onBlocked={() => void loadBlocked()} say={setMsg} acting={acting} />}
+                {open === v.name && <Causes key={restored} volta={v} onBlocked={() => void loadBlocked()} say={setMsg} acting={acting} />}
               </li>
             ))}
           </ul>
@@ -399,6 +401,7 @@ export function Monitor() {
                     try {
                       const r = await unblock(i, b.prog);
                       setMsg(r.ok ? `Restaurado: ${b.nome}.` : `Não foi possível restaurar: ${r.error}`);
+                      if (r.ok) setRestored((n) => n + 1);
                     } catch (e) {
                       setMsg(`Não foi possível restaurar: ${errText(e)}`);
                     } finally {
