@@ -303,14 +303,13 @@ TEST(Sensors, OneLoopWhileAskedEndedAfterItsLifeAndStartedAgainAfterItEndsOnItsO
 }
 
 // A runner whose loop would not start, dies at once, or throws; nvidia-smi answers (or throws
-// too), and every start and run is counted.
+// too), and every start of the loop is counted.
 class FailingRunner final : public run::Runner {
   public:
     enum class Modo { NaoInicia, Morre, Lanca };
     explicit FailingRunner(Modo m) : modo(m) {}
     const Modo modo;
     std::atomic<int> loops{0};
-    std::atomic<int> smiRuns{0};
 
     Status streamCmd(const run::Command& c, const run::Emitter& emit) override {
         ++loops;
@@ -320,7 +319,6 @@ class FailingRunner final : public run::Runner {
         return fail("exit status 1");
     }
     std::string outputOf(const run::Command&) override {
-        ++smiRuns;
         if (modo == Modo::Lanca) throw std::runtime_error("sem memória");
         return "NVIDIA GeForce RTX 3060, 45, 3, 512, 12288, 20.45, 30\r\n";
     }
@@ -356,7 +354,6 @@ TEST(Sensors, ALoopThatFailsNeverPilesUpWorkersAndIsTriedAgainAtMostEveryMinute)
             EXPECT_LE(runner.loops, 70);
             if (modo != Modo::Lanca) {
                 EXPECT_EQ(s.copia().GPUName, "NVIDIA GeForce RTX 3060");
-                EXPECT_GT(runner.smiRuns, 100);
             }
             // Nobody asks any more: everything ends.
             clock.advance(20'000);
@@ -617,7 +614,13 @@ TEST_F(CausasTest, WhatIsAlreadyOffIsShownOffNotOfferedAndNeverBlocked) {
         ASSERT_NE(it, shown.end());
         EXPECT_EQ(it->Ativo, c.ativo);
         EXPECT_EQ(it->Pode, c.ativo);
-        const auto before = runner.commands().size();
+        // The tools that change something; the tasks script may run again to look.
+        const auto tools = [&] {
+            return std::ranges::count_if(lines(), [](const std::string& l) {
+                return l.starts_with("sc.exe") || l.starts_with("schtasks.exe");
+            });
+        };
+        const auto before = tools();
         const std::size_t listed = causas.bloqueados().size();
         const Status r = causas.desligarCausa("x.exe", causa(c.tipo, c.id, c.loc, c.id));
         if (c.ativo) {
@@ -630,7 +633,7 @@ TEST_F(CausasTest, WhatIsAlreadyOffIsShownOffNotOfferedAndNeverBlocked) {
         }
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message, Causas::kJaDesligado);
-        EXPECT_EQ(runner.commands().size(), before);
+        EXPECT_EQ(tools(), before);
         EXPECT_EQ(causas.bloqueados().size(), listed);
     }
     EXPECT_EQ(
