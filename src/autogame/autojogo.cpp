@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/guard.hpp"
 #include "core/text.hpp"
 #include "games/catalogue.hpp"
 
@@ -141,7 +142,8 @@ void Entrega::iniciar() {
                 names = std::move(*pending_);
                 pending_.reset();
             }
-            watch_.observar(names);
+            // A picture whose handling throws is noted; the next one is handled as usual.
+            (void)semTerminar("Modo Jogo automático", [&] { watch_.observar(names); });
         }
     });
 }

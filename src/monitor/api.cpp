@@ -182,8 +182,8 @@ ojson MonitorApi::blocked() {
     return ojson{{"items", listOrEmpty(f_.causas.bloqueados())}};
 }
 
-ojson MonitorApi::unblock(std::string_view i) {
-    const Status r = f_.causas.religarBloqueio(indice(i));
+ojson MonitorApi::unblock(std::string_view i, std::string_view prog) {
+    const Status r = f_.causas.religarBloqueio(indice(i), prog);
     if (r && f_.invalidateStatus) f_.invalidateStatus();
     return okReply(r);
 }
@@ -217,7 +217,7 @@ void MonitorApi::registrar(server::Routes& routes) {
     routes.add("/api/monitor/blocked",
                [this](const Request&, Response& res) { server::writeJSON(res, blocked()); });
     routes.add("/api/monitor/unblock", [this](const Request& req, Response& res) {
-        server::writeJSON(res, unblock(req.param("i")));
+        server::writeJSON(res, unblock(req.param("i"), req.param("prog")));
     });
     routes.add("/api/monitor/clear", [this](const Request& req, Response& res) {
         server::writeJSON(res, clear(req.param("name")));

@@ -79,7 +79,8 @@ class MonitorApi {
     nlohmann::ordered_json kill(std::string_view name);
     nlohmann::ordered_json block(const Causa& cause, std::string_view prog);
     nlohmann::ordered_json blocked();
-    nlohmann::ordered_json unblock(std::string_view i);
+    // Entry i; with prog given, only when entry i is that program's ("item não encontrado").
+    nlohmann::ordered_json unblock(std::string_view i, std::string_view prog = {});
     nlohmann::ordered_json clear(std::string_view name);
 
     // Adds the eight routes.

@@ -37,10 +37,18 @@ std::vector<const nlohmann::json*> itemsOf(const nlohmann::json& o, const char* 
 
 // The start mode's word in sc.exe: what "antes" records.
 std::string modoSc(std::string_view start, bool delayed) {
+    if (start == "Boot") return "boot";
+    if (start == "System") return "system";
     if (start == "Auto") return delayed ? "delayed-auto" : "auto";
     if (start == "Manual") return "demand";
     if (start == "Disabled") return "disabled";
     return {};
+}
+
+// A service that starts by itself; one on demand or disabled is already off, and blocking it
+// would only raise its start mode.
+bool iniciaSozinho(std::string_view start) {
+    return start == "Auto" || start == "Boot" || start == "System";
 }
 
 std::string fraseModo(std::string_view start) {
@@ -175,20 +183,22 @@ std::vector<Causa> Causas::porQueVolta(std::string_view name, std::string_view p
     for (const auto& e : f_.listStartup ? f_.listStartup() : std::vector<startup::StartupItem>{}) {
         if (!matches(e.cmd) && lowerText(semExtensao(e.name)) != base) continue;
         out.push_back({"startup", e.name, e.loc, "Abre junto com o Windows (" + e.name + ")", e.cmd,
-                       e.enabled, true});
+                       e.enabled, e.enabled});
     }
     const TarefasServicos ts = carregarTarefasServicos();
     for (const auto& t : ts.tarefas) {
         if (!matches(t.Exec) && !matches(t.Args)) continue;
+        const bool ativa = !equalsNoCase(t.State, "Disabled");
         out.push_back({"task", t.TaskPath + t.TaskName, "", "Tarefa agendada: " + t.TaskName,
-                       descGatilhos(t.Gatilhos), !equalsNoCase(t.State, "Disabled"),
-                       !t.TaskPath.starts_with("\\Microsoft\\Windows\\")});
+                       descGatilhos(t.Gatilhos), ativa,
+                       ativa && !t.TaskPath.starts_with("\\Microsoft\\Windows\\")});
     }
     for (const auto& s : ts.servicos) {
         if (!matches(s.Path)) continue;
+        const bool ativo = iniciaSozinho(s.Start);
         out.push_back({"service", s.Name, "", "Serviço: " + s.Display,
-                       "Início " + fraseModo(s.Start), s.Start == "Auto",
-                       !ehDoWindows(f_.systemRoot, s.Path)});
+                       "Início " + fraseModo(s.Start), ativo,
+                       ativo && !ehDoWindows(f_.systemRoot, s.Path)});
     }
     return out;
 }
@@ -267,17 +277,26 @@ Status rodarComSaida(run::Runner& runner, const run::Command& command) {
 }
 
 Status Causas::desligarCausa(std::string_view prog, const Causa& cause) {
+    // What is already off is left alone: "blocking" it would record a start to undo that never
+    // was, and for a service "start= demand" would make a disabled one startable again.
     std::string antes;
     if (cause.Tipo == "task") {
+        for (const auto& t : carregarTarefasServicos().tarefas)
+            if (t.TaskPath + t.TaskName == cause.ID && equalsNoCase(t.State, "Disabled"))
+                return fail(kJaDesligado);
         if (auto r = rodarComSaida(
                 f_.runner,
                 run::hidden("schtasks.exe", {"/change", "/tn", cause.ID, "/disable"}, kFerramenta));
             !r)
             return fail("o Windows não deixou desativar a tarefa: " + r.error().message);
     } else if (cause.Tipo == "service") {
-        antes = "auto";
+        // Only a service known to start by itself is lowered, and "antes" is what it was.
         for (const auto& s : carregarTarefasServicos().servicos)
-            if (s.Name == cause.ID) antes = modoSc(s.Start, s.Delayed);
+            if (s.Name == cause.ID) {
+                if (!iniciaSozinho(s.Start)) return fail(kJaDesligado);
+                antes = modoSc(s.Start, s.Delayed);
+            }
+        if (antes.empty()) return fail("serviço não encontrado");
         if (auto r = rodarComSaida(
                 f_.runner,
                 run::hidden("sc.exe", {"config", cause.ID, "start=", "demand"}, kFerramenta));
@@ -285,6 +304,10 @@ Status Causas::desligarCausa(std::string_view prog, const Causa& cause) {
             return fail("o Windows não deixou mudar o serviço: " + r.error().message);
     } else if (cause.Tipo == "startup") {
         if (!f_.toggleStartup) return fail("não dá pra desligar isso");
+        if (f_.listStartup)
+            for (const auto& e : f_.listStartup())
+                if (e.name == cause.ID && e.loc == cause.Loc && !e.enabled)
+                    return fail(kJaDesligado);
         if (auto r = f_.toggleStartup(cause.ID, cause.Loc, false); !r) return r;
     } else {
         return fail("não dá pra desligar isso");
@@ -302,7 +325,7 @@ Status Causas::desligarCausa(std::string_view prog, const Causa& cause) {
     return saved;
 }
 
-Status Causas::religarBloqueio(std::int64_t i) {
+Status Causas::religarBloqueio(std::int64_t i, std::string_view prog) {
     {
         const std::lock_guard<std::mutex> held(blockedLock_);
         auto list = bloqLoad().itens;
@@ -313,6 +336,8 @@ Status Causas::religarBloqueio(std::int64_t i) {
             return fail(
                 "este item da lista de bloqueios não foi gravado pelo programa; nada foi "
                 "mudado");
+        // The page names the program too: an entry that moved (restored twice) is not touched.
+        if (!prog.empty() && b.Prog != prog) return fail("item não encontrado");
         Status r;
         if (b.Tipo == "task") {
             r = f_.runner.sysRun("schtasks.exe", {"/change", "/tn", b.ID, "/enable"}, kFerramenta);

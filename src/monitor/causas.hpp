@@ -1,6 +1,7 @@
 // Why a program comes back: the startup entries, scheduled tasks and services that start it,
-// and the blocking of one of them (task disabled, service set to start on demand, startup entry
-// switched off), recorded in "bloqueados.json" with what is needed to undo it.
+// and the blocking of one of them (task disabled, a service that starts by itself set to start
+// on demand, startup entry switched off; what is already off is never offered), recorded in
+// "bloqueados.json" with what is needed to undo it.
 #pragma once
 
 #include <cstdint>
@@ -109,8 +110,11 @@ class Causas {
     // The blocked list, read under the blocked-list lock.
     std::vector<Bloqueio> bloqueados();
 
+    // Refused, with nothing changed, for a cause that is already off.
+    static constexpr const char* kJaDesligado = "isso já está desligado; nada foi mudado";
     Status desligarCausa(std::string_view prog, const Causa& cause);
-    Status religarBloqueio(std::int64_t i);
+    // Entry i of the list; when prog is given, only if that entry is that program's.
+    Status religarBloqueio(std::int64_t i, std::string_view prog = {});
 
   private:
     // A corrupt list is moved aside ("bloqueados.json.afastado-corrompido-<time>") before it is

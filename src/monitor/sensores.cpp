@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/guard.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "run/lines.hpp"
@@ -284,7 +285,9 @@ Sensors::~Sensors() {
         if (w.thread.joinable()) w.thread.join();
 }
 
-void Sensors::iniciar(std::function<void()> body) {
+bool Sensors::iniciar(Papel papel, std::function<void()> body) {
+    static constexpr std::string_view kNomes[kPapeis] = {
+        "leitura dos sensores", "consulta dos sensores", "vigia dos sensores"};
     const std::lock_guard<std::mutex> held(workersLock_);
     // Threads that ended are joined here, so that their handles do not pile up.
     for (auto it = workers_.begin(); it != workers_.end();) {
@@ -296,37 +299,73 @@ void Sensors::iniciar(std::function<void()> body) {
         it = workers_.erase(it);
     }
     auto done = std::make_shared<std::atomic<bool>>(false);
-    workers_.push_back({std::thread([body = std::move(body), done] {
-                            body();
-                            done->store(true);
-                        }),
-                        done});
+    const bool made = semTerminar(kNomes[papel], [&] {
+        workers_.push_back({std::thread([this, papel, body = std::move(body), done] {
+                                for (;;) {
+                                    const bool ok = semTerminar(kNomes[papel], body);
+                                    const std::lock_guard<std::mutex> held(lock_);
+                                    // A request that came while the poller or the watchdog was
+                                    // leaving finds it still in its place: it stays.
+                                    if (ok && papel != kLeitor && ativo()) continue;
+                                    terminou(papel);
+                                    done->store(true);
+                                    return;
+                                }
+                            }),
+                            done});
+    });
+    if (made) return true;
+    const std::lock_guard<std::mutex> held2(lock_);
+    terminou(papel);
+    return false;
+}
+
+void Sensors::terminou(Papel papel) {
+    vivo_[papel] = false;
+    if (papel != kLeitor) return;
+    const bool parado = !sensorLoop_ || sensorLoop_->stop.stop_requested();
+    sensorLoop_.reset();
+    if (parado) return;
+    // It would not start, died or threw: wait before the next one, longer each time, unless
+    // it ran for long (its time limit).
+    const std::int64_t now = f_.clock.nowMs();
+    if (now - loopDesde_ >= t_.esperaMaxMs) {
+        esperaMs_ = 0;
+        return;
+    }
+    esperaMs_ = std::clamp(esperaMs_ * 2, t_.esperaMinMs, t_.esperaMaxMs);
+    proximoLoopMs_ = now + esperaMs_;
 }
 
 void Sensors::ligarSensores() {
     std::unique_lock<std::mutex> held(lock_);
     if (closing_) return;
-    sensorsUntil_ = f_.clock.nowMs() + t_.vidaMs;
-    if (sensorLoop_) return;
-    auto loop = std::make_shared<Loop>();
-    run::Command command = run::psCmd(scriptSensores(f_.ownPid), t_.limiteLoop);
-    command.stop = loop->stop.get_token();
-    sensorLoop_ = loop;
-    smiPath_ = f_.nvidiaSmi ? f_.nvidiaSmi() : std::string();
-    hasNvidiaSmi_ = !smiPath_.empty();
+    const std::int64_t now = f_.clock.nowMs();
+    sensorsUntil_ = now + t_.vidaMs;
+    std::vector<std::pair<Papel, std::function<void()>>> novos;
+    if (!vivo_[kLeitor] && now >= proximoLoopMs_) {
+        auto loop = std::make_shared<Loop>();
+        run::Command command = run::psCmd(scriptSensores(f_.ownPid), t_.limiteLoop);
+        command.stop = loop->stop.get_token();
+        sensorLoop_ = std::move(loop);
+        loopDesde_ = now;
+        novos.emplace_back(kLeitor, [this, command = std::move(command)] { lerLoop(command); });
+    }
+    if (!vivo_[kConsulta]) {
+        smiPath_ = f_.nvidiaSmi ? f_.nvidiaSmi() : std::string();
+        hasNvidiaSmi_ = !smiPath_.empty();
+        novos.emplace_back(kConsulta, [this] { consultar(); });
+    }
+    if (!vivo_[kVigia]) novos.emplace_back(kVigia, [this] { vigiar(); });
+    for (const auto& n : novos) vivo_[n.first] = true;
     held.unlock();
-    iniciar([this, loop, command = std::move(command)] { lerLoop(loop, command); });
-    iniciar([this] { consultar(); });
-    iniciar([this] { vigiar(); });
+    for (auto& [papel, body] : novos) (void)iniciar(papel, std::move(body));
 }
 
-void Sensors::lerLoop(std::shared_ptr<Loop> loop, run::Command command) {
-    // A start that fails ends here at once: the next request tries again.
+void Sensors::lerLoop(run::Command command) {
     (void)f_.runner.streamCmd(command, [this](std::string_view kind, std::string_view line) {
         if (kind == "out") aplicarLinha(line);
     });
-    const std::lock_guard<std::mutex> held(lock_);
-    if (sensorLoop_ == loop) sensorLoop_.reset();
 }
 
 void Sensors::aplicarLinha(std::string_view line) {
@@ -338,7 +377,7 @@ void Sensors::aplicarLinha(std::string_view line) {
     if (loop_.CPUTemp) lhm_.reset();
 }
 
-bool Sensors::ativo(std::unique_lock<std::mutex>&) const {
+bool Sensors::ativo() const {
     return !closing_ && f_.clock.nowMs() < sensorsUntil_;
 }
 
@@ -349,7 +388,7 @@ bool Sensors::esperar(std::unique_lock<std::mutex>& held, std::int64_t ms) {
 
 void Sensors::consultar() {
     std::unique_lock<std::mutex> held(lock_);
-    while (ativo(held)) {
+    while (ativo()) {
         const std::string smi = hasNvidiaSmi_ ? smiPath_ : std::string();
         const bool semTemp = !loop_.CPUTemp;
         held.unlock();
@@ -373,8 +412,8 @@ void Sensors::vigiar() {
     for (;;) {
         if (!esperar(held, t_.vigiaMs)) return;
         if (f_.clock.nowMs() < sensorsUntil_) continue;
+        // The reader sees its loop end and frees its place.
         if (sensorLoop_) sensorLoop_->stop.request_stop();
-        sensorLoop_.reset();
         return;
     }
 }
@@ -413,6 +452,12 @@ Sensores Sensors::copia() const {
 bool Sensors::loopRodando() const {
     const std::lock_guard<std::mutex> held(lock_);
     return sensorLoop_ != nullptr;
+}
+
+std::size_t Sensors::trabalhadores() const {
+    const std::lock_guard<std::mutex> held(workersLock_);
+    return static_cast<std::size_t>(
+        std::ranges::count_if(workers_, [](const Worker& w) { return !w.done->load(); }));
 }
 
 }  // namespace raz::monitor

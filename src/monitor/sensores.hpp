@@ -4,9 +4,13 @@
 // OpenHardwareMonitor, HWiNFO's shared registry values), nvidia-smi is asked every 2 seconds
 // when the PC has it, and LibreHardwareMonitor's own web server fills the CPU temperature when
 // the loop has none (its WMI provider is gone from current versions). A watchdog ends all of it
-// 20 to 25 seconds after the last monitor request.
+// 20 to 25 seconds after the last monitor request. There is never more than one reader of the
+// loop, one poller and one watchdog, whatever fails; a loop that would not start or ended by
+// itself is tried again only after a wait that doubles up to a minute, and meanwhile the other
+// sources go on.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -119,6 +123,11 @@ struct TemposSensores {
     // A loop that runs this long is ended and started afresh by the next request: every child
     // process has a limit.
     std::chrono::milliseconds limiteLoop = std::chrono::hours(1);
+    // A loop that failed to start or ended by itself within esperaMaxMs is started again only
+    // after a wait: esperaMinMs, doubled at each such end up to esperaMaxMs. One that ran
+    // longer (its time limit) starts again at the next request.
+    std::int64_t esperaMinMs = 2'000;
+    std::int64_t esperaMaxMs = 60'000;
 };
 
 class Sensors {
@@ -136,6 +145,8 @@ class Sensors {
     Sensores copia() const;
     // Whether a loop runs now (tests, the benchmark).
     bool loopRodando() const;
+    // The worker threads that have not ended yet (tests, the benchmark): never more than 3.
+    std::size_t trabalhadores() const;
 
     // A line of the loop, as the reader hands it over (public for the tests).
     void aplicarLinha(std::string_view line);
@@ -148,11 +159,18 @@ class Sensors {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
     };
-    void iniciar(std::function<void()> body);
-    void lerLoop(std::shared_ptr<Loop> loop, run::Command command);
+    // The three kinds of worker; at most one of each is alive.
+    enum Papel : std::size_t { kLeitor, kConsulta, kVigia, kPapeis };
+    // Starts the worker of that kind (its place already taken under the sensor lock); false
+    // when no thread could be made, and the place is given back.
+    bool iniciar(Papel papel, std::function<void()> body);
+    // Under the sensor lock, as a worker ends: its place is freed; a loop that ended without
+    // being stopped sets the wait before the next one.
+    void terminou(Papel papel);
+    void lerLoop(run::Command command);
     void consultar();
     void vigiar();
-    bool ativo(std::unique_lock<std::mutex>& held) const;  // now before sensorsUntil
+    bool ativo() const;  // under the sensor lock: now before sensorsUntil, not closing
     bool esperar(std::unique_lock<std::mutex>& held, std::int64_t ms);
 
     FontesSensores f_;
@@ -165,11 +183,15 @@ class Sensors {
     std::optional<LeituraNvidia> nvidia_;  // nvidia-smi's latest answer
     std::optional<LeituraLhm> lhm_;        // LibreHardwareMonitor's, while the loop has none
     std::int64_t sensorsUntil_ = 0;
-    std::shared_ptr<Loop> sensorLoop_;
+    std::shared_ptr<Loop> sensorLoop_;  // set while the reader is alive
+    bool vivo_[kPapeis] = {false, false, false};
+    std::int64_t loopDesde_ = 0;      // when the current loop was started
+    std::int64_t esperaMs_ = 0;       // the latest wait after a failed loop
+    std::int64_t proximoLoopMs_ = 0;  // no loop starts before this
     bool hasNvidiaSmi_ = false;
     std::string smiPath_;
 
-    std::mutex workersLock_;
+    mutable std::mutex workersLock_;
     std::list<Worker> workers_;
 };
 

@@ -1,5 +1,6 @@
 #include "monitor/vigia.hpp"
 
+#include "core/guard.hpp"
 #include "core/text.hpp"
 
 #include <algorithm>
@@ -103,8 +104,10 @@ void Vigia::amostra(bool full) {
     ownTree = std::move(tree);
     ancestors = std::move(above);
 
-    // Programs that appear: a return when they went less than 15 minutes ago.
-    const bool hadPresent = !present.empty();
+    // Programs that appear: a return when they went less than 15 minutes ago. An empty picture
+    // is a failed one (Windows always runs some process): it tells nothing about who went, so
+    // what was present stays so, and nobody comes back at the next good one.
+    const bool seen = !picture.empty();
     for (std::size_t i = 0; i < picture.size(); ++i) {
         const ProcInfo& p = picture[i];
         const std::string& n = lowerNames[i];
@@ -113,7 +116,7 @@ void Vigia::amostra(bool full) {
             continue;
         }
         if (const auto gone = goneAt.find(n);
-            hadPresent && gone != goneAt.end() && now - gone->second < kVoltaMs) {
+            gone != goneAt.end() && now - gone->second < kVoltaMs) {
             const auto [it, added] = voltas.try_emplace(n);
             Volta& v = it->second;
             if (added) v.Name = p.Name;
@@ -130,7 +133,7 @@ void Vigia::amostra(bool full) {
         present.insert(n);
         goneAt.erase(n);
     }
-    for (auto it = present.begin(); it != present.end();) {
+    for (auto it = present.begin(); seen && it != present.end();) {
         if (count.contains(*it)) {
             ++it;
             continue;
@@ -184,7 +187,8 @@ void Vigia::rodarVigia(const std::function<bool(std::int64_t ms)>& pausa) {
             const std::lock_guard<std::mutex> held(lock);
             fast = clock_.nowMs() < fastUntil;
         }
-        amostra(fast);
+        // A sample that throws is noted and the next one comes as usual.
+        (void)semTerminar("amostra de processos", [&] { amostra(fast); });
         if (!pausa(fast ? kRapidoMs : kLentoMs)) return;
     }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/guard.hpp"
 #include "core/text.hpp"
 #include "update/version.hpp"
 #include "update/zip.hpp"
@@ -180,7 +181,10 @@ Status Updater::replace(const std::string& data, const std::string& versao) {
     staged->reset();
 
     d_.state.updateApplied.store(1);
-    if (!restart_.joinable()) restart_ = std::thread([this, exePath] { restart(exePath); });
+    if (!restart_.joinable())
+        restart_ = std::thread([this, exePath] {
+            (void)semTerminar("reinício após a atualização", [&] { restart(exePath); });
+        });
     return {};
 }
 
@@ -222,10 +226,12 @@ OldExeCleaner::OldExeCleaner(winapi::FileOps& files, std::string exePath, Pause&
     // A new copy left by an update that died before it was put in place.
     removeStaged(files, exePath);
     thread_ = std::thread([&files, &pause, old = exePath + ".old"] {
-        for (int i = 0; i < 10; ++i) {
-            if (!pause.wait(1000)) return;
-            if (files.removeFile(old)) return;  // removed, or nothing there
-        }
+        (void)semTerminar("remoção da versão antiga", [&] {
+            for (int i = 0; i < 10; ++i) {
+                if (!pause.wait(1000)) return;
+                if (files.removeFile(old)) return;  // removed, or nothing there
+            }
+        });
     });
 }
 

@@ -225,8 +225,10 @@ describe('the monitor', () => {
     // is played by bench/monitor-api.mjs.)
     await app.stop();
     app = await startApp();
-    await app.api('/api/monitor');
+    // The sensors' life counts from the request's arrival: measured from its sending, since the
+    // first answer of a fresh program (two samples) can take seconds on a busy machine.
     const start = Date.now();
+    await app.api('/api/monitor');
     // Other calls keep the program alive but not the sensors.
     let last = turns();
     let stillAt = Date.now();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,6 +82,11 @@ class FakeProcesses final : public winapi::Processes {
         const std::lock_guard<std::mutex> held(mu_);
         failSnapshots_ = n;
     }
+    // The next n snapshots throw (as a failed allocation would).
+    void throwSnapshots(int n) {
+        const std::lock_guard<std::mutex> held(mu_);
+        throwSnapshots_ = n;
+    }
     // details() calls per process id since the last call of this.
     std::map<std::uint32_t, int> takeOpened() {
         const std::lock_guard<std::mutex> held(mu_);
@@ -90,6 +96,10 @@ class FakeProcesses final : public winapi::Processes {
     std::vector<winapi::ProcessEntry> snapshot() override {
         const std::lock_guard<std::mutex> held(mu_);
         std::vector<winapi::ProcessEntry> out;
+        if (throwSnapshots_ > 0) {
+            --throwSnapshots_;
+            throw std::runtime_error("sem memória para a lista de processos");
+        }
         if (failSnapshots_ > 0) {
             --failSnapshots_;
             return out;
@@ -123,6 +133,7 @@ class FakeProcesses final : public winapi::Processes {
     std::int64_t created_ = 133'000'000'000'000'000;
     winapi::SystemTimes times_{1'000'000'000, 2'000'000'000, 500'000'000};
     int failSnapshots_ = 0;
+    int throwSnapshots_ = 0;
     std::map<std::uint32_t, int> opened_;
 };
 

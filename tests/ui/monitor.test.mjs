@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { appData, build, driveC, startApp, wine, wineEnv } from '../e2e/lib/machine.mjs';
-import { artifactsDir, launch, openPage } from './lib/browser.mjs';
+import { artifactsDir, launch, openPage, windowSize } from './lib/browser.mjs';
 
 const shots = artifactsDir();
 const shot = (page, name, fullPage = false) => page.screenshot({ path: path.join(shots, `${name}.png`), fullPage });
@@ -41,7 +41,7 @@ describe('the monitor screen', () => {
     fs.writeFileSync(path.join(machine, 'tarefas.json'), JSON.stringify({
       t: [{ n: 'VoltaUpdate', p: '\\', s: 'Ready', e: 'C:\\raz-apps\\Volta.exe', a: '', g: 'Logon' }],
       s: [{ n: 'RazVoltaUi', d: 'Volta Helper', p: 'C:\\raz-apps\\Volta.exe', m: 'Auto', s: 'Stopped', dl: false },
-        { n: 'RazVoltaSys', d: 'Volta do Sistema', p: 'C:\\windows\\system32\\volta.exe', m: 'Manual', s: 'Stopped', dl: false }],
+        { n: 'RazVoltaSys', d: 'Volta do Sistema', p: 'C:\\windows\\system32\\volta.exe', m: 'Auto', s: 'Stopped', dl: false }],
     }));
     fs.rmSync(path.join(appData(), 'bloqueados.json'), { force: true });
     wine(['reg', 'add', runKey, '/v', 'VoltaUi', '/d', 'C:\\raz-apps\\Volta.exe', '/f']);
@@ -157,6 +157,57 @@ describe('the monitor screen', () => {
     await page.getByRole('status').filter({ hasText: 'Restaurado: Abre junto com o Windows (VoltaUi).' }).waitFor();
     await blocked.first().waitFor({ state: 'detached' });
     assert.equal(fs.readFileSync(path.join(appData(), 'bloqueados.json'), 'utf8'), '[]');
+    assert.deepEqual(problems, []);
+  });
+
+  test('how many come back; a restore names its program and holds every action until it answers; forgetting one', async () => {
+    const card = page.locator('[data-volta="Volta.exe"]');
+    await card.waitFor();
+    await page.getByTestId('voltas-count').filter({ hasText: /^1$/ }).waitFor();
+    await shot(page, 'monitor-voltas', true);
+    await page.setViewportSize({ width: 900, height: 800 });
+    await card.scrollIntoViewIfNeeded();
+    await shot(page, 'monitor-voltas-900');
+    await page.setViewportSize(windowSize);
+
+    const entry = card.locator('li[data-cause="startup"]');
+    await entry.getByRole('button', { name: 'Bloquear' }).click();
+    await page.getByRole('status').filter({ hasText: 'Bloqueado: Abre junto com o Windows (VoltaUi)' }).waitFor();
+    const blocked = page.locator('[data-list="blocked"] li');
+    await blocked.first().waitFor();
+
+    // The restore's answer waits until the test lets it through.
+    let release;
+    const gate = new Promise((r) => { release = r; });
+    let asked = null;
+    await page.route('**/api/monitor/unblock?*', async (route) => {
+      asked = new URL(route.request().url());
+      await gate;
+      await route.continue();
+    });
+    await blocked.first().getByRole('button', { name: 'Restaurar' }).click();
+    while (!asked) await sleep(50);
+    assert.equal(asked.searchParams.get('i'), '0');
+    assert.equal(asked.searchParams.get('prog'), 'Volta.exe');
+    for (const button of [
+      blocked.first().getByRole('button', { name: 'Restaurar' }),
+      card.getByRole('button', { name: 'Esquecer' }),
+      card.locator('li[data-cause="task"]').getByRole('button', { name: 'Bloquear' }),
+      row('Residente.exe').getByRole('button', { name: 'Fechar' }),
+    ]) assert.equal(await button.isDisabled(), true);
+    await shot(page, 'monitor-restaurando');
+    release();
+    await page.getByRole('status').filter({ hasText: 'Restaurado: Abre junto com o Windows (VoltaUi).' }).waitFor();
+    await page.unroute('**/api/monitor/unblock?*');
+    await blocked.first().waitFor({ state: 'detached' });
+    assert.equal(await card.getByRole('button', { name: 'Esquecer' }).isDisabled(), false);
+
+    await card.getByRole('button', { name: 'Esquecer' }).click();
+    await page.getByRole('status').filter({ hasText: 'Volta.exe saiu da lista.' }).waitFor();
+    await card.waitFor({ state: 'detached' });
+    assert.equal(await page.getByTestId('voltas-count').count(), 0);
+    assert.deepEqual(await (await app.api('/api/monitor/count')).json(), { n: 0 });
+    await shot(page, 'monitor-esquecido', true);
     assert.deepEqual(problems, []);
   });
 });

@@ -3,12 +3,15 @@
 // what the watch runs.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "autogame/autojogo.hpp"
@@ -230,6 +233,42 @@ TEST(AutoJogo, ReligadaComOJogoAbertoPelaEntregaDoAmostrador) {
     for (int i = 0; i < 3; ++i) vigia.amostra(false);
     watch.definir(true);
     EXPECT_EQ(ligadoVezes(2), (std::vector<std::string>{ligar, ligar}));
+}
+
+// The delivery thread: a picture whose handling throws (here the action that switches Game
+// Mode on) is noted, and the next picture is handled as usual; the program goes on.
+TEST(Entrega, APictureWhoseHandlingThrowsIsNotedAndTheNextIsHandled) {
+    fakes::FakeClock clock;
+    std::atomic<int> runs{0};
+    std::atomic<std::int64_t> desde{0};
+    AutoJogo watch{Ligacoes{clock, [&] { return desde.load(); },
+                            [&](const std::string&) {
+                                if (++runs == 1) throw std::runtime_error("ação quebrada");
+                                desde = clock.nowUnix();
+                            },
+                            [] { return std::optional<winapi::MemStatus>(); },
+                            [] { return Status{}; }}};
+    watch.definir(true);
+    std::string other;  // a game that is not CS2
+    for (const auto& [exe, game] : executaveisDeJogos())
+        if (game != "CS2") other = exe;
+    const auto waitRuns = [&](int n) {
+        for (int i = 0; i < 600 && runs < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return runs.load();
+    };
+    ::testing::internal::CaptureStderr();
+    {
+        Entrega entrega(watch);
+        entrega.iniciar();
+        entrega.entregar({"cs2.exe"});
+        EXPECT_EQ(waitRuns(1), 1);
+        entrega.entregar({"cs2.exe", other});
+        EXPECT_EQ(waitRuns(2), 2);
+    }
+    const std::string noted = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(noted.find("Modo Jogo automático: ação quebrada"), std::string::npos) << noted;
+    EXPECT_NE(desde.load(), 0);
 }
 
 TEST(AutoJogo, OpcaoNoArquivo) {

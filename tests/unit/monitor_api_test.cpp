@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -271,7 +272,8 @@ bool waitUntil(const std::function<bool()>& f, int ms = 3000) {
 TEST(Sensors, OneLoopWhileAskedEndedAfterItsLifeAndStartedAgainAfterItEndsOnItsOwn) {
     LoopRunner runner;
     Clock& clock = systemClock();
-    Sensors s({runner, clock, 1234, [] { return std::string(); }, nullptr}, {300, 40, 20});
+    Sensors s({runner, clock, 1234, [] { return std::string(); }, nullptr},
+              {300, 40, 20, std::chrono::hours(1), 20, 1000});
     s.ligarSensores();
     ASSERT_TRUE(waitUntil([&] { return s.copia().CPUPerf.has_value(); }));
     EXPECT_NE(runner.script.get().find("$pai=1234\n"), std::string::npos);
@@ -291,12 +293,77 @@ TEST(Sensors, OneLoopWhileAskedEndedAfterItsLifeAndStartedAgainAfterItEndsOnItsO
     EXPECT_EQ(s.copia().CPUPerf, 90);
     s.ligarSensores();
     ASSERT_TRUE(waitUntil([&] { return runner.loops == 2; }));
-    // A loop that ends by itself is started again by the next request.
+    // A loop that ends by itself is started again by a request after a short wait.
     runner.endOnItsOwn = true;
     ASSERT_TRUE(waitUntil([&] { return !s.loopRodando(); }));
     runner.endOnItsOwn = false;
-    s.ligarSensores();
-    ASSERT_TRUE(waitUntil([&] { return runner.loops == 3; }));
+    ASSERT_TRUE(waitUntil([&] {
+        s.ligarSensores();
+        return runner.loops == 3;
+    }));
+}
+
+// A runner whose loop would not start, dies at once, or throws; nvidia-smi answers (or throws
+// too), and every start of the loop is counted.
+class FailingRunner final : public run::Runner {
+  public:
+    enum class Modo { NaoInicia, Morre, Lanca };
+    explicit FailingRunner(Modo m) : modo(m) {}
+    const Modo modo;
+    std::atomic<int> loops{0};
+
+    Status streamCmd(const run::Command& c, const run::Emitter& emit) override {
+        ++loops;
+        if (modo == Modo::Lanca) throw std::runtime_error("sem memória");
+        if (modo == Modo::NaoInicia) return fail(c.program + ": o arquivo não foi encontrado");
+        emit("out", R"({"cpuPerf":90})");
+        return fail("exit status 1");
+    }
+    std::string outputOf(const run::Command&) override {
+        if (modo == Modo::Lanca) throw std::runtime_error("sem memória");
+        return "NVIDIA GeForce RTX 3060, 45, 3, 512, 12288, 20.45, 30\r\n";
+    }
+    Status sysRun(const std::string&, const std::vector<std::string>&,
+                  std::chrono::milliseconds) override {
+        return {};
+    }
+};
+
+// The page asks every 2 seconds for an hour while the loop cannot run: never more than one
+// reader, one poller and one watchdog; the loop is tried again after a wait that doubles up
+// to a minute; nvidia-smi's readings keep coming meanwhile. A worker that throws is noted
+// and ends; the program goes on.
+TEST(Sensors, ALoopThatFailsNeverPilesUpWorkersAndIsTriedAgainAtMostEveryMinute) {
+    using Modo = FailingRunner::Modo;
+    for (const auto modo : {Modo::NaoInicia, Modo::Morre, Modo::Lanca}) {
+        SCOPED_TRACE(static_cast<int>(modo));
+        FailingRunner runner(modo);
+        fakes::FakeClock clock;
+        ::testing::internal::CaptureStderr();
+        {
+            Sensors s({runner, clock, 1, [] { return std::string("C:\\nvidia-smi.exe"); }, nullptr},
+                      {20'000, 5, 5});
+            for (int i = 0; i < 1800; ++i) {
+                clock.advance(2000);
+                s.ligarSensores();
+                ASSERT_TRUE(waitUntil([&] { return !s.loopRodando(); }));
+                ASSERT_TRUE(waitUntil([&] { return s.trabalhadores() <= 3; }, 1000))
+                    << "request " << i << ": " << s.trabalhadores() << " workers";
+            }
+            // 2, 4, 8, 16, 32 s, then a minute: about one start a minute.
+            EXPECT_GE(runner.loops, 60);
+            EXPECT_LE(runner.loops, 70);
+            if (modo != Modo::Lanca) {
+                EXPECT_EQ(s.copia().GPUName, "NVIDIA GeForce RTX 3060");
+            }
+            // Nobody asks any more: everything ends.
+            clock.advance(20'000);
+            EXPECT_TRUE(waitUntil([&] { return s.trabalhadores() == 0; }));
+        }
+        const std::string noted = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(noted.find("leitura dos sensores: sem memória") != std::string::npos,
+                  modo == Modo::Lanca);
+    }
 }
 
 TEST(Sensors, NvidiaSmiOwnsTheGpuReadingsAndLibreHardwareMonitorFillsTheCpuTemperature) {
@@ -430,7 +497,7 @@ TEST_F(CausasTest, StartupEntriesThenTasksThenServicesEachWithWhetherItCanBeSwit
         {"task", "\\Microsoft\\Windows\\Discord\\Limpeza", "", "Tarefa agendada: Limpeza",
          "roda sozinha", false, false},
         {"service", "DiscordSvc", "", "Serviço: Discord Helper", "Início automático", true, true},
-        {"service", "DiscordBoot", "", "Serviço: Discord Boot", "Início ", false, true},
+        {"service", "DiscordBoot", "", "Serviço: Discord Boot", "Início ", true, true},
         {"service", "DiscordSys", "", "Serviço: Discord do Sistema", "Início manual", false, false},
     };
     EXPECT_EQ(got, want);
@@ -475,7 +542,8 @@ TEST_F(CausasTest, BlockAndRestoreEveryKindKeepingTheListOnDisk) {
         "\"Discord.exe\",\n  \"quando\": " +
             q +
             "\n },\n {\n  \"tipo\": \"service\",\n"
-            "  \"id\": \"DiscordBoot\",\n  \"nome\": \"Serviço: Discord Boot\",\n  \"prog\": "
+            "  \"id\": \"DiscordBoot\",\n  \"nome\": \"Serviço: Discord Boot\",\n  \"antes\": "
+            "\"boot\",\n  \"prog\": "
             "\"Discord.exe\",\n  \"quando\": " +
             q +
             "\n },\n {\n  \"tipo\": \"task\",\n  \"id\": "
@@ -503,7 +571,7 @@ TEST_F(CausasTest, BlockAndRestoreEveryKindKeepingTheListOnDisk) {
     const std::vector<std::string> restores(all.end() - 3, all.end());
     EXPECT_EQ(restores,
               (std::vector<std::string>{"sc.exe config DiscordSvc start= delayed-auto",
-                                        "sc.exe config DiscordBoot start= auto",
+                                        "sc.exe config DiscordBoot start= boot",
                                         "schtasks.exe /change /tn \\Atualizador /enable"}));
     EXPECT_EQ(std::get<2>(toggles.back()), true);
     EXPECT_EQ(causas.bloqueados().size(), 1u);
@@ -513,15 +581,88 @@ TEST_F(CausasTest, BlockAndRestoreEveryKindKeepingTheListOnDisk) {
     EXPECT_EQ(causas.religarBloqueio(-1).error().message, "item não encontrado");
 }
 
+// What is already off (a disabled task, a service on demand or disabled, a startup entry
+// switched off) is shown off and not offered; blocking it anyway changes nothing and records
+// nothing, so that a restore can never raise it. Services that start by themselves are offered,
+// and only lowered.
+TEST_F(CausasTest, WhatIsAlreadyOffIsShownOffNotOfferedAndNeverBlocked) {
+    runner.on(
+        FakeRunner::scriptHas("Get-ScheduledTask"),
+        {R"({"t":[{"n":"Ligada","p":"\\","s":"Ready","e":"C:\\Apps\\x.exe","a":"","g":""},)"
+         R"({"n":"Desligada","p":"\\","s":"Disabled","e":"C:\\Apps\\x.exe","a":"","g":""}],)"
+         R"("s":[{"n":"Auto","d":"A","p":"C:\\Apps\\x.exe","m":"Auto","s":"Running","dl":false},)"
+         R"({"n":"Sistema","d":"S","p":"C:\\Apps\\x.exe","m":"System","s":"Running","dl":false},)"
+         R"({"n":"Manual","d":"M","p":"C:\\Apps\\x.exe","m":"Manual","s":"Stopped","dl":false},)"
+         R"({"n":"Desativado","d":"D","p":"C:\\Apps\\x.exe","m":"Disabled","s":"Stopped","dl":false}]})"});
+    struct Case {
+        const char* tipo;
+        const char* id;
+        const char* loc;
+        bool ativo;  // shown on, offered and blocked; otherwise none of these
+        const char* command;
+    } cases[] = {
+        {"startup", "Discord", "HKCU|Run", true, ""},
+        {"startup", "Steam.lnk", "HKCU|StartupFolder", false, ""},
+        {"task", "\\Ligada", "", true, "schtasks.exe /change /tn \\Ligada /disable"},
+        {"task", "\\Desligada", "", false, ""},
+        {"service", "Auto", "", true, "sc.exe config Auto start= demand"},
+        {"service", "Sistema", "", true, "sc.exe config Sistema start= demand"},
+        {"service", "Manual", "", false, ""},
+        {"service", "Desativado", "", false, ""},
+    };
+    const auto shown = causas.porQueVolta("", "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto it = std::find_if(shown.begin(), shown.end(), [&](const Causa& x) {
+            return x.Tipo == c.tipo && x.ID == c.id;
+        });
+        ASSERT_NE(it, shown.end());
+        EXPECT_EQ(it->Ativo, c.ativo);
+        EXPECT_EQ(it->Pode, c.ativo);
+        // The tools that change something; the tasks script may run again to look.
+        const auto tools = [&] {
+            return std::ranges::count_if(lines(), [](const std::string& l) {
+                return l.starts_with("sc.exe") || l.starts_with("schtasks.exe");
+            });
+        };
+        const auto before = tools();
+        const std::size_t listed = causas.bloqueados().size();
+        const Status r = causas.desligarCausa("x.exe", causa(c.tipo, c.id, c.loc, c.id));
+        if (c.ativo) {
+            ASSERT_TRUE(r) << r.error().message;
+            EXPECT_EQ(causas.bloqueados().size(), listed + 1);
+            if (*c.command) {
+                EXPECT_EQ(lines().back(), c.command);
+            }
+            continue;
+        }
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message, Causas::kJaDesligado);
+        EXPECT_EQ(tools(), before);
+        EXPECT_EQ(causas.bloqueados().size(), listed);
+    }
+    EXPECT_EQ(
+        toggles,
+        (std::vector<std::tuple<std::string, std::string, bool>>{{"Discord", "HKCU|Run", false}}));
+    // What was recorded is what each service was: a restore puts back no more than that.
+    const auto list = causas.bloqueados();
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[2].Antes, "auto");
+    EXPECT_EQ(list[3].Antes, "system");
+}
+
 TEST_F(CausasTest, FailuresSayWhatWindowsSaidAndWriteNothing) {
     runner.on("schtasks.exe", {"ERRO: acesso negado.\r\n", 1});
     runner.on("sc.exe", {"[SC] OpenService FALHA 1060:\r\n\r\nO serviço não existe.\r\n", 1060});
     toggleResult = fail("local inválido");
     EXPECT_EQ(causas.desligarCausa("x", causa("task", "\\T", "", "T")).error().message,
               "o Windows não deixou desativar a tarefa: ERRO: acesso negado.");
-    EXPECT_EQ(causas.desligarCausa("x", causa("service", "S", "", "S")).error().message,
+    EXPECT_EQ(causas.desligarCausa("x", causa("service", "DiscordSvc", "", "S")).error().message,
               "o Windows não deixou mudar o serviço: [SC] OpenService FALHA 1060:\nO serviço não "
               "existe.");
+    // A service we do not know the start mode of is left alone.
+    EXPECT_EQ(causas.desligarCausa("x", causa("service", "S", "", "S")).error().message,
+              "serviço não encontrado");
     EXPECT_EQ(causas.desligarCausa("x", causa("startup", "S", "semBarra", "S")).error().message,
               "local inválido");
     EXPECT_EQ(causas.desligarCausa("x", causa("driver", "S", "", "S")).error().message,
@@ -756,6 +897,44 @@ TEST_F(ApiTest, BlockUnblockAndTheBlockedList) {
     EXPECT_EQ(invalidated, 2);
     EXPECT_EQ(api.unblock("x").dump(), R"({"ok":false,"error":"item não encontrado"})");
     EXPECT_EQ(api.why("nada.exe", "").dump(), R"({"causas":[]})");
+}
+
+// "Restaurar" names the entry's program too: a second click on an entry that is gone, whose
+// index now holds another program's entry, changes nothing.
+TEST_F(ApiTest, UnblockWithTheProgramRestoresOnlyThatProgramsEntry) {
+    ASSERT_EQ(api.block(causa("task", "\\A", "", "Tarefa agendada: A"), "a.exe").dump(),
+              R"({"ok":true})");
+    ASSERT_EQ(api.block(causa("task", "\\B", "", "Tarefa agendada: B"), "b.exe").dump(),
+              R"({"ok":true})");
+    const auto enables = [&] {
+        int n = 0;
+        for (const auto& c : runner.commands())
+            n += FakeRunner::lineOf(c).find("/enable") != std::string::npos;
+        return n;
+    };
+    struct Step {
+        const char* i;
+        const char* prog;
+        bool ok;
+        std::vector<std::string> left;
+    } steps[] = {
+        {"0", "b.exe", false, {"\\A", "\\B"}},
+        {"1", "a.exe", false, {"\\A", "\\B"}},
+        {"0", "a.exe", true, {"\\B"}},
+        {"0", "a.exe", false, {"\\B"}},  // the double click
+        {"0", "b.exe", true, {}},
+    };
+    int restored = 0;
+    for (const auto& st : steps) {
+        SCOPED_TRACE(std::string(st.i) + " " + st.prog);
+        EXPECT_EQ(api.unblock(st.i, st.prog).dump(),
+                  st.ok ? R"({"ok":true})" : R"({"ok":false,"error":"item não encontrado"})");
+        restored += st.ok;
+        EXPECT_EQ(enables(), restored);
+        std::vector<std::string> left;
+        for (const auto& b : causas.bloqueados()) left.push_back(b.ID);
+        EXPECT_EQ(left, st.left);
+    }
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ class VigiaTest : public ::testing::Test {
     fakes::FakeClock clock;
     Vigia vigia{table, clock, prefixoWindows("C:\\Windows")};
     const std::uint32_t explorer = table.start("explorer.exe", "C:\\Windows\\explorer.exe", 4);
-    // A tracked program that keeps running: a return counts only while something is tracked.
+    // A tracked program that keeps running (returns count without one too: see
+    // TheOnlyFollowedProgramComesBackAndAnEmptyPictureBringsNobodyBack).
     const std::uint32_t resident = table.start("Residente.exe", "D:\\Residente.exe", explorer);
 
     // Time passes on the clock and in the table, then one sample.
@@ -190,6 +191,60 @@ TEST_F(VigiaTest, AfterAFailedSnapshotTheProgramsSeenAgainAreNoReturns) {
     pid = jogo();
     after(3000);
     EXPECT_EQ(voltas().at("jogo.exe").Count, 1);
+}
+
+// A quiet PC: the program the player closed is the only one followed. Its return counts; an
+// empty picture (a failed snapshot) in between is no news, so the next good one brings nobody
+// back and the return that follows it still counts once.
+TEST(Vigia, TheOnlyFollowedProgramComesBackAndAnEmptyPictureBringsNobodyBack) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> steps;  // "end", "start", "empty", "sample"
+        int returns;
+    } cases[] = {
+        {"closed and started again", {"end", "sample", "start", "sample"}, 1},
+        {"an empty picture between two full ones", {"empty", "sample"}, 0},
+        {"two empty pictures", {"empty", "empty", "sample", "sample"}, 0},
+        {"empty while it was away", {"end", "sample", "empty", "start", "sample"}, 1},
+        {"empty while it was back", {"end", "sample", "start", "empty", "sample"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeProcesses t;
+        fakes::FakeClock clk;
+        Vigia v{t, clk, prefixoWindows("C:\\Windows")};
+        const auto explorer = t.start("explorer.exe", "C:\\Windows\\explorer.exe", 4);
+        auto pid = t.start("Jogo.exe", "D:\\Jogos\\Jogo.exe", explorer);
+        v.amostra(true);
+        for (const std::string step : c.steps) {
+            if (step == "end") t.end(pid);
+            if (step == "start") pid = t.start("Jogo.exe", "D:\\Jogos\\Jogo.exe", explorer);
+            if (step == "empty") t.failSnapshots(1);
+            clk.advance(3000);
+            v.amostra(step != "sample");
+        }
+        const auto vs = v.foto().voltas;
+        EXPECT_EQ(vs.contains("jogo.exe") ? vs.at("jogo.exe").Count : 0, c.returns);
+        EXPECT_EQ(vs.size(), c.returns ? 1u : 0u);
+    }
+}
+
+// A sample that throws (a failed allocation) is noted and the sampler goes on.
+TEST_F(VigiaTest, TheThreadNotesASampleThatThrowsAndGoesOn) {
+    const auto pid = jogo();
+    table.throwSnapshots(2);
+    ::testing::internal::CaptureStderr();
+    int waits = 0;
+    vigia.rodarVigia([&](std::int64_t ms) {
+        clock.advance(ms);
+        return ++waits < 3;
+    });
+    const std::string noted = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(waits, 3);
+    EXPECT_NE(noted.find("amostra de processos: sem memória para a lista de processos"),
+              std::string::npos)
+        << noted;
+    EXPECT_NE(proc(pid), nullptr);  // the third sample saw it
 }
 
 TEST_F(VigiaTest, AReusedPidStartsWithoutCpu) {

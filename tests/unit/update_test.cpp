@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "fakes/fake_clock.hpp"
@@ -473,6 +474,28 @@ TEST_F(UpdateTest, LeftoverNewCopiesAreRemovedAtStart) {
     for (const char* k : kept) EXPECT_TRUE(disk.exists(exePath + k)) << k;
     EXPECT_EQ(disk.read(exePath), running);
     EXPECT_TRUE(isStagedName("raz edevuradov.EXE.00aaff00aaff.NOVO", "RAZ Edevuradov.exe"));
+}
+
+// The update's own threads: one that throws (here its first wait) is noted and ends; the
+// program is not ended, neither by the exception nor by the restart it did not reach.
+TEST_F(UpdateTest, AnUpdateThreadThatThrowsIsNotedAndEndsAlone) {
+    struct ThrowingPause final : update::Pause {
+        bool wait(std::int64_t) override { throw std::runtime_error("relógio quebrado"); }
+    };
+    ThrowingPause broken;
+    ::testing::internal::CaptureStderr();
+    disk.file(exePath + ".old", "velho");
+    { const OldExeCleaner cleaner(disk, exePath, broken); }
+    updater = std::make_unique<Updater>(UpdaterDeps{
+        ports, sys, disk, clock, state, nullptr, "http://127.0.0.1:47821/manifesto?ts=", broken});
+    ASSERT_EQ(applyError(), "ok");
+    updater.reset();  // joins the restart thread
+    const std::string noted = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(noted.find("remoção da versão antiga: relógio quebrado"), std::string::npos) << noted;
+    EXPECT_NE(noted.find("reinício após a atualização: relógio quebrado"), std::string::npos)
+        << noted;
+    EXPECT_EQ(ended.load(), -1);
+    EXPECT_TRUE(sys.started.empty());
 }
 
 class UpdateRoutesTest : public UpdateTest {

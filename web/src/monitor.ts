@@ -1,5 +1,5 @@
 // The monitor's calls to the program: the live summary, why a program comes back, closing a
-// program, blocking and restoring causes.
+// program, forgetting a returning one, blocking and restoring causes.
 import { getJSON } from './api';
 
 export interface Sens {
@@ -90,4 +90,7 @@ export const killProgram = (name: string) => getJSON<Reply>('/api/monitor/kill',
 export const blockCause = (c: Causa, prog: string) =>
   getJSON<Reply>('/api/monitor/block', { tipo: c.tipo, id: c.id, loc: c.loc, nome: c.nome, prog });
 export const getBlocked = () => getJSON<{ items: Bloqueio[] }>('/api/monitor/blocked');
-export const unblock = (i: number) => getJSON<Reply>('/api/monitor/unblock', { i: String(i) });
+// The entry's program goes along: an entry that moved in the meantime is refused, not restored.
+export const unblock = (i: number, prog: string) => getJSON<Reply>('/api/monitor/unblock', { i: String(i), prog });
+export const getCount = () => getJSON<{ n: number }>('/api/monitor/count');
+export const forget = (name: string) => getJSON<Reply>('/api/monitor/clear', { name });

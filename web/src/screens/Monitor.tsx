@@ -1,13 +1,16 @@
 // The monitor screen: live load, temperatures and drives, five minutes of CPU, GPU and memory
-// load, the heaviest programs, the programs that come back by themselves with why and a way to
-// block the cause, and the blocked causes with a way back. It asks the program every 2 seconds,
+// load, the heaviest programs, the programs that come back by themselves (how many, why, a way
+// to block the cause and to forget them), and the blocked causes with a way back. While one
+// action waits for its answer, every action button waits with it. It asks the program every 2 seconds,
 // and only while the window is visible.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { ConfirmDialog } from '../components/ConfirmDialog';
 import type { PendingConfirm } from '../runner';
 import {
   blockCause,
+  forget,
   getBlocked,
+  getCount,
   getResumo,
   getWhy,
   killProgram,
@@ -68,7 +71,17 @@ function Chart({ id, title, points, pick }: { id: string; title: string; points:
   );
 }
 
-function Causes({ volta, onBlocked, say }: { volta: Volta; onBlocked: () => void; say: (t: string) => void }) {
+function Causes({
+  volta,
+  onBlocked,
+  say,
+  acting,
+}: {
+  volta: Volta;
+  onBlocked: () => void;
+  say: (t: string) => void;
+  acting: boolean;
+}) {
   const [causas, setCausas] = useState<Causa[] | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
@@ -96,8 +109,8 @@ function Causes({ volta, onBlocked, say }: { volta: Volta; onBlocked: () => void
           <button
             type="button"
             class="btn btn-small"
-            disabled={!c.pode || busy}
-            title={c.pode ? undefined : 'Faz parte do Windows e não pode ser bloqueado por aqui.'}
+            disabled={!c.pode || busy || acting}
+            title={!c.ativo ? 'Já está desligado.' : c.pode ? undefined : 'Faz parte do Windows e não pode ser bloqueado por aqui.'}
             onClick={async () => {
               setBusy(true);
               try {
@@ -114,7 +127,7 @@ function Causes({ volta, onBlocked, say }: { volta: Volta; onBlocked: () => void
           >
             Bloquear
           </button>
-          {!c.pode && <span class="mon-note">Parte do Windows</span>}
+          {c.ativo && !c.pode && <span class="mon-note">Parte do Windows</span>}
         </li>
       ))}
     </ul>
@@ -130,9 +143,15 @@ export function Monitor() {
   const [msg, setMsg] = useState('');
   const [pending, setPending] = useState<PendingConfirm | null>(null);
   const [killing, setKilling] = useState<string | null>(null);
+  // A restore or a forget waiting for its answer.
+  const [acting, setActing] = useState(false);
+  const [count, setCount] = useState<number | null>(null);
+  // Bumped by each restore, so that open causes are asked for again.
+  const [restored, setRestored] = useState(0);
   const alive = useRef(true);
 
   const loadBlocked = () => getBlocked().then((r) => alive.current && setBlocked(r.items), () => {});
+  const loadCount = () => getCount().then((r) => alive.current && setCount(r.n), () => {});
 
   useEffect(() => {
     alive.current = true;
@@ -150,6 +169,7 @@ export function Monitor() {
             ...ps.filter((p) => p.t > t - windowMs),
             { t, cpu: r.cpu, gpu: r.sens.gpuUse, ram: r.ramLoad },
           ]);
+          await loadCount();
         } catch (e) {
           if (alive.current) setError(errText(e));
         }
@@ -284,7 +304,7 @@ export function Monitor() {
                   <button
                     type="button"
                     class="btn btn-small btn-danger-outline"
-                    disabled={t.prot || killing !== null}
+                    disabled={t.prot || killing !== null || acting}
                     title={t.prot ? 'Programa do Windows: não pode ser fechado por aqui.' : undefined}
                     onClick={() => close(t.name)}
                   >
@@ -298,7 +318,14 @@ export function Monitor() {
       </section>
 
       <section aria-labelledby="sec-voltas">
-        <h2 id="sec-voltas">Programas que voltam sozinhos</h2>
+        <h2 id="sec-voltas">
+          Programas que voltam sozinhos
+          {data?.voltas && count ? (
+            <span class="pill mon-count" data-testid="voltas-count" aria-label={`${count} ${count === 1 ? 'programa' : 'programas'}`}>
+              {count}
+            </span>
+          ) : null}
+        </h2>
         <p class="section-sub">Fecharam e abriram de novo em até 15 minutos.</p>
         {!data?.voltas ? (
           <p class="mon-empty">Nenhum programa voltou sozinho desde que o RAZ Edevuradov abriu.</p>
@@ -315,10 +342,36 @@ export function Monitor() {
                   {v.parent ? ` · aberto por ${v.parent}` : ''}
                   {v.running ? '' : ' · fechado agora'}
                 </p>
-                <button type="button" class="btn btn-small" aria-expanded={open === v.name} onClick={() => setOpen(open === v.name ? null : v.name)}>
-                  Por quê?
-                </button>
-                {open === v.name && <Causes volta={v} onBlocked={() => void loadBlocked()} say={setMsg} />}
+                <div class="mon-acts">
+                  <button type="button" class="btn btn-small" aria-expanded={open === v.name} onClick={() => setOpen(open === v.name ? null : v.name)}>
+                    Por quê?
+                  </button>
+                  <button
+                    type="button"
+                    class="btn btn-small"
+                    disabled={acting}
+                    title="Tira da lista; se voltar de novo, aparece outra vez."
+                    onClick={async () => {
+                      setActing(true);
+                      try {
+                        const r = await forget(v.name);
+                        setMsg(r.ok ? `${v.name} saiu da lista.` : `Não foi possível esquecer ${v.name}: ${r.error}`);
+                        if (r.ok) {
+                          if (open === v.name) setOpen(null);
+                          setData((d) => (d?.voltas ? { ...d, voltas: d.voltas.filter((x) => x.name !== v.name) } : d));
+                        }
+                      } catch (e) {
+                        setMsg(`Não foi possível esquecer ${v.name}: ${errText(e)}`);
+                      } finally {
+                        await loadCount();
+                        setActing(false);
+                      }
+                    }}
+                  >
+                    Esquecer
+                  </button>
+                </div>
+                {open === v.name && <Causes key={restored} volta={v} onBlocked={() => void loadBlocked()} say={setMsg} acting={acting} />}
               </li>
             ))}
           </ul>
@@ -342,14 +395,19 @@ export function Monitor() {
                 <button
                   type="button"
                   class="btn btn-small"
+                  disabled={acting}
                   onClick={async () => {
+                    setActing(true);
                     try {
-                      const r = await unblock(i);
+                      const r = await unblock(i, b.prog);
                       setMsg(r.ok ? `Restaurado: ${b.nome}.` : `Não foi possível restaurar: ${r.error}`);
+                      if (r.ok) setRestored((n) => n + 1);
                     } catch (e) {
                       setMsg(`Não foi possível restaurar: ${errText(e)}`);
+                    } finally {
+                      await loadBlocked();
+                      setActing(false);
                     }
-                    await loadBlocked();
                   }}
                 >
                   Restaurar
