@@ -70,7 +70,7 @@ std::vector<std::string> minecraft(Discovery& d) {
 
 // CS2: the older keys, and today's "videocfg_*" keys with shader quality, MSAA, texture
 // filtering, the memory level and HDR ("3" is its performance mode). Dynamic shadows stay as the
-// player set them, as does the player contrast boost, for the same reason: seeing players.
+// player set them and the player contrast boost is switched on: both help to see players.
 const PresetValues kCs2 = {
     {"setting.cpu_level", "0"},
     {"setting.gpu_level", "0"},
