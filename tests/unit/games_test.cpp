@@ -532,7 +532,10 @@ void onlySettingsChanged(const std::string& before, const std::string& after,
         std::string_view x = a[i], y = b[i];
         const bool cr = !x.empty() && x.back() == '\r';
         ASSERT_EQ(cr, !y.empty() && y.back() == '\r') << what << " line " << i + 1;
-        if (cr) x.remove_suffix(1), y.remove_suffix(1);
+        if (cr) {
+            x.remove_suffix(1);
+            y.remove_suffix(1);
+        }
         const auto mx = matchSetting(x, preset.kind), my = matchSetting(y, preset.kind);
         ASSERT_TRUE(mx && my) << what << " line " << i + 1;
         EXPECT_EQ(mx->key, my->key) << what;
