@@ -103,13 +103,26 @@ std::optional<double> number(std::string_view s) {
     return (s[0] == '-' ? -whole : whole) * scale;
 }
 
+// ASCII letters compared without their case: "FALSE" is already "False" to the game.
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
 bool quoted(std::string_view v) {
     return v.size() >= 2 && v.front() == '"' && v.back() == '"';
 }
 
 // The value the line gets: the preset's, quoted where the game quoted it, or the old one where
-// it is already under the preset's ceiling.
+// it is already the preset's in another letter case or under the preset's ceiling.
 std::string newValue(std::string_view old, const PresetValue& want, LineKind kind) {
+    if (sameIgnoringCase(old, want.value)) return std::string(old);
     if (want.atMost) {
         const auto have = number(old), most = number(want.value);
         if (have && most && *have <= *most) return std::string(old);

@@ -68,8 +68,9 @@ inline constexpr std::size_t kMaxShownValue = 120;
 
 // Every line whose key (trimmed, lower-cased) is in values gets that value, however often the
 // key occurs; nothing is added. Lines split at "\n"; a line's own "\r" is kept, as is a missing
-// final line break. A line already at its value, or under its "at most" ceiling, is not
-// counted. In "eq" and "colon" files a value the game wrote in double quotes is written quoted.
+// final line break. A line already at its value (in any letter case), or under its "at most"
+// ceiling, is not counted. In "eq" and "colon" files a value the game wrote in double quotes is
+// written quoted.
 Rewritten rewriteConfig(std::string_view text, LineKind kind, const PresetValues& values);
 
 }  // namespace raz::games

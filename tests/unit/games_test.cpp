@@ -65,6 +65,7 @@ TEST(RewriteConfig, SettingLinesGetTheirValueAndEverythingElseStays) {
         {LineKind::Eq, "  sg.ShadowQuality = 3", "  sg.ShadowQuality = 0"},
         {LineKind::Eq, "bloom=1 ; comentário", "bloom=0"},  // the rest after "=" goes
         {LineKind::Eq, "bUseVSync=True", "bUseVSync=False"},
+        {LineKind::Eq, "bUseVSync=FALSE", "bUseVSync=FALSE"},  // the game's own case stays
         {LineKind::Eq, "[ScalabilityGroups]", "[ScalabilityGroups]"},
         {LineKind::Eq, "sg.ShadowQuality", "sg.ShadowQuality"},
         {LineKind::Eq, "sg.Shadow Quality=3", "sg.Shadow Quality=3"},
@@ -589,7 +590,7 @@ TEST(Presets, TheRealFilesOfEachGame) {
         {"rl",
          {{"rl_TASystemSettings.ini",
            docs + R"(My Games\Rocket League\TAGame\Config\TASystemSettings.ini)"}},
-         0},
+         9},
         {"gtav", {{"gtav_settings.xml", docs + R"(Rockstar Games\GTA V\settings.xml)"}}, 17},
         {"minecraft",
          {{"minecraft_options.txt", R"(C:\Users\ana\AppData\Roaming\.minecraft\options.txt)"}},
