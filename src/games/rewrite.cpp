@@ -86,21 +86,21 @@ std::optional<double> number(std::string_view s) {
     if (s.empty() || s.size() > 32) return std::nullopt;
     std::size_t i = s[0] == '-' ? 1 : 0;
     bool digits = false, dot = false;
-    double whole = 0, scale = 1;
+    double whole = 0, divisor = 1;  // "2.000000" is 2000000 / 1000000, exactly 2
     for (; i < s.size(); ++i) {
         const char c = s[i];
         if (c == '.' && !dot) {
             dot = true;
         } else if (c >= '0' && c <= '9') {
             digits = true;
-            if (dot) scale /= 10;
+            if (dot) divisor *= 10;
             whole = whole * 10 + (c - '0');
         } else {
             return std::nullopt;
         }
     }
     if (!digits) return std::nullopt;
-    return (s[0] == '-' ? -whole : whole) * scale;
+    return (s[0] == '-' ? -whole : whole) / divisor;
 }
 
 // ASCII letters compared without their case: "FALSE" is already "False" to the game.
