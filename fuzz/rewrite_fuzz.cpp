@@ -33,13 +33,15 @@ bool endsCr(std::string_view line) {
     return !line.empty() && line.back() == '\r';
 }
 
-// Values that look like what files hold: digits, a word with letters of both cases, empty.
+// Values that look like what files hold: digits, a word with letters of both cases, empty, a
+// ceiling on a level, a key with "::".
 const raz::games::PresetValues kValues = {
-    {"a", "0"}, {"sg.shadowquality", "0"}, {"setting.x", "False"}, {"k_1", ""}, {"b-c", "1.0"}};
+    {"a", "0"},     {"sg.shadowquality", "0"},        {"setting.x", "False"}, {"k_1", ""},
+    {"b-c", "1.0"}, {"lvl", raz::games::atMost("2")}, {"e::q", "True"}};
 
 const std::regex& pattern(LineKind kind) {
     static const std::regex kv(R"(^(\s*")([^"]+)("\s+")([^"]*)(".*)$)");
-    static const std::regex eq(R"(^(\s*)([A-Za-z0-9_.\-]+)(\s*=\s*)(.*)$)");
+    static const std::regex eq(R"(^(\s*)([A-Za-z0-9_.:\-]+)(\s*=\s*)(.*)$)");
     static const std::regex colon(R"(^(\s*)([A-Za-z0-9_.\-]+)(\s*:\s*)(.*)$)");
     static const std::regex xml(R"(^(\s*<)([A-Za-z0-9_]+)(\s+value=")([^"]*)(".*)$)");
     switch (kind) {

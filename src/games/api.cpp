@@ -31,4 +31,22 @@ server::ordered_json gamesReply(Discovery& discovery, Toggles& toggles, Graphics
     return reply;
 }
 
+server::ordered_json gfxReply(Graphics& graphics, std::string_view id) {
+    auto preview = graphics.gfxPreview(id);
+    if (!preview) return {{"ok", false}, {"error", preview.error().message}};
+    auto files = server::ordered_json::array();
+    std::vector<std::string> paths;
+    for (const auto& f : *preview) {
+        auto changes = server::ordered_json::array();
+        for (const auto& c : f.rw.changes)
+            changes.push_back({{"key", c.key}, {"from", c.from}, {"to", c.to}});
+        files.push_back({{"path", f.path}, {"changes", std::move(changes)}});
+        paths.push_back(f.path);
+    }
+    server::ordered_json reply;
+    reply["files"] = std::move(files);
+    reply["applied"] = !graphics.withBackup(std::move(paths)).empty();
+    return reply;
+}
+
 }  // namespace raz::games

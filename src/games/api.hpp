@@ -14,4 +14,8 @@ namespace raz::games {
 server::ordered_json gamesReply(Discovery& discovery, Toggles& toggles, Graphics& graphics,
                                 winapi::DisplayDriver& display);
 
+// The "/api/gfx?jogo=<id>" reply, nothing written: {"files": [{"path", "changes": [{"key",
+// "from", "to"}]}], "applied": bool}, or {"ok": false, "error"} when the preview fails.
+server::ordered_json gfxReply(Graphics& graphics, std::string_view id);
+
 }  // namespace raz::games

@@ -42,6 +42,9 @@ void GamesModule::join(Wiring& w) {
     w.routes.add("/api/games", [this](const server::Request&, server::Response& res) {
         server::writeJSON(res, gamesReply(discovery_, toggles_, graphics_, desktop_));
     });
+    w.routes.add("/api/gfx", [this](const server::Request& req, server::Response& res) {
+        server::writeJSON(res, gfxReply(graphics_, req.param("jogo")));
+    });
     w.routes.add("/api/hz", [this](const server::Request& req, server::Response& res) {
         server::writeJSON(res, hz_.handle(req.param("op")));
     });

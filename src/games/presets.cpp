@@ -18,9 +18,14 @@ std::vector<std::string> underVariable(Discovery& d, const char* variable, std::
 std::vector<std::string> cs2(Discovery& d) {
     return d.steamUserdata("730", R"(local\cfg\cs2_video.txt)");
 }
+// Both files of each account folder: the engine's GameUserSettings.ini and, beside it, the
+// game's own RiotUserSettings.ini, which holds today's graphics settings.
 std::vector<std::string> valorant(Discovery& d) {
-    return underVariable(d, "LOCALAPPDATA",
-                         R"(VALORANT\Saved\Config\*\Windows\GameUserSettings.ini)");
+    const std::string base = cleanPath(d.env("LOCALAPPDATA"));
+    if (!plainFullPath(base)) return {};
+    const std::string folder = joinClean({base, R"(VALORANT\Saved\Config\*\Windows)"});
+    return d.globExisting(
+        {joinClean({folder, "GameUserSettings.ini"}), joinClean({folder, "RiotUserSettings.ini"})});
 }
 std::vector<std::string> fortnite(Discovery& d) {
     return underVariable(d, "LOCALAPPDATA",
@@ -59,6 +64,13 @@ std::vector<std::string> minecraft(Discovery& d) {
     return underVariable(d, "APPDATA", R"(.minecraft\options.txt)");
 }
 
+// Where a value below is not the lowest the game offers, it is the level the preset settles on:
+// an "at most" ceiling, so a player already lower keeps it. Values that today's files hold are
+// those the games themselves write (see each comment).
+
+// CS2: the older keys, and today's "videocfg_*" keys with shader quality, MSAA, texture
+// filtering, the memory level and HDR ("3" is its performance mode). Dynamic shadows stay as the
+// player set them and the player contrast boost is switched on: both help to see players.
 const PresetValues kCs2 = {
     {"setting.cpu_level", "0"},
     {"setting.gpu_level", "0"},
@@ -67,24 +79,82 @@ const PresetValues kCs2 = {
     {"setting.shader_quality", "0"},
     {"setting.particle_quality", "0"},
     {"setting.boost_player_contrast", "1"},
+    {"setting.gpu_mem_level", "0"},
+    {"setting.videocfg_shadow_quality", "0"},
+    {"setting.videocfg_texture_detail", "0"},
+    {"setting.videocfg_ao_detail", "0"},
+    {"setting.videocfg_particle_detail", "0"},
+    {"setting.shaderquality", "0"},
+    {"setting.msaa_samples", "0"},
+    {"setting.r_texturefilteringquality", "0"},
+    {"setting.videocfg_hdr_detail", "3"},
 };
-const PresetValues kValorant = {
-    {"materialquality", "0"},    {"texturequality", "0"}, {"detailquality", "0"},
-    {"uiquality", "1"},          {"bloom", "0"},          {"distortion", "0"},
-    {"firstpersonshadows", "0"}, {"vignette", "0"},       {"enablevsync", "0"},
-};
-// Fortnite, PUBG and Marvel Rivals (Unreal's scalability groups).
+// Unreal's scalability groups, shared by Fortnite, PUBG, Marvel Rivals and Valorant's
+// GameUserSettings.ini: 0 is the lowest level of each group.
 const PresetValues kUnreal = {
-    {"sg.shadowquality", "0"},  {"sg.postprocessquality", "1"},
-    {"sg.effectsquality", "1"}, {"sg.foliagequality", "1"},
-    {"sg.shadingquality", "1"}, {"sg.viewdistancequality", "2"},
-    {"sg.texturequality", "2"}, {"sg.antialiasingquality", "1"},
-    {"busevsync", "False"},     {"busedynamicresolution", "False"},
+    {"sg.shadowquality", "0"},
+    {"sg.postprocessquality", atMost("1")},
+    {"sg.effectsquality", atMost("1")},
+    {"sg.foliagequality", atMost("1")},
+    {"sg.shadingquality", atMost("1")},
+    {"sg.viewdistancequality", atMost("2")},
+    {"sg.texturequality", atMost("2")},
+    {"sg.antialiasingquality", atMost("1")},
+    {"busevsync", "False"},
+    {"busedynamicresolution", "False"},
 };
+PresetValues joined(PresetValues a, const PresetValues& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+}
+// Valorant: the older keys, the scalability groups of GameUserSettings.ini and today's
+// RiotUserSettings.ini, whose values are those the game writes at its lowest settings.
+const PresetValues kValorant =
+    joined(kUnreal, {
+                        {"materialquality", "0"},
+                        {"texturequality", "0"},
+                        {"detailquality", "0"},
+                        {"uiquality", atMost("1")},
+                        {"bloom", "0"},
+                        {"distortion", "0"},
+                        {"firstpersonshadows", "0"},
+                        {"vignette", "0"},
+                        {"enablevsync", "0"},
+                        {"earesintsettingname::materialquality", "0"},
+                        {"earesintsettingname::texturequality", "0"},
+                        {"earesintsettingname::detailquality", "0"},
+                        {"earesintsettingname::uiquality", "0"},
+                        {"earesintsettingname::bloomquality", "0"},
+                        {"earesboolsettingname::disabledistortion", "True"},
+                        {"earesboolsettingname::shadowsenabled", "False"},
+                    });
+// Fortnite also keeps motion blur, ray tracing, Nanite and its own anti-aliasing, global
+// illumination and reflection levels in its user settings section.
+const PresetValues kFortnite = joined(kUnreal, {
+                                                   {"bmotionblur", "False"},
+                                                   {"braytracing", "False"},
+                                                   {"busenanite", "False"},
+                                                   {"fortantialiasingmethod", "Disabled"},
+                                                   {"desiredglobalilluminationquality", "0"},
+                                                   {"desiredreflectionquality", "0"},
+                                               });
+// League of Legends: levels from 0 (very low) up; today's file says "EffectsQuality".
 const PresetValues kLol = {
-    {"shadowquality", "0"},    {"environmentquality", "1"}, {"effectquality", "1"},
-    {"characterquality", "1"}, {"waterdetail", "0"},        {"shadowsenabled", "0"},
+    {"shadowquality", "0"},
+    {"environmentquality", atMost("1")},
+    {"effectquality", atMost("1")},
+    {"effectsquality", atMost("1")},
+    {"characterquality", atMost("1")},
+    {"waterdetail", "0"},
+    {"shadowsenabled", "0"},
+    {"enablefxaa", "0"},
+    {"enablegrassswaying", "0"},
+    {"enablesoftparticlesupport", "0"},
+    {"showgodray", "0"},
+    {"antialiasing", "0"},
 };
+// Apex Legends: the older keys and today's shadow, cascade shadow map, particle, decal, ragdoll,
+// fog, anisotropy and anti-aliasing keys, at the values the game writes at its lowest.
 const PresetValues kApex = {
     {"setting.shadow_detail", "0"},
     {"setting.model_detail", "0"},
@@ -94,14 +164,62 @@ const PresetValues kApex = {
     {"setting.volumetric_lighting", "0"},
     {"setting.dynamic_spot_shadows", "0"},
     {"setting.ssao_enabled", "0"},
+    {"setting.shadow_enable", "0"},
+    {"setting.csm_enabled", "0"},
+    {"setting.csm_coverage", "0"},
+    {"setting.shadow_maxdynamic", "0"},
+    {"setting.shadow_depth_dimen_min", "0"},
+    {"setting.shadow_depth_upres_factor_max", "0"},
+    {"setting.particle_cpu_level", "0"},
+    {"setting.r_decals", "0"},
+    {"setting.r_createmodeldecals", "0"},
+    {"setting.cl_ragdoll_maxcount", "0"},
+    {"setting.cl_gib_allow", "0"},
+    {"setting.volumetric_fog", "0"},
+    {"setting.ssao_downsample", "0"},
+    {"setting.mat_forceaniso", "0"},
+    {"setting.mat_antialias_mode", "0"},
 };
+// Rainbow Six Siege: the older keys and today's [CUSTOM_QUALITY] keys (0 is "low" or "off").
+// Geometry (level of detail) and lighting stay: both show players at a distance and in shade.
 const PresetValues kR6 = {
-    {"shadowquality", "0"}, {"reflectionquality", "0"}, {"ambientocclusion", "0"},
-    {"lensflares", "0"},    {"zoomindof", "0"},         {"lineardepthoffield", "0"},
+    {"shadowquality", "0"},
+    {"reflectionquality", "0"},
+    {"ambientocclusion", "0"},
+    {"lensflares", "0"},
+    {"zoomindof", "0"},
+    {"lineardepthoffield", "0"},
+    {"shadow", "0"},
+    {"texture", "0"},
+    {"vfx", "0"},
+    {"reflection", "0"},
+    {"ao", "0"},
+    {"lenseffects", "0"},
+    {"dof", "0"},
+    {"antialiasing", "0"},
+    {"texturefiltering", "0"},
 };
+// Dota 2: the older keys and today's Source 2 keys, most of them switches ("1" cheap water is
+// the lighter one).
 const PresetValues kDota2 = {
-    {"setting.cpu_level", "0"}, {"setting.gpu_level", "0"},       {"setting.gpu_mem_level", "0"},
-    {"setting.shadows", "0"},   {"setting.particle_detail", "0"}, {"setting.mat_vsync", "0"},
+    {"setting.cpu_level", "0"},
+    {"setting.gpu_level", "0"},
+    {"setting.gpu_mem_level", "0"},
+    {"setting.shadows", "0"},
+    {"setting.particle_detail", "0"},
+    {"setting.mat_vsync", "0"},
+    {"setting.shaderquality", "0"},
+    {"setting.cl_globallight_shadow_mode", "0"},
+    {"setting.r_ssao", "0"},
+    {"setting.r_dota_fxaa", "0"},
+    {"setting.r_deferred_height_fog", "0"},
+    {"setting.r_deferred_additive_pass", "0"},
+    {"setting.r_deferred_specular", "0"},
+    {"setting.r_deferred_specular_bloom", "0"},
+    {"setting.r_dota_normal_maps", "0"},
+    {"setting.dota_portrait_animate", "0"},
+    {"setting.dota_ambient_creatures", "0"},
+    {"setting.dota_cheap_water", "1"},
 };
 const PresetValues kRl = {
     {"dynamicshadows", "False"}, {"motionblur", "False"},       {"ambientocclusion", "False"},
@@ -136,17 +254,24 @@ const PresetValues kGtav = {
     {"lighting_fogvolumes", "false"},
     {"hdstreaminginflight", "false"},
 };
+// Minecraft: a render distance of 8 chunks at most; "particles" 2 is "minimal"; no mipmaps.
 const PresetValues kMinecraft = {
-    {"renderdistance", "8"}, {"graphicsmode", "0"},     {"fancygraphics", "false"},
-    {"particles", "2"},      {"renderclouds", "false"}, {"entityshadows", "false"},
-    {"ao", "false"},         {"biomeblendradius", "0"},
+    {"renderdistance", atMost("8")},
+    {"graphicsmode", "0"},
+    {"fancygraphics", "false"},
+    {"particles", "2"},
+    {"renderclouds", "false"},
+    {"entityshadows", "false"},
+    {"ao", "false"},
+    {"biomeblendradius", "0"},
+    {"mipmaplevels", "0"},
 };
 
 const std::map<std::string, GfxPreset, std::less<>>& presets() {
     static const std::map<std::string, GfxPreset, std::less<>> table = {
         {"cs2", {LineKind::Kv, cs2, kCs2}},
         {"valorant", {LineKind::Eq, valorant, kValorant}},
-        {"fortnite", {LineKind::Eq, fortnite, kUnreal}},
+        {"fortnite", {LineKind::Eq, fortnite, kFortnite}},
         {"pubg", {LineKind::Eq, pubg, kUnreal}},
         {"lol", {LineKind::Eq, lolConfigs, kLol}},
         {"apex", {LineKind::Kv, apex, kApex}},
@@ -166,6 +291,8 @@ std::string fileName(std::string_view path) {
 }
 
 constexpr std::string_view kNoPreset = "este jogo não tem ajuste de gráficos";
+constexpr std::string_view kNoFile =
+    "arquivo de configuração não encontrado. Abra o jogo uma vez, feche e tente de novo";
 
 }  // namespace
 
@@ -209,40 +336,72 @@ bool Graphics::backupUsable(const std::string& file) {
            fs_.readFile(backup, kMaxConfigBytes).has_value();
 }
 
+Result<std::vector<GfxFile>> Graphics::plan(const GfxPreset& preset) {
+    std::vector<GfxFile> out;
+    for (auto& f : preset.locate(d_)) {
+        auto text = fs_.readFile(f, kMaxConfigBytes);
+        if (!text) return text.error();
+        Rewritten rw = rewriteConfig(*text, preset.kind, preset.values);
+        out.push_back({std::move(f), std::move(*text), std::move(rw)});
+    }
+    if (out.empty()) return fail(std::string(kNoFile));
+    return out;
+}
+
+Result<std::vector<GfxFile>> Graphics::gfxPreview(std::string_view id) {
+    const Game* game = gameByID(id);
+    const GfxPreset* preset = game ? gfxPreset(game->id) : nullptr;
+    if (!preset) return fail(std::string(kNoPreset));
+    return plan(*preset);
+}
+
 Status Graphics::gfxApply(std::string_view id, const run::Emitter& emit) {
     const Game* game = gameByID(id);
     const GfxPreset* preset = game ? gfxPreset(game->id) : nullptr;
     if (!preset) return fail(std::string(kNoPreset));
     if (gameRunning(*game, running_()))
         return fail("feche o jogo antes de aplicar, senão ele pode regravar o arquivo ao sair");
-    const auto files = preset->locate(d_);
-    if (files.empty())
-        return fail(
-            "arquivo de configuração não encontrado. Abra o jogo uma vez, feche e tente de novo");
+    auto files = plan(*preset);
+    if (!files) return files.error();
+    int found = 0, changed = 0;
+    std::string names;
+    for (const auto& f : *files) {
+        found += f.rw.found;
+        changed += f.rw.changed;
+        names += (names.empty() ? "" : ", ") + fileName(f.path);
+    }
+    // Nothing written, no backup left behind: the files are not the ones this preset knows.
+    if (found == 0)
+        return fail("Nenhuma configuração de gráficos conhecida em " + names +
+                    "; nada foi mudado.");
     // A backup already there must be one we can put back: a folder, a link or an unreadable
     // entry in its place would let the rewrite go ahead with no copy of the original.
-    for (const auto& f : files)
-        if (exists(f + std::string(kBackupSuffix)) && !backupUsable(f))
+    for (const auto& f : *files)
+        if (f.rw.found > 0 && exists(f.path + std::string(kBackupSuffix)) && !backupUsable(f.path))
             return fail(
-                "o backup " + fileName(f) + std::string(kBackupSuffix) +
+                "o backup " + fileName(f.path) + std::string(kBackupSuffix) +
                 " não é um arquivo que dê para restaurar. Nada foi alterado; mova ou apague "
                 "esse item e tente de novo");
-    for (const auto& f : files) {
-        auto text = fs_.readFile(f, kMaxConfigBytes);
-        if (!text) return text.error();
-        const Rewritten rw = rewriteConfig(*text, preset->kind, preset->values);
+    for (const auto& f : *files) {
+        if (f.rw.found == 0) continue;  // a file without any of the settings is left alone
         // The backup is whole on disk before the file is touched, and never overwritten: it
         // keeps the file as it was before the first application.
-        const std::string backup = f + std::string(kBackupSuffix);
+        const std::string backup = f.path + std::string(kBackupSuffix);
         if (!exists(backup)) {
-            if (auto r = writes_.writeWhole(backup, *text, false); !r)
+            if (auto r = writes_.writeWhole(backup, f.text, false); !r)
                 return fail("não consegui salvar o backup: " + r.error().message);
         }
-        if (rw.changed > 0) {
-            (void)writes_.clearReadOnly(f);  // a file that stays read-only fails the write
-            if (auto r = writes_.writeWhole(f, rw.text, true); !r) return r;
+        if (f.rw.changed > 0) {
+            (void)writes_.clearReadOnly(f.path);  // a file that stays read-only fails the write
+            if (auto r = writes_.writeWhole(f.path, f.rw.text, true); !r) return r;
         }
-        emit("out", fileName(f) + ": " + std::to_string(rw.changed) + " ajuste(s) alterado(s)");
+        emit("out",
+             fileName(f.path) + ": " + std::to_string(f.rw.changed) + " ajuste(s) alterado(s)");
+        for (const auto& c : f.rw.changes) emit("out", "  " + c.key + ": " + c.from + " → " + c.to);
+    }
+    if (changed == 0) {
+        emit("ok", "[OK] Os gráficos já estavam no leve: nada precisou mudar.");
+        return {};
     }
     emit("ok",
          "[OK] Gráficos para desempenho aplicados. Backup salvo (.orvbak). A resolução não foi "

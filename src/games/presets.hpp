@@ -41,6 +41,13 @@ inline constexpr std::size_t kMaxConfigBytes = 16u << 20;
 // The lower-case names of the running processes.
 using RunningNames = std::function<std::set<std::string>()>;
 
+// One located file with what the preset would make of it.
+struct GfxFile {
+    std::string path;
+    std::string text;  // as read
+    Rewritten rw;
+};
+
 class Graphics {
   public:
     Graphics(Discovery& discovery, winapi::FileQueries& fs, winapi::FileWrites& writes,
@@ -53,10 +60,14 @@ class Graphics {
     std::vector<std::string> gfxBackups(const Game& game);
     // Those of the files given that have a backup beside them.
     std::vector<std::string> withBackup(std::vector<std::string> files);
+    // What applying the preset would change in each located file, nothing written; a game
+    // without a preset, one that has no file yet or a file that cannot be read is an error.
+    Result<std::vector<GfxFile>> gfxPreview(std::string_view id);
     Status gfxApply(std::string_view id, const run::Emitter& emit);
     Status gfxRestore(std::string_view id, const run::Emitter& emit);
 
   private:
+    Result<std::vector<GfxFile>> plan(const GfxPreset& preset);
     bool exists(const std::string& path) { return fs_.status(path).has_value(); }
     // The backup beside file is a regular file (no folder, no link) that reads whole.
     bool backupUsable(const std::string& file);

@@ -14,6 +14,7 @@ bool alnum(char c) {
 
 bool keyChar(char c, LineKind kind) {
     if (alnum(c) || c == '_') return true;
+    if (c == ':') return kind == LineKind::Eq;
     return kind != LineKind::Xml && (c == '.' || c == '-');
 }
 
@@ -80,6 +81,64 @@ bool lookupKey(std::string_view key, std::string& out) {
     return true;
 }
 
+// A plain decimal number ("-1", "2", "0.500000"), at most 32 characters; nothing otherwise.
+std::optional<double> number(std::string_view s) {
+    if (s.empty() || s.size() > 32) return std::nullopt;
+    std::size_t i = s[0] == '-' ? 1 : 0;
+    bool digits = false, dot = false;
+    double whole = 0, divisor = 1;  // "2.000000" is 2000000 / 1000000, exactly 2
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '.' && !dot) {
+            dot = true;
+        } else if (c >= '0' && c <= '9') {
+            digits = true;
+            if (dot) divisor *= 10;
+            whole = whole * 10 + (c - '0');
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits) return std::nullopt;
+    return (s[0] == '-' ? -whole : whole) / divisor;
+}
+
+// ASCII letters compared without their case: "FALSE" is already "False" to the game.
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool quoted(std::string_view v) {
+    return v.size() >= 2 && v.front() == '"' && v.back() == '"';
+}
+
+// The value the line gets: the preset's, quoted where the game quoted it, or the old one where
+// it is already the preset's in another letter case or under the preset's ceiling.
+std::string newValue(std::string_view old, const PresetValue& want, LineKind kind) {
+    if (sameIgnoringCase(old, want.value)) return std::string(old);
+    if (want.atMost) {
+        const auto have = number(old), most = number(want.value);
+        if (have && most && *have <= *most) return std::string(old);
+    }
+    if ((kind == LineKind::Eq || kind == LineKind::Colon) && quoted(old) && !quoted(want.value))
+        return '"' + want.value + '"';
+    return want.value;
+}
+
+std::string shown(std::string_view v) {
+    if (v.size() <= kMaxShownValue) return std::string(v);
+    std::size_t cut = kMaxShownValue;  // not inside a UTF-8 sequence
+    while (cut > 0 && (static_cast<unsigned char>(v[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(v.substr(0, cut)) + "…";
+}
+
 }  // namespace
 
 std::optional<LineKind> lineKind(std::string_view name) {
@@ -118,16 +177,21 @@ Rewritten rewriteConfig(std::string_view text, LineKind kind, const PresetValues
             line.remove_suffix(1);
             cr = "\r";
         }
-        const std::string* value = nullptr;
+        const PresetValue* want = nullptr;
         const std::optional<SettingLine> m = matchSetting(line, kind);
         if (m && lookupKey(m->key, key))
-            if (auto it = values.find(key); it != values.end()) value = &it->second;
-        if (value && line.substr(m->valueBegin, m->valueEnd - m->valueBegin) != *value) {
+            if (auto it = values.find(key); it != values.end()) want = &it->second;
+        const std::string_view old =
+            want ? line.substr(m->valueBegin, m->valueEnd - m->valueBegin) : std::string_view();
+        const std::string value = want ? newValue(old, *want, kind) : std::string();
+        if (want) ++out.found;
+        if (want && old != value) {
             out.text.append(line.substr(0, m->valueBegin));
-            out.text.append(*value);
+            out.text.append(value);
             out.text.append(line.substr(m->valueEnd));
             out.text.append(cr);
             ++out.changed;
+            out.changes.push_back({std::string(m->key), shown(old), value});
         } else {
             out.text.append(text.substr(start, end - start));
         }

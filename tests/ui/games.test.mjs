@@ -136,8 +136,16 @@ describe('the games screen', () => {
 
   test('light graphics keep a backup until restored', async () => {
     assert.equal(await game('gtav').getAttribute('data-gfx'), 'off');
-    let lines = await clickAndWait(game('gtav').getByRole('button', { name: 'Gráficos leves' }), 'gfx_gtav_apply');
+    // The confirmation lists what changes, read from the file without writing it.
+    await game('gtav').getByRole('button', { name: 'Gráficos leves' }).click();
+    const dialog = page.locator('dialog.confirm');
+    await dialog.waitFor();
+    assert.match(await dialog.innerText(), /O que muda:[\s\S]*Tesselação 2 → 0/);
+    assert.equal(fs.existsSync(`${settings}.orvbak`), false);
+    await shot(page, 'jogos-graficos-leves-confirmar');
+    let lines = await clickAndWait(dialog.getByRole('button', { name: 'Aplicar' }), 'gfx_gtav_apply');
     assert.ok(lines.includes('settings.xml: 1 ajuste(s) alterado(s)'), lines.join('\n'));
+    assert.ok(lines.some((l) => /Tessellation: 2 → 0/.test(l)), lines.join('\n'));
     await page.locator('[data-game="gtav"][data-gfx="on"]').waitFor();
     assert.match(await game('gtav').innerText(), /Backup das configurações salvo/);
     assert.equal(fs.readFileSync(`${settings}.orvbak`, 'latin1'), gtaXml);

@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <regex>
 #include <thread>
@@ -42,9 +45,15 @@ using Lines = std::vector<std::pair<std::string, std::string>>;
 
 // ---------------------------------------------------------------- the line rewrite
 
-const PresetValues kSome = {{"sg.shadowquality", "0"}, {"setting.shadow_quality", "0"},
-                            {"tessellation", "0"},     {"renderdistance", "8"},
-                            {"busevsync", "False"},    {"bloom", "0"}};
+const PresetValues kSome = {{"sg.shadowquality", "0"},
+                            {"setting.shadow_quality", "0"},
+                            {"tessellation", "0"},
+                            {"renderdistance", "8"},
+                            {"busevsync", "False"},
+                            {"bloom", "0"},
+                            {"earesintsettingname::materialquality", "0"},
+                            {"renderclouds", "false"},
+                            {"sg.texturequality", atMost("2")}};
 
 TEST(RewriteConfig, SettingLinesGetTheirValueAndEverythingElseStays) {
     struct Case {
@@ -57,6 +66,7 @@ TEST(RewriteConfig, SettingLinesGetTheirValueAndEverythingElseStays) {
         {LineKind::Eq, "  sg.ShadowQuality = 3", "  sg.ShadowQuality = 0"},
         {LineKind::Eq, "bloom=1 ; comentário", "bloom=0"},  // the rest after "=" goes
         {LineKind::Eq, "bUseVSync=True", "bUseVSync=False"},
+        {LineKind::Eq, "bUseVSync=FALSE", "bUseVSync=FALSE"},  // the game's own case stays
         {LineKind::Eq, "[ScalabilityGroups]", "[ScalabilityGroups]"},
         {LineKind::Eq, "sg.ShadowQuality", "sg.ShadowQuality"},
         {LineKind::Eq, "sg.Shadow Quality=3", "sg.Shadow Quality=3"},
@@ -75,6 +85,23 @@ TEST(RewriteConfig, SettingLinesGetTheirValueAndEverythingElseStays) {
         {LineKind::Colon, "renderDistance:12", "renderDistance:8"},
         {LineKind::Colon, "renderDistance : 12", "renderDistance : 8"},
         {LineKind::Colon, "renderDistance=12", "renderDistance=12"},
+        // Valorant's keys hold "::" in ini files only.
+        {LineKind::Eq, "EAresIntSettingName::MaterialQuality=2",
+         "EAresIntSettingName::MaterialQuality=0"},
+        {LineKind::Colon, "EAresIntSettingName::MaterialQuality:2",
+         "EAresIntSettingName::MaterialQuality:2"},
+        // A value the game quoted stays quoted.
+        {LineKind::Colon, "renderClouds:\"true\"", "renderClouds:\"false\""},
+        {LineKind::Colon, "renderClouds:\"false\"", "renderClouds:\"false\""},
+        {LineKind::Colon, "renderClouds:true", "renderClouds:false"},
+        // A ceiling lowers a higher level and keeps a lower one; a value that is no number goes.
+        {LineKind::Eq, "sg.TextureQuality=3", "sg.TextureQuality=2"},
+        {LineKind::Eq, "sg.TextureQuality=0", "sg.TextureQuality=0"},
+        {LineKind::Eq, "sg.TextureQuality=2.000000", "sg.TextureQuality=2.000000"},
+        {LineKind::Eq, "sg.TextureQuality=-1", "sg.TextureQuality=-1"},
+        {LineKind::Eq, "sg.TextureQuality=epic", "sg.TextureQuality=2"},
+        {LineKind::Eq, "sg.TextureQuality=1e9", "sg.TextureQuality=2"},
+        {LineKind::Eq, "sg.TextureQuality=", "sg.TextureQuality=2"},
     };
     for (const auto& c : cases) {
         const auto r = rewriteConfig(c.in, c.kind, kSome);
@@ -107,12 +134,30 @@ TEST(RewriteConfig, LineEndingsSurviveLineByLineAndNothingIsAdded) {
     }
 }
 
+TEST(RewriteConfig, ChangesNameEachSettingAsTheFileSpellsIt) {
+    const std::string longValue(300, '9');
+    const auto r = rewriteConfig(
+        "[ScalabilityGroups]\r\nsg.ShadowQuality=3\r\nsg.TextureQuality=1\r\n"
+        "bUseVSync=" +
+            longValue + "\r\nbloom=0\r\n",
+        LineKind::Eq, kSome);
+    EXPECT_EQ(r.found, 4);  // the texture level under its ceiling and bloom at 0 count as found
+    EXPECT_EQ(r.changed, 2);
+    ASSERT_EQ(r.changes.size(), 2u);
+    EXPECT_EQ(r.changes[0].key, "sg.ShadowQuality");
+    EXPECT_EQ(r.changes[0].from, "3");
+    EXPECT_EQ(r.changes[0].to, "0");
+    EXPECT_EQ(r.changes[1].key, "bUseVSync");
+    EXPECT_EQ(r.changes[1].from, longValue.substr(0, kMaxShownValue) + "…");
+    EXPECT_EQ(r.changes[1].to, "False");
+}
+
 // The one-pass matchers against the patterns they stand for, on lines built from the pieces
 // that matter to each pattern (lines without "\r", which the pattern library's "." refuses).
 TEST(RewriteConfig, MatchersAgreeWithThePatterns) {
     const std::pair<LineKind, const char*> patterns[] = {
         {LineKind::Kv, R"(^(\s*")([^"]+)("\s+")([^"]*)(".*)$)"},
-        {LineKind::Eq, R"(^(\s*)([A-Za-z0-9_.\-]+)(\s*=\s*)(.*)$)"},
+        {LineKind::Eq, R"(^(\s*)([A-Za-z0-9_.:\-]+)(\s*=\s*)(.*)$)"},
         {LineKind::Colon, R"(^(\s*)([A-Za-z0-9_.\-]+)(\s*:\s*)(.*)$)"},
         {LineKind::Xml, R"(^(\s*<)([A-Za-z0-9_]+)(\s+value=")([^"]*)(".*)$)"},
     };
@@ -240,7 +285,11 @@ TEST(Presets, ApplyTwiceThenRestoreBringsBackTheFirstOriginal) {
                   "\t\"setting.defaultres\"\t\t\"1920\"\n}\n");
     }
     EXPECT_EQ(w.lines, (Lines{{"out", "cs2_video.txt: 2 ajuste(s) alterado(s)"},
+                              {"out", "  setting.cpu_level: 2 → 0"},
+                              {"out", "  setting.shadow_quality: 3 → 0"},
                               {"out", "cs2_video.txt: 2 ajuste(s) alterado(s)"},
+                              {"out", "  setting.cpu_level: 2 → 0"},
+                              {"out", "  setting.shadow_quality: 3 → 0"},
                               {"ok",
                                "[OK] Gráficos para desempenho aplicados. Backup salvo (.orvbak). "
                                "A resolução não foi alterada."}}));
@@ -253,7 +302,7 @@ TEST(Presets, ApplyTwiceThenRestoreBringsBackTheFirstOriginal) {
     EXPECT_EQ(w.count("write " + a + ".orvbak"), 1u);
     EXPECT_EQ(w.read(a + ".orvbak"), kCs2Video);
     EXPECT_EQ(w.read(a), "\t\"setting.cpu_level\"\t\t\"0\"\n");
-    EXPECT_EQ(w.lines[1], (std::pair<std::string, std::string>{
+    EXPECT_EQ(w.lines[2], (std::pair<std::string, std::string>{
                               "out", "cs2_video.txt: 0 ajuste(s) alterado(s)"}));
 
     w.lines.clear();
@@ -298,7 +347,9 @@ TEST(Presets, EachFormatsFixtureIsRewrittenInPlaceOfItsValuesOnly) {
     EXPECT_EQ(w.read(twin), gtaWant);
     ASSERT_TRUE(w.gfx.gfxApply("minecraft", w.emit));
     EXPECT_EQ(w.read(options), "version:3465\nrenderDistance:8\nfancyGraphics:false\nao:false");
-    const Lines outs(w.lines.begin(), w.lines.end());
+    Lines outs;  // the files' lines, without the settings each one names
+    for (const auto& l : w.lines)
+        if (l.second.rfind("  ", 0) != 0) outs.push_back(l);
     EXPECT_EQ(outs[0].second, "GameUserSettings.ini: 5 ajuste(s) alterado(s)");
     EXPECT_EQ(outs[2].second, "settings.xml: 3 ajuste(s) alterado(s)");
     EXPECT_EQ(outs[3].second, "gta5_settings.xml: 3 ajuste(s) alterado(s)");
@@ -323,8 +374,36 @@ TEST(Presets, ReadOnlyFileIsMadeWritableAndFilesAtTheirValuesAreLeftAlone) {
     ASSERT_TRUE(v.gfx.gfxApply("r6", v.emit));
     EXPECT_EQ(v.count("replace " + ini), 0u);
     EXPECT_EQ(v.read(ini + ".orvbak"), "[DISPLAY]\r\nShadowQuality=0\r\nLensFlares=0\r\n");
-    EXPECT_EQ(v.lines.front(), (std::pair<std::string, std::string>{
-                                   "out", "GameSettings.ini: 0 ajuste(s) alterado(s)"}));
+    EXPECT_EQ(v.lines,
+              (Lines{{"out", "GameSettings.ini: 0 ajuste(s) alterado(s)"},
+                     {"ok", "[OK] Os gráficos já estavam no leve: nada precisou mudar."}}));
+}
+
+// A located file with none of the preset's settings is not the file the preset knows: with no
+// other file holding one, nothing is written and the run fails; beside one that does, it is
+// left alone without a backup.
+TEST(Presets, FilesWithoutAnyKnownSettingAreNeitherChangedNorBackedUp) {
+    World w;
+    const std::string options = R"(C:\Users\ana\AppData\Roaming\.minecraft\options.txt)";
+    w.fs.file(options, "version:3465\nlang:pt_br\n");
+    const Status r = w.gfx.gfxApply("minecraft", w.emit);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message,
+              "Nenhuma configuração de gráficos conhecida em options.txt; nada foi mudado.");
+    EXPECT_TRUE(w.writes.calls.empty());
+    EXPECT_TRUE(w.lines.empty());
+
+    World v;
+    const std::string folder = R"(C:\Users\ana\AppData\Local\VALORANT\Saved\Config\ab-br\Windows\)";
+    v.fs.file(folder + "GameUserSettings.ini", "[ScalabilityGroups]\r\nsg.ShadowQuality=3\r\n");
+    v.fs.file(folder + "RiotUserSettings.ini", "[Settings]\r\nLocalSettingsVersion=5\r\n");
+    ASSERT_TRUE(v.gfx.gfxApply("valorant", v.emit));
+    EXPECT_EQ(v.read(folder + "GameUserSettings.ini"),
+              "[ScalabilityGroups]\r\nsg.ShadowQuality=0\r\n");
+    EXPECT_TRUE(v.fs.exists(folder + "GameUserSettings.ini.orvbak"));
+    EXPECT_FALSE(v.fs.exists(folder + "RiotUserSettings.ini.orvbak"));
+    EXPECT_EQ(v.gfx.gfxBackups(*gameByID("valorant")),
+              std::vector<std::string>{folder + "GameUserSettings.ini"});
 }
 
 TEST(Presets, AFailedBackupLeavesTheFileUntouched) {
@@ -461,6 +540,151 @@ TEST(Presets, EveryCatalogueGameWithAPresetHasOneOfItsKind) {
     }
     EXPECT_EQ(n, 12);
     EXPECT_EQ(gfxPreset("gtav")->values.size(), 26u);
+}
+
+// ---------------------------------------------------------------- the players' own files
+
+// Configuration files that players published, one per game (../shared/real-files/README.md),
+// read in place at run time and never copied into the repository.
+const std::filesystem::path kRealGames =
+    std::filesystem::path(RAZ_SOURCE_DIR) / ".." / "shared" / "real-files" / "games";
+
+std::optional<std::string> realFile(const std::string& name) {
+    std::ifstream in(kRealGames / name, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// CRLF files become LF and LF files CRLF: several owners converted theirs before publishing.
+std::string otherLineEndings(const std::string& text) {
+    std::string out;
+    const bool crlf = text.find("\r\n") != std::string::npos;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (crlf && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (!crlf && text[i] == '\n') out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        out.push_back(text.substr(start, nl - start));
+    out.push_back(text.substr(start));
+    return out;
+}
+
+// Every line that differs is a setting line of the preset: its key, everything around its value
+// and its line ending stay, and its new value is the preset's (quoted where the game quoted).
+void onlySettingsChanged(const std::string& before, const std::string& after,
+                         const GfxPreset& preset, const std::string& what) {
+    const auto a = splitLines(before), b = splitLines(after);
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        std::string_view x = a[i], y = b[i];
+        const bool cr = !x.empty() && x.back() == '\r';
+        ASSERT_EQ(cr, !y.empty() && y.back() == '\r') << what << " line " << i + 1;
+        if (cr) {
+            x.remove_suffix(1);
+            y.remove_suffix(1);
+        }
+        const auto mx = matchSetting(x, preset.kind), my = matchSetting(y, preset.kind);
+        ASSERT_TRUE(mx && my) << what << " line " << i + 1;
+        EXPECT_EQ(mx->key, my->key) << what;
+        const auto want = preset.values.find(lowerText(std::string(mx->key)));
+        ASSERT_NE(want, preset.values.end()) << what << ": " << mx->key;
+        EXPECT_EQ(x.substr(0, mx->valueBegin), y.substr(0, my->valueBegin)) << what;
+        EXPECT_EQ(x.substr(mx->valueEnd), y.substr(my->valueEnd)) << what;
+        const std::string value(y.substr(my->valueBegin, my->valueEnd - my->valueBegin));
+        EXPECT_TRUE(value == want->second.value || value == '"' + want->second.value + '"')
+            << what << ": " << mx->key << " = " << value;
+    }
+}
+
+// Each preset over the file of its game, as published and with its line endings converted:
+// only the preset's settings change, at least as many as listed (the values each of these
+// players already had at the preset's level stay), and restoring gives the file back byte for
+// byte.
+TEST(Presets, TheRealFilesOfEachGame) {
+    if (!std::filesystem::is_directory(kRealGames))
+        GTEST_SKIP() << "the players' files are not at " << kRealGames.string()
+                     << ": the real-file table is skipped";
+    const std::string local = R"(C:\Users\ana\AppData\Local\)";
+    const std::string steam = std::string(kSteam) + R"(\userdata\111\)";
+    const std::string docs = std::string(kDocs) + "\\";
+    struct Case {
+        const char* id;
+        std::vector<std::pair<const char*, std::string>> files;  // real file -> where it goes
+        int atLeast;                                             // settings changed
+    };
+    const Case cases[] = {
+        {"cs2", {{"cs2_video.txt", steam + R"(730\local\cfg\cs2_video.txt)"}}, 11},
+        {"valorant",
+         {{"valorant_GameUserSettings.ini",
+           local + R"(VALORANT\Saved\Config\ab-br\Windows\GameUserSettings.ini)"},
+          {"valorant_RiotUserSettings.ini",
+           local + R"(VALORANT\Saved\Config\ab-br\Windows\RiotUserSettings.ini)"}},
+         7},
+        {"fortnite",
+         {{"fortnite_GameUserSettings.ini",
+           local + R"(FortniteGame\Saved\Config\WindowsClient\GameUserSettings.ini)"}},
+         0},
+        {"lol", {{"lol_game.cfg", R"(C:\Riot Games\League of Legends\Config\game.cfg)"}}, 3},
+        {"apex",
+         {{"apex_videoconfig.txt",
+           std::string(kProfile) + R"(\Saved Games\Respawn\Apex\local\videoconfig.txt)"}},
+         0},
+        {"r6",
+         {{"r6_GameSettings.ini", docs + R"(My Games\Rainbow Six - Siege\ab\GameSettings.ini)"}},
+         4},
+        {"dota2", {{"dota2_video.txt", steam + R"(570\remote\cfg\video.txt)"}}, 11},
+        {"rl",
+         {{"rl_TASystemSettings.ini",
+           docs + R"(My Games\Rocket League\TAGame\Config\TASystemSettings.ini)"}},
+         9},
+        {"gtav", {{"gtav_settings.xml", docs + R"(Rockstar Games\GTA V\settings.xml)"}}, 17},
+        {"minecraft",
+         {{"minecraft_options.txt", R"(C:\Users\ana\AppData\Roaming\.minecraft\options.txt)"}},
+         5},
+    };
+    for (const auto& c : cases) {
+        for (const bool converted : {false, true}) {
+            World w;
+            w.reg.setString(Root::CurrentUser, R"(Software\Valve\Steam)", "SteamPath",
+                            "C:/Program Files (x86)/Steam");
+            w.fs.file(R"(C:\Riot Games\League of Legends\Game\League of Legends.exe)");
+            std::vector<std::pair<std::string, std::string>> placed;  // path, bytes
+            for (const auto& [name, path] : c.files) {
+                auto text = realFile(name);
+                ASSERT_TRUE(text) << name;
+                placed.emplace_back(path, converted ? otherLineEndings(*text) : *text);
+                w.fs.file(path, placed.back().second);
+            }
+            const std::string what = std::string(c.id) + (converted ? " (converted)" : "");
+            auto preview = w.gfx.gfxPreview(c.id);
+            ASSERT_TRUE(preview) << what;
+            ASSERT_EQ(preview->size(), placed.size()) << what;
+            int changed = 0;
+            for (std::size_t i = 0; i < placed.size(); ++i) {
+                onlySettingsChanged(placed[i].second, (*preview)[i].rw.text, *gfxPreset(c.id),
+                                    what);
+                changed += (*preview)[i].rw.changed;
+            }
+            EXPECT_GE(changed, c.atLeast) << what;
+
+            ASSERT_TRUE(w.gfx.gfxApply(c.id, w.emit)) << what;
+            for (std::size_t i = 0; i < placed.size(); ++i)
+                EXPECT_EQ(w.read(placed[i].first), (*preview)[i].rw.text) << what;
+            ASSERT_TRUE(w.gfx.gfxRestore(c.id, w.emit)) << what;
+            for (const auto& [path, bytes] : placed) {
+                EXPECT_EQ(w.read(path), bytes) << what;
+                EXPECT_FALSE(w.fs.exists(path + ".orvbak")) << what;
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------- per-game settings
@@ -792,6 +1016,41 @@ TEST(GamesModule, ItsActionsAndRoutesJoinTheProgram) {
     const auto reply = server::json::parse(res.body);
     EXPECT_EQ(reply["games"].size(), 17u);
     EXPECT_EQ(reply["display"].dump(), R"({"hz":144,"maxHz":144})");
+
+    // What the preset would change, read without writing; then, applied, nothing left to change.
+    auto gfx = [&](const char* id) {
+        server::Request q;
+        q.path = "/api/gfx";
+        q.params.emplace("t", state.token);
+        q.params.emplace("jogo", id);
+        server::Response r;
+        router.dispatch(q, r);
+        return r.body;
+    };
+    const std::size_t written = writes.calls.size();
+    const std::string path = server::json(settings).dump();
+    EXPECT_EQ(gfx("gtav"), R"({"files":[{"path":)" + path +
+                               R"(,"changes":[{"key":"Tessellation","from":"2","to":"0"},)"
+                               R"({"key":"ShadowQuality","from":"3","to":"0"},)"
+                               R"({"key":"Shadow_Distance","from":"1.000000","to":"0.000000"}]}],)"
+                               R"("applied":false})"
+                               "\n");
+    EXPECT_EQ(writes.calls.size(), written);
+    ASSERT_TRUE(run("gfx_gtav_apply"));
+    EXPECT_EQ(gfx("gtav"), R"({"files":[{"path":)" + path +
+                               R"(,"changes":[]}],"applied":true})"
+                               "\n");
+    EXPECT_EQ(gfx("warzone"), R"({"ok":false,"error":"este jogo não tem ajuste de gráficos"})"
+                              "\n");
+    EXPECT_EQ(
+        gfx("minecraft"),
+        R"({"ok":false,"error":"arquivo de configuração não encontrado. Abra o jogo uma vez, feche e tente de novo"})"
+        "\n");
+    server::Request stranger;
+    stranger.path = "/api/gfx";
+    stranger.params.emplace("jogo", "gtav");
+    router.dispatch(stranger, res);
+    EXPECT_EQ(res.status, 403);
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ export function ConfirmDialog({ pending }: { pending: PendingConfirm | null }) {
         <p>{confirm.body}</p>
         {confirm.points && (
           <ul class="confirm-points">
-            {confirm.points.map((p) => (
-              <li key={p.lead}>
+            {confirm.points.map((p, i) => (
+              <li key={`${i}-${p.lead}`}>
                 <strong>{p.lead}</strong> {p.text}
               </li>
             ))}

@@ -6,6 +6,7 @@ import { AutoGameMode } from '../components/AutoGameMode';
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { getJSON } from '../api';
 import { Card } from '../components/Card';
+import { gfxConfirm, gfxPreview } from '../gfx';
 import type { Runner } from '../runner';
 
 export interface GameRow {
@@ -101,6 +102,12 @@ function GameCard({ g, runner, reload }: { g: GameRow; runner: Runner; reload: (
     await runner.run(id, label);
     reload();
   };
+  // The preset asks first, listing what it will change in the game's files.
+  const light = async () => {
+    const confirm = gfxConfirm(nameOf(g.id), await gfxPreview(g.id));
+    await runner.run(`gfx_${g.id}_apply`, `${nameOf(g.id)}: gráficos leves`, confirm);
+    reload();
+  };
   const toggle = (s: (typeof settings)[number], on: boolean) =>
     run(`g_${g.id}_${s.key}_${on ? 'on' : 'off'}`, `${nameOf(g.id)}: ${on ? s.on : s.off}`);
   // A game no longer found keeps only what can still be undone: its CPU priority, kept by
@@ -110,10 +117,10 @@ function GameCard({ g, runner, reload }: { g: GameRow; runner: Runner; reload: (
     ? []
     : g.gfxon
       ? [
-          { label: 'Aplicar de novo', onClick: () => run(`gfx_${g.id}_apply`, `${nameOf(g.id)}: gráficos leves`) },
+          { label: 'Aplicar de novo', onClick: () => void light() },
           { label: 'Restaurar original', look: 'primary' as const, onClick: () => run(`gfx_${g.id}_restore`, `${nameOf(g.id)}: restaurar gráficos`) },
         ]
-      : [{ label: 'Gráficos leves', look: 'primary' as const, onClick: () => run(`gfx_${g.id}_apply`, `${nameOf(g.id)}: gráficos leves`) }];
+      : [{ label: 'Gráficos leves', look: 'primary' as const, onClick: () => void light() }];
   return (
     <Card
       kind={`game${g.gfxon ? ' state-on' : ''}`}
