@@ -60,6 +60,12 @@ describe('measuring the gain', () => {
   test('the first measurement beside the latest, with a verdict per figure', async () => {
     await page.goto(`${app.url}#/diagnostico`);
     await section().getByTestId('medir-tabela').waitFor();
+    // The action log folded away, so the screenshots show the section whole.
+    const hideLog = async () => {
+      const fold = page.getByRole('button', { name: 'Ocultar' });
+      if (await fold.isVisible()) await fold.click();
+    };
+    await hideLog();
     // One measurement: no comparison yet.
     assert.equal(await section().locator('[data-verdict]').count(), 0);
     await shot(page, 'medir-primeira');
@@ -74,6 +80,7 @@ describe('measuring the gain', () => {
     assert.equal(verdicts.length, 7);
     for (const v of verdicts) assert.ok(['melhor', 'pior', 'sem diferença medível'].includes(v), v);
     assert.match(await section().getByTestId('medir-ajustes').innerText(), /\+ .*jogos/i);
+    await hideLog();
     await shot(page, 'medir-comparacao');
     await page.setViewportSize({ width: 900, height: 800 });
     await shot(page, 'medir-comparacao-900');

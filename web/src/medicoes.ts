@@ -54,12 +54,12 @@ export const offerMeasure: Confirm = {
 
 // The figures in the order shown, each with its name and how its number reads.
 export const figures: { id: string; name: string; hint: string; format: (v: number) => string }[] = [
-  { id: 'timer.p50', name: 'Atraso do relógio, típico', hint: 'mediana de 5.000 despertares de 1 ms', format: micro },
+  { id: 'timer.p50', name: 'Atraso do relógio, típico', hint: 'mediana dos despertares pedidos a cada 1 ms', format: micro },
   { id: 'timer.p99', name: 'Atraso do relógio, picos', hint: '1% piores despertares', format: micro },
   { id: 'timer.max', name: 'Atraso do relógio, pior caso', hint: 'o maior atraso medido', format: micro },
-  { id: 'cpu.med', name: 'Processador, tempo de um trabalho fixo', hint: 'mediana de 200 repetições', format: micro },
+  { id: 'cpu.med', name: 'Processador, tempo de um trabalho fixo', hint: 'mediana das repetições', format: micro },
   { id: 'cpu.spread', name: 'Processador, variação', hint: 'p90 ÷ p10: 1,00× é perfeitamente estável', format: ratio },
-  { id: 'disco.p50', name: 'Disco do sistema, leitura típica', hint: 'mediana de 2.000 leituras de 4 KiB', format: micro },
+  { id: 'disco.p50', name: 'Disco do sistema, leitura típica', hint: 'mediana das leituras de 4 KiB sem cache', format: micro },
   { id: 'disco.p99', name: 'Disco do sistema, leituras lentas', hint: '1% mais lentas', format: micro },
 ];
 
