@@ -2,7 +2,8 @@
 // figure (worked out by the program against each measurement's own noise), and the question
 // "Aplicar recomendado" asks when the PC was never measured.
 import { getJSON } from './api';
-import { tweakGroups, type Confirm } from './catalog';
+import { labelOf, tweakGroups, type Confirm } from './catalog';
+import type { Runner } from './runner';
 
 export interface Medicao {
   quando: number; // Unix seconds
@@ -51,6 +52,14 @@ export const offerMeasure: Confirm = {
   accept: 'Medir primeiro',
   cancel: 'Aplicar sem medir',
 };
+
+// Runs an action after its question; "recomendado" on a PC never measured first offers the
+// measurement, so that there is a "before" to compare with. Either answer goes on to the
+// action's own question.
+export async function runOfferingMeasure(runner: Runner, id: string, confirm?: Confirm): Promise<void> {
+  if (id === 'recomendado' && !(await wasMeasured())) await runner.run('medir', labelOf('medir'), offerMeasure);
+  await runner.run(id, labelOf(id), confirm);
+}
 
 // The figures in the order shown, each with its name and how its number reads.
 export const figures: { id: string; name: string; hint: string; format: (v: number) => string }[] = [

@@ -5,7 +5,7 @@
 import { useEffect, useState } from 'preact/hooks';
 import { getJSON } from '../api';
 import { bundles, labelOf, tasks, tweakGroups, type Confirm } from '../catalog';
-import { comparisonSummary, figures, figureValue, getMedicoes, tweakTitle, when, type Medicao, type Medicoes, type Veredito } from '../medicoes';
+import { comparisonSummary, figures, figureValue, getMedicoes, runOfferingMeasure, tweakTitle, when, type Medicao, type Medicoes, type Veredito } from '../medicoes';
 import type { Runner } from '../runner';
 
 export type Level = 'bad' | 'warn' | 'info' | 'ok';
@@ -71,7 +71,7 @@ function FindingCard({ f, i, runner }: { f: Finding; i: number; runner: Runner }
       location.hash = '#/jogos';
       return;
     }
-    void runner.run(f.fix, labelOf(f.fix), confirmOf(f.fix));
+    void runOfferingMeasure(runner, f.fix, confirmOf(f.fix));
   };
   return (
     <article class={`finding finding-${f.level}`} data-level={f.level} aria-labelledby={headingId}>

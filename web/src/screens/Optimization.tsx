@@ -1,10 +1,10 @@
 // The optimization screen: Game Mode first, then the bundles, every tweak with its live state, the
 // one-click maintenance tasks and the shortcuts to Windows tools.
 import type { Info } from '../api';
-import { bundles, labelOf, riskLabel, tasks, tools, tweakGroups, type Confirm, type Tweak } from '../catalog';
+import { bundles, labelOf, riskLabel, tasks, tools, tweakGroups, type Tweak } from '../catalog';
 import { Card } from '../components/Card';
 import { useSnapshots } from '../drift';
-import { offerMeasure, wasMeasured } from '../medicoes';
+import { runOfferingMeasure } from '../medicoes';
 import { lastClean, type Runner } from '../runner';
 
 // The last status read, when it was taken, and whether the latest attempt failed: a failed
@@ -39,13 +39,6 @@ const stateText: Record<Exclude<State, 'none'>, string> = {
   checking: 'Verificando…',
   unknown: 'Estado desconhecido',
 };
-
-// "Aplicar recomendado" on a PC never measured first offers the measurement, so that there is
-// a "before" to compare with; either answer goes on to the bundle's own question.
-async function runBundle(runner: Runner, id: string, confirm: Confirm): Promise<void> {
-  if (id === 'recomendado' && !(await wasMeasured())) await runner.run('medir', labelOf('medir'), offerMeasure);
-  await runner.run(id, labelOf(id), confirm);
-}
 
 function clock(ms: number): string {
   return new Date(ms).toLocaleTimeString('pt-BR', { hour: '2-digit', minute: '2-digit', second: '2-digit' });
@@ -242,7 +235,7 @@ export function Optimization({ reading, runner }: { reading: Reading; runner: Ru
                 {
                   label: b.button,
                   look: b.kind === 'primary' ? 'primary' : b.kind === 'undo' ? 'danger-outline' : 'plain',
-                  onClick: () => void runBundle(runner, b.id, b.confirm),
+                  onClick: () => void runOfferingMeasure(runner, b.id, b.confirm),
                 },
               ]}
             />
