@@ -252,7 +252,11 @@ TEST(MeasureFile, ADamagedFileReadsAsEmpty) {
         return t.replace(at, from.size(), to);
     };
     std::string many = "{\"items\":[";
-    for (int i = 0; i < 21; ++i) many += (i ? "," : "") + toJson(sample(1 + i, 5)).dump();
+    for (int i = 0; i < 21; ++i) {
+        // Appended in two steps: GCC 12 warns wrongly (-Wrestrict) about a literal + a temporary.
+        if (i) many += ',';
+        many += toJson(sample(1 + i, 5)).dump();
+    }
     many += "]}";
     const std::string damaged[] = {
         "",
