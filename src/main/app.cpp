@@ -10,6 +10,7 @@
 #include "gamemode/module.hpp"
 #include "games/module.hpp"
 #include "main/heartbeat.hpp"
+#include "measure/module.hpp"
 #include "monitor/module.hpp"
 #include "obf/obf.hpp"
 #include "restore/module.hpp"
@@ -39,6 +40,7 @@ void App::addModules(const Services& s) {
     add<update::UpdateModule>(s, p_.update);
     add<diag::DiagModule>(s, games.discovery(), &s.desktop, p_.connector);
     add<autogame::AutoGameModule>(s, monitor.vigia(), actions);
+    add<measure::MeasureModule>(s, p_.probe);
 }
 
 int App::run() {

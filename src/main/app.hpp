@@ -14,6 +14,7 @@
 #include "core/state.hpp"
 #include "diag/net.hpp"
 #include "main/window.hpp"
+#include "measure/probe.hpp"
 #include "obf/obf.hpp"
 #include "run/command.hpp"
 #include "run/scripts.hpp"
@@ -55,6 +56,8 @@ struct Platform {
     update::Ports* update = nullptr;
     // The connection test's TCP connects; a test's program may have none.
     diag::Connector* connector = nullptr;
+    // The measurement's clock, timer and drive reads; without them "medir" fails.
+    measure::Probe* probe = nullptr;
 };
 
 class App {

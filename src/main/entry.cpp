@@ -1,6 +1,7 @@
 // The Windows entry point: the real platform behind the start sequence.
 #include "diag/win32/connect.hpp"
 #include "main/app.hpp"
+#include "measure/win32/probe.hpp"
 #include "update/win32/update.hpp"
 #include "winapi/win32/desktop.hpp"
 #include "winapi/win32/files.hpp"
@@ -29,6 +30,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     platform.update = &update;
     raz::diag::win32::RealConnector connector;
     platform.connector = &connector;
+    raz::measure::win32::RealProbe probe;
+    platform.probe = &probe;
     raz::app::App app(platform);
     const int code = app.run();
     // Ends every background thread with the process, before anything they use is destroyed.

@@ -11,6 +11,7 @@ export interface Confirm {
   points?: { lead: string; text: string }[];
   foot?: string;
   accept: string;
+  cancel?: string; // the other button, "Cancelar" unless told
   danger?: boolean;
 }
 
@@ -541,5 +542,6 @@ export function labelOf(id: string): string {
   for (const t of tools) if (t.id === id) return `Abrir: ${t.title}`;
   if (id === 'modo_jogo') return 'Ligar o Modo Jogo';
   if (id === 'modo_jogo_off') return 'Desligar o Modo Jogo';
+  if (id === 'medir') return 'Medir o ganho';
   return id;
 }

@@ -43,7 +43,7 @@ export function ConfirmDialog({ pending }: { pending: PendingConfirm | null }) {
       </div>
       <div class="confirm-buttons">
         <button type="button" class="btn js-cancel" onClick={() => ref.current?.close()}>
-          Cancelar
+          {confirm.cancel ?? 'Cancelar'}
         </button>
         <button
           type="button"

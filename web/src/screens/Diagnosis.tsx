@@ -1,9 +1,11 @@
 // The diagnosis screen: one button analyses the PC and lists what is wrong for gaming, worst
 // first, each with its explanation and, where the program can, a one-click fix; below it, the
-// connection test towards three servers with latency, jitter and loss.
-import { useState } from 'preact/hooks';
+// connection test towards three servers with latency, jitter and loss; last, "Medir o ganho":
+// the first measurement of the PC beside the latest, figure by figure.
+import { useEffect, useState } from 'preact/hooks';
 import { getJSON } from '../api';
 import { bundles, labelOf, tasks, tweakGroups, type Confirm } from '../catalog';
+import { comparisonSummary, figures, figureValue, getMedicoes, runOfferingMeasure, tweakTitle, when, type Medicao, type Medicoes, type Veredito } from '../medicoes';
 import type { Runner } from '../runner';
 
 export type Level = 'bad' | 'warn' | 'info' | 'ok';
@@ -69,7 +71,7 @@ function FindingCard({ f, i, runner }: { f: Finding; i: number; runner: Runner }
       location.hash = '#/jogos';
       return;
     }
-    void runner.run(f.fix, labelOf(f.fix), confirmOf(f.fix));
+    void runOfferingMeasure(runner, f.fix, confirmOf(f.fix));
   };
   return (
     <article class={`finding finding-${f.level}`} data-level={f.level} aria-labelledby={headingId}>
@@ -258,6 +260,123 @@ function ConnectionTest() {
   );
 }
 
+const verdictTone: Record<Veredito, string> = { melhor: 'good', pior: 'bad', 'sem diferença medível': 'same' };
+
+function BusyNote({ first, latest }: { first: Medicao; latest: Medicao | null }) {
+  const busy = [
+    first.carga >= 25 ? `na primeira medição (outros programas usaram ${Math.round(first.carga)}% do processador)` : '',
+    latest && latest.carga >= 25 ? `na última (${Math.round(latest.carga)}%)` : '',
+  ].filter(Boolean);
+  if (busy.length === 0) return null;
+  return (
+    <div class="notice notice-warn" role="note" data-testid="medir-ocupado">
+      <p>O PC estava ocupado {busy.join(' e ')}: uma melhora não é contada como ganho. Feche outros programas e meça de novo.</p>
+    </div>
+  );
+}
+
+function Comparison({ data }: { data: Medicoes }) {
+  const latest = data.items[0];
+  const first = data.items[data.items.length - 1];
+  const c = data.comparacao;
+  const verdict = (id: string) => c?.figuras.find((f) => f.id === id)?.veredito;
+  const changed = c ? [...c.aplicados.map((k) => `+ ${tweakTitle(k)}`), ...c.desfeitos.map((k) => `− ${tweakTitle(k)}`)] : [];
+  return (
+    <>
+      {c && (
+        <p class="verdict medir-summary" data-testid="medir-resumo" aria-live="polite">
+          {comparisonSummary(c)}
+        </p>
+      )}
+      {c && (
+        <p class="section-sub" data-testid="medir-ajustes">
+          {changed.length ? <>Ajustes que mudaram entre as duas: {changed.join(' · ')}</> : 'Nenhum ajuste mudou entre as duas medições.'}
+        </p>
+      )}
+      <BusyNote first={first} latest={c ? latest : null} />
+      <div class="table-scroll">
+        <table class="net-table medir-table" data-testid="medir-tabela">
+          <thead>
+            <tr>
+              <th scope="col">Medida (menor é melhor)</th>
+              <th scope="col">Primeira · {when(first.quando)}</th>
+              {c && <th scope="col">Última · {when(latest.quando)}</th>}
+              {c && <th scope="col">Resultado</th>}
+            </tr>
+          </thead>
+          <tbody>
+            {figures.map((f) => {
+              const a = figureValue(first, f.id);
+              const b = c ? figureValue(latest, f.id) : undefined;
+              if (a === undefined && b === undefined) return null;
+              const v = verdict(f.id);
+              return (
+                <tr key={f.id} data-figure={f.id}>
+                  <th scope="row">
+                    {f.name}
+                    <span class="medir-hint">{f.hint}</span>
+                  </th>
+                  <td>{a === undefined ? '—' : f.format(a)}</td>
+                  {c && <td>{b === undefined ? '—' : f.format(b)}</td>}
+                  {c && <td>{v ? <span class={`pill medir-pill-${verdictTone[v]}`} data-verdict={v}>{v}</span> : <span class="medir-hint">sem as duas</span>}</td>}
+                </tr>
+              );
+            })}
+          </tbody>
+        </table>
+      </div>
+      {!c && <p class="section-sub">Aplique ajustes e meça de novo: a primeira medição fica guardada para comparar.</p>}
+    </>
+  );
+}
+
+function Measure({ runner }: { runner: Runner }) {
+  const [data, setData] = useState<Medicoes | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const busy = runner.busy === 'medir';
+  // Read again after every action of this window: a measurement or a tweak may have run.
+  useEffect(() => {
+    let live = true;
+    getMedicoes()
+      .then((d) => {
+        if (!live) return;
+        setData(d);
+        setError(null);
+      })
+      .catch((e) => live && setError(e instanceof Error ? e.message : String(e)));
+    return () => {
+      live = false;
+    };
+  }, [runner.finished.length]);
+
+  return (
+    <section aria-labelledby="sec-medir" data-testid="medir" aria-busy={busy}>
+      <h2 id="sec-medir">Medir o ganho</h2>
+      <p class="section-sub">
+        Mede em cerca de 20 segundos, sem mudar nada no PC, o atraso do relógio do Windows (o que se sente como engasgo), a estabilidade do processador e a
+        resposta do disco. A primeira medição fica guardada e a última é comparada com ela.
+      </p>
+      <div class="diag-bar">
+        <button type="button" class="btn btn-primary" data-action="medir" disabled={runner.busy !== null} onClick={() => void runner.run('medir', labelOf('medir'))}>
+          {busy ? 'Medindo…' : 'Medir agora'}
+        </button>
+        {busy && <Progress text="Medindo. Deixe o PC quieto por uns 20 segundos…" />}
+      </div>
+      {error && (
+        <div class="notice notice-warn" role="alert">
+          <p>Não foi possível ler as medições: {error}</p>
+        </div>
+      )}
+      {data && data.items.length === 0 && (
+        <p class="section-sub diag-hint" data-testid="medir-vazio">
+          Ainda não há medição. Meça antes de aplicar ajustes e de novo depois, para ver o que mudou de verdade.
+        </p>
+      )}
+      {data && data.items.length > 0 && <Comparison data={data} />}
+    </section>
+  );
+}
+
 export function Diagnosis({ runner }: { runner: Runner }) {
   return (
     <div class="screen" data-screen="diagnostico">
@@ -269,6 +388,7 @@ export function Diagnosis({ runner }: { runner: Runner }) {
       </header>
       <Analysis runner={runner} />
       <ConnectionTest />
+      <Measure runner={runner} />
     </div>
   );
 }

@@ -4,6 +4,7 @@ import type { Info } from '../api';
 import { bundles, labelOf, riskLabel, tasks, tools, tweakGroups, type Tweak } from '../catalog';
 import { Card } from '../components/Card';
 import { useSnapshots } from '../drift';
+import { runOfferingMeasure } from '../medicoes';
 import { lastClean, type Runner } from '../runner';
 
 // The last status read, when it was taken, and whether the latest attempt failed: a failed
@@ -234,7 +235,7 @@ export function Optimization({ reading, runner }: { reading: Reading; runner: Ru
                 {
                   label: b.button,
                   look: b.kind === 'primary' ? 'primary' : b.kind === 'undo' ? 'danger-outline' : 'plain',
-                  onClick: () => runner.run(b.id, labelOf(b.id), b.confirm),
+                  onClick: () => void runOfferingMeasure(runner, b.id, b.confirm),
                 },
               ]}
             />

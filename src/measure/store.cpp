@@ -1,0 +1,175 @@
+#include "measure/store.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "winapi/files.hpp"
+
+namespace raz::measure {
+
+namespace {
+
+using nlohmann::json;
+using server::ordered_json;
+
+// Every figure once: its group and name in the JSON, and where it lives in a measurement.
+struct FigureField {
+    const char* group;
+    const char* name;
+    const Figure* (*at)(const Medicao&);
+};
+constexpr FigureField kFields[] = {
+    {"timer", "p50", [](const Medicao& m) { return &m.timer.p50; }},
+    {"timer", "p99", [](const Medicao& m) { return &m.timer.p99; }},
+    {"timer", "max", [](const Medicao& m) { return &m.timer.max; }},
+    {"cpu", "med", [](const Medicao& m) { return &m.cpu.med; }},
+    {"cpu", "spread", [](const Medicao& m) { return &m.cpu.spread; }},
+    {"disco", "p50",
+     [](const Medicao& m) -> const Figure* { return m.disco ? &m.disco->p50 : nullptr; }},
+    {"disco", "p99",
+     [](const Medicao& m) -> const Figure* { return m.disco ? &m.disco->p99 : nullptr; }},
+};
+
+// No figure of this program comes near a thousand seconds.
+constexpr double kMaxFigure = 1e9;
+constexpr std::int64_t kMaxTime = 100'000'000'000;
+
+std::optional<double> number(const json& j, double high) {
+    if (!j.is_number()) return std::nullopt;
+    const double v = j.get<double>();
+    if (!std::isfinite(v) || v < 0 || v > high) return std::nullopt;
+    return v;
+}
+
+bool validKey(const json& j) {
+    if (!j.is_string()) return false;
+    const auto& s = j.get_ref<const std::string&>();
+    return !s.empty() && s.size() <= kMaxKeyBytes && std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+std::optional<Medicao> parseOne(const json& j) {
+    if (!j.is_object()) return std::nullopt;
+    Medicao m;
+    const auto quando = j.find("quando");
+    if (quando == j.end() || !quando->is_number_integer()) return std::nullopt;
+    m.quando = quando->get<std::int64_t>();
+    if (m.quando <= 0 || m.quando > kMaxTime) return std::nullopt;
+    const auto ajustes = j.find("ajustes");
+    if (ajustes == j.end() || !ajustes->is_array() || ajustes->size() > kMaxAjustes)
+        return std::nullopt;
+    for (const auto& k : *ajustes) {
+        if (!validKey(k)) return std::nullopt;
+        m.ajustes.push_back(k.get<std::string>());
+    }
+    const auto carga = j.find("carga");
+    if (carga == j.end()) return std::nullopt;
+    const auto load = number(*carga, 100);
+    if (!load) return std::nullopt;
+    m.carga = *load;
+    if (j.contains("disco")) m.disco.emplace();
+    const auto ruido = j.find("ruido");
+    if (ruido == j.end() || !ruido->is_object()) return std::nullopt;
+    for (const auto& f : kFields) {
+        // m is this function's own: the field is written through the table's reader.
+        auto* fig = const_cast<Figure*>(f.at(m));
+        if (!fig) continue;
+        const auto group = j.find(f.group);
+        const auto noiseGroup = ruido->find(f.group);
+        if (group == j.end() || !group->is_object() || noiseGroup == ruido->end() ||
+            !noiseGroup->is_object() || !group->contains(f.name) || !noiseGroup->contains(f.name))
+            return std::nullopt;
+        const auto value = number(group->at(f.name), kMaxFigure);
+        const auto noise = number(noiseGroup->at(f.name), kMaxFigure);
+        if (!value || !noise) return std::nullopt;
+        *fig = {*value, *noise};
+    }
+    return m;
+}
+
+}  // namespace
+
+ordered_json toJson(const Medicao& m) {
+    ordered_json j{{"quando", m.quando}, {"ajustes", m.ajustes}};
+    ordered_json noise = ordered_json::object();
+    for (const auto& f : kFields) {
+        const Figure* fig = f.at(m);
+        if (!fig) continue;
+        j[f.group][f.name] = fig->value;
+        noise[f.group][f.name] = fig->noise;
+    }
+    j["carga"] = m.carga;
+    j["ruido"] = std::move(noise);
+    return j;
+}
+
+std::string medicoesText(const std::vector<Medicao>& kept) {
+    ordered_json items = ordered_json::array();
+    for (const auto& m : kept) items.push_back(toJson(m));
+    return ordered_json{{"items", std::move(items)}}.dump();
+}
+
+std::vector<Medicao> parseMedicoes(std::string_view text) {
+    if (text.size() > kMaxFileBytes) return {};
+    const json j = json::parse(text, nullptr, false);
+    if (!j.is_object()) return {};
+    const auto items = j.find("items");
+    if (items == j.end() || !items->is_array() || items->size() > kMaxKept) return {};
+    std::vector<Medicao> out;
+    for (const auto& item : *items) {
+        auto m = parseOne(item);
+        if (!m) return {};
+        out.push_back(std::move(*m));
+    }
+    return out;
+}
+
+std::vector<Medicao> withNew(std::vector<Medicao> kept, Medicao m) {
+    kept.push_back(std::move(m));
+    while (kept.size() > kMaxKept) kept.erase(kept.begin() + 1);
+    return kept;
+}
+
+std::vector<Medicao> readMedicoes(const appdata::AppData& folder) {
+    auto text = folder.read(kMedicoesFile, kMaxFileBytes);
+    if (!text || !*text) return {};
+    return parseMedicoes(**text);
+}
+
+Status writeMedicoes(const appdata::AppData& folder, const std::vector<Medicao>& kept) {
+    return folder.write(kMedicoesFile, medicoesText(kept));
+}
+
+ordered_json comparison(const std::vector<Medicao>& kept) {
+    if (kept.size() < 2) return nullptr;
+    const Medicao& first = kept.front();
+    const Medicao& latest = kept.back();
+    const bool busy = first.carga >= kBusyLoad || latest.carga >= kBusyLoad;
+    auto minus = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+        std::vector<std::string> out;
+        for (const auto& k : a)
+            if (std::find(b.begin(), b.end(), k) == b.end()) out.push_back(k);
+        return out;
+    };
+    ordered_json figures = ordered_json::array();
+    for (const auto& f : kFields) {
+        const Figure* a = f.at(first);
+        const Figure* b = f.at(latest);
+        if (!a || !b) continue;
+        figures.push_back({{"id", std::string(f.group) + "." + f.name},
+                           {"antes", a->value},
+                           {"depois", b->value},
+                           {"veredito", verdictText(verdictOf(*a, *b, busy))}});
+    }
+    return ordered_json{
+        {"antes", first.quando},
+        {"depois", latest.quando},
+        {"ocupado", {{"antes", first.carga >= kBusyLoad}, {"depois", latest.carga >= kBusyLoad}}},
+        {"aplicados", minus(latest.ajustes, first.ajustes)},
+        {"desfeitos", minus(first.ajustes, latest.ajustes)},
+        {"figuras", std::move(figures)}};
+}
+
+}  // namespace raz::measure
