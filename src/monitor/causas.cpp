@@ -211,8 +211,8 @@ bool bloqueioConfere(const Bloqueio& b) {
     if (b.Tipo == "task") return b.ID.starts_with('\\') && b.Antes.empty();
     if (b.Tipo == "service") {
         // A service's key name: one element, never read as an option of sc.
-        static constexpr std::array<std::string_view, 5> kModos = {"", "auto", "delayed-auto",
-                                                                   "demand", "disabled"};
+        static constexpr std::array<std::string_view, 7> kModos = {
+            "", "boot", "system", "auto", "delayed-auto", "demand", "disabled"};
         return b.ID.size() <= 256 && b.ID.find_first_of("\\/") == std::string::npos &&
                b.ID.front() != '-' &&
                std::find(kModos.begin(), kModos.end(), b.Antes) != kModos.end();

@@ -26,6 +26,7 @@
 #include "fakes/std_files.hpp"
 #include "gamemode/module.hpp"
 #include "games/module.hpp"
+#include "measure/module.hpp"
 #include "monitor/module.hpp"
 #include "obf/obf.hpp"
 #include "server/frame.hpp"
@@ -158,7 +159,8 @@ TEST_F(Program, EveryIdAndStatusKeyThePageUsesExists) {
     games::GamesModule games(services);
     monitor::MonitorModule monitor(services);
     gamemode::GameModeModule gameMode(services, games.discovery(), monitor.vigia());
-    for (Module* m : std::initializer_list<Module*>{&module, &games, &monitor, &gameMode})
+    measure::MeasureModule measure(services, nullptr);
+    for (Module* m : std::initializer_list<Module*>{&module, &games, &monitor, &gameMode, &measure})
         m->join(wiring);
     const auto dict = *status.status();
 

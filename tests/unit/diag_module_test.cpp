@@ -256,7 +256,7 @@ struct FixMachine {
     run::ScriptFolder scripts{disk, pathText(dir_ / "s"), [] { return obf::scriptsArchive(); }};
     Services services{sys,   reg,     tools, params, disk,    clock,
                       state, scripts, files, procs,  desktop, writes};
-    status::TweakStatus status{status::Sources{reg, tools, sys, clock, pathText(dir_)}};
+    status::TweakStatus status{status::Sources{reg, tools, sys, clock, {disk, pathText(dir_)}}};
     games::Discovery discovery{
         games::Sources{files, reg, [this](const std::string& n) { return sys.env(n); }, clock}};
     actions::Registry registry;

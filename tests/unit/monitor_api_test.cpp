@@ -690,7 +690,7 @@ TEST_F(CausasTest, AnEntryTheProgramCouldNotHaveWrittenIsNeverRestored) {
         {{"service", "RazVolta\" start= auto binPath= calc", "", "", "auto", "", 0}, false},
         {{"service", "Raz\\Volta", "", "", "auto", "", 0}, false},
         {{"service", "-h", "", "", "auto", "", 0}, false},
-        {{"service", "RazVolta", "", "", "boot", "", 0}, false},
+        {{"service", "RazVolta", "", "", "automatico", "", 0}, false},
         {{"task", "SemBarra", "", "", "", "", 0}, false},
         {{"task", "\\Tarefa\nOutra", "", "", "", "", 0}, false},
         {{"task", "\\T", "", "", "auto", "", 0}, false},
