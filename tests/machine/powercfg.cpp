@@ -190,7 +190,8 @@ int duplicate(json& state, const std::vector<std::string>& args) {
     if (args.empty() || args.size() > 2) return say(kBadArgs, 1);
     const std::string source = resolveScheme(state, args[0]);
     const json* from = findScheme(state, source);
-    if (!from) from = windowsScheme(source);
+    // "noTemplates": a machine where a deleted scheme of Windows is gone for good.
+    if (!from && !state.value("noTemplates", false)) from = windowsScheme(source);
     if (!from) return say(kNoScheme, 1);
     json copy = *from;
     copy["guid"] = args.size() == 2 ? lowerText(args[1]) : newGuid();

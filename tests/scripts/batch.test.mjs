@@ -94,6 +94,8 @@ describe('power plan', () => {
   test('without High performance the plan is made from Balanced', async () => {
     resetStandins();
     tool('powercfg.exe', '/delete', schemes.high);
+    // Gone for good: Windows keeps no copy of it to make ours from.
+    fs.writeFileSync(powercfgFile, JSON.stringify({ ...powercfgState(), noTemplates: true }));
     assert.match(await batch(PLANO_ON), /a partir do Equilibrado/);
     assert.equal(activePlan(), schemes.ours);
     await batch(PLANO_OFF);
