@@ -178,6 +178,11 @@ describe('the page in the real program', () => {
     await dialog.waitFor({ state: 'detached' });
 
     dialog = await ask('recomendado');
+    // A PC never measured is first offered a measurement (tests/ui/medir.test.mjs); declining
+    // goes on to the bundle's own question.
+    const skip = dialog.getByRole('button', { name: 'Aplicar sem medir' });
+    if (await skip.count()) await skip.click();
+    await dialog.getByText('Depois aplica 10 ajustes:').waitFor();
     assert.deepEqual(await leads(dialog), ['Depois aplica 10 ajustes:', 'Plano de energia:', 'Reinício:']);
     assert.match(await dialog.innerText(), /tenta criar um ponto de restauração[\s\S]*aplicados assim mesmo/);
     await page.keyboard.press('Escape');
