@@ -58,6 +58,12 @@ auto identity(Root root, std::string_view key, std::string_view name = {}) {
     return std::make_tuple(root, lowerText(key), lowerText(name));
 }
 
+// The key one level up ("" above the first level).
+std::string parentKey(const std::string& path) {
+    const auto slash = path.rfind('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 }  // namespace
 
 Result<Snapshot> takeSnapshot(winapi::Registry& reg, const RegFile& file) {
@@ -76,8 +82,7 @@ Result<Snapshot> takeSnapshot(winapi::Registry& reg, const RegFile& file) {
             if (reg.keyInfo(k.root, path)) break;
             if (missing.insert(identity(k.root, path)).second)
                 snap.created.push_back({k.root, path});
-            const auto slash = path.rfind('\\');
-            path = slash == std::string::npos ? std::string() : path.substr(0, slash);
+            path = parentKey(path);
         }
     }
     std::stable_sort(
@@ -93,8 +98,7 @@ bool snapshotFits(const Snapshot& snapshot, const RegFile& file) {
         if (k.remove) continue;
         for (std::string path = k.path; !path.empty();) {
             keys.insert(identity(k.root, path));
-            const auto slash = path.rfind('\\');
-            path = slash == std::string::npos ? std::string() : path.substr(0, slash);
+            path = parentKey(path);
         }
     }
     return std::all_of(snapshot.values.begin(), snapshot.values.end(),
