@@ -44,13 +44,13 @@ std::vector<std::string> seen(const FakeRunner& r) {
     return out;
 }
 
-struct Line {
+struct ActionLine {
     std::string kind, text;
-    bool operator==(const Line&) const = default;
+    bool operator==(const ActionLine&) const = default;
 };
 
 struct Lines {
-    std::vector<Line> all;
+    std::vector<ActionLine> all;
     Emitter emitter() {
         return [this](std::string_view k, std::string_view t) {
             all.push_back({std::string(k), std::string(t)});
@@ -65,16 +65,16 @@ struct Lines {
 };
 
 // A script folder with its first folder present, so ensureScripts does not unpack again.
-struct TempDir {
+struct ActionsTempDir {
     fs::path path;
-    TempDir() {
+    ActionsTempDir() {
         path = fs::temp_directory_path() /
                ("raz_actions_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                 "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(path);
         fs::create_directories(path / "s" / "1 - Limpeza");
     }
-    ~TempDir() {
+    ~ActionsTempDir() {
         std::error_code ec;
         fs::remove_all(path, ec);
     }
@@ -83,7 +83,7 @@ struct TempDir {
 
 class ActionsTest : public ::testing::Test {
   protected:
-    TempDir dir;
+    ActionsTempDir dir;
     FakeRunner tools;
     fakes::FakeRegistry reg;
     fakes::FakeSystem sys;
@@ -135,7 +135,7 @@ TEST_F(ActionsTest, JogosOnImportsItsRegFileAndNamesIt) {
                   "reg.exe import \"" +
                   script("2 - Processador e Jogos\\Otimizar jogos - APLICAR.reg") + "\""});
     // The log names the card, never the script file.
-    EXPECT_EQ(lines.all, (std::vector<Line>{{"ok", "[OK] Aplicado: Prioridade para jogos"}}));
+    EXPECT_EQ(lines.all, (std::vector<ActionLine>{{"ok", "[OK] Aplicado: Prioridade para jogos"}}));
 }
 
 TEST_F(ActionsTest, RecomendadoStartsWithARestorePointThenTheTenTweaks) {
@@ -310,7 +310,7 @@ TEST_F(ActionsTest, NicOnSetsTheMarkerEvenWhenItsScriptFails) {
     tools.on(FakeRunner::scriptHas("adaptador sem economia"), {"Falha no adaptador\r\n", 1});
     EXPECT_EQ(runId(c, "nic_on"), std::vector<std::string>{"terminou com código 1"});
     EXPECT_TRUE(marked("nic"));
-    EXPECT_EQ(lines.all, (std::vector<Line>{{"out", "Falha no adaptador"}}));  // no [OK]
+    EXPECT_EQ(lines.all, (std::vector<ActionLine>{{"out", "Falha no adaptador"}}));  // no [OK]
     EXPECT_EQ(runId(c, "nic_off").size(), 1u);  // the same failing script: cleared all the same
     EXPECT_FALSE(marked("nic"));
 }
@@ -384,7 +384,7 @@ TEST_F(ActionsTest, PsStepAndBatFileStreamTheirLinesThenOk) {
     EXPECT_TRUE(runId(c, "compress_on").empty());
     EXPECT_EQ(
         lines.all,
-        (std::vector<Line>{
+        (std::vector<ActionLine>{
             {"out", "linha 1"},
             {"out", "linha 2"},
             {"ok", "[OK] Aplicado: Compressão de memória desligada. Reinicie o PC para valer."}}));
@@ -418,7 +418,7 @@ TEST_F(ActionsTest, AStepEndedAtItsLimitFailsWithoutOk) {
     addCatalogue(c, env);
     EXPECT_EQ(runId(c, "compress_on"),
               std::vector<std::string>{"powershell.exe não terminou em 15 min e foi encerrado"});
-    EXPECT_EQ(lines.all, (std::vector<Line>{{"out", "linha 1"}}));
+    EXPECT_EQ(lines.all, (std::vector<ActionLine>{{"out", "linha 1"}}));
 }
 
 TEST_F(ActionsTest, ActionTableFamiliesMatchWholeIdsAndLongIdsAreUnknown) {
@@ -543,7 +543,7 @@ TEST_F(ActionsTest, VmemFixSetsThePageFileOfTheSystemDrive) {
     EXPECT_NE(ps.find("@{InitialSize=[uint32]24421; MaximumSize=[uint32]24421}"),
               std::string::npos);
     EXPECT_EQ(lines.all,
-              (std::vector<Line>{
+              (std::vector<ActionLine>{
                   {"ok", "[OK] Memoria virtual fixada pela sua RAM (24421 MB). Reinicie o PC."}}));
 
     lines.all.clear();
@@ -764,9 +764,9 @@ TEST_F(ActionsTest, WidgetsReportRefusedPolicyKeys) {
 
 TEST_F(ActionsTest, WidgetsRestoreWhenNothingExists) {
     EXPECT_TRUE(widgets(reg, false, lines.emitter()));
-    EXPECT_EQ(
-        lines.all,
-        (std::vector<Line>{{"ok", "[OK] Widgets, Bing e Copilot voltaram ao padrão do Windows."}}));
+    EXPECT_EQ(lines.all,
+              (std::vector<ActionLine>{
+                  {"ok", "[OK] Widgets, Bing e Copilot voltaram ao padrão do Windows."}}));
 }
 
 TEST_F(ActionsTest, RestorePointGoesOnEitherWay) {

@@ -25,7 +25,7 @@ constexpr const char* kFortnite =
     R"(FortniteGame\Binaries\Win64\FortniteClient-Win64-Shipping.exe)";
 
 // One PC: drive C: fixed, a user profile, nothing installed.
-struct World {
+struct DiscoveryWorld {
     fakes::FakeFiles fs;
     fakes::FakeRegistry reg;
     fakes::FakeClock clock;
@@ -42,7 +42,7 @@ struct World {
                         },
                         clock}};
 
-    World() {
+    DiscoveryWorld() {
         fs.drive('C', winapi::kDriveFixed);
         fs.folder("C:\\");
         fs.folder(R"(C:\Users\ana)");
@@ -58,14 +58,14 @@ struct World {
     }
 };
 
-struct Case {
+struct DiscoveryCase {
     const char* name;
-    void (*run)(World&);
+    void (*run)(DiscoveryWorld&);
 };
 
-const Case cases[] = {
+const DiscoveryCase cases[] = {
     {"OneDriveWithoutSteamOrEpicSearchesItsFolders",
-     [](World& w) {
+     [](DiscoveryWorld& w) {
          for (auto f : {"Jogos", "Games", "Program Files (x86)", "Program Files", "Epic Games",
                         R"(SteamLibrary\steamapps\common)", R"(Program Files\Epic Games)"})
              w.fs.folder(std::string("C:\\") + f);
@@ -80,7 +80,7 @@ const Case cases[] = {
          EXPECT_TRUE(w.d.epicGames().empty());
      }},
     {"SteamLibrariesInOrderOnceIgnoringCase",
-     [](World& w) {
+     [](DiscoveryWorld& w) {
          w.steam("c:/program files (x86)/steam", R"(C:\Program Files (x86)\Steam)");
          w.fs.file(R"(C:\Program Files (x86)\Steam\steamapps\libraryfolders.vdf)",
                    R"("libraryfolders"
@@ -124,7 +124,7 @@ const Case cases[] = {
                    R"(E:\SteamLibrary\steamapps\common\dota 2 beta\game\bin\win64\dota2.exe)");
      }},
     {"EpicManifestsComeBeforeTheRoots",
-     [](World& w) {
+     [](DiscoveryWorld& w) {
          w.fs.file(std::string(R"(C:\Program Files\Epic Games\Fortnite\)") + kFortnite);
          w.fs.file(std::string(R"(X:\Jogos\Fortnite\)") + kFortnite);  // X: is not even fixed
          w.fs.file(
@@ -148,7 +148,7 @@ const Case cases[] = {
          EXPECT_EQ(w.found("fortnite"), std::string(R"(X:\Jogos\Fortnite\)") + kFortnite);
      }},
     {"RootsAreTheOuterLoop",
-     [](World& w) {
+     [](DiscoveryWorld& w) {
          // Apex's third path under C:\ beats its first path under C:\Program Files.
          w.fs.file(R"(C:\Program Files\Apex Legends\r5apex.exe)");
          w.fs.file(R"(C:\Apex\r5apex.exe)");
@@ -158,13 +158,13 @@ const Case cases[] = {
          EXPECT_EQ(w.found("warzone"), R"(C:\Program Files\Call of Duty\_retail_\cod.exe)");
      }},
     {"EaFcTakesTheFirstEditionInNameOrder",
-     [](World& w) {
+     [](DiscoveryWorld& w) {
          w.fs.file(R"(C:\Program Files\EA Games\EA SPORTS FC 26\FC26.exe)");
          w.fs.file(R"(C:\Program Files\EA Games\EA SPORTS FC 25\FC25.exe)");
          EXPECT_EQ(w.found("eafc"), R"(C:\Program Files\EA Games\EA SPORTS FC 25\FC25.exe)");
      }},
     {"AFolderNamedLikeAnExecutableIsNoHit",
-     [](World& w) {
+     [](DiscoveryWorld& w) {
          w.fs.folder(R"(C:\Games\Overwatch\Overwatch.exe)");
          EXPECT_EQ(w.found("ow2"), "(none)");
          w.clock.advance(kDiscoveryCacheMs);
@@ -172,7 +172,7 @@ const Case cases[] = {
          EXPECT_EQ(w.found("ow2"), R"(C:\Games\Overwatch\_retail_\Overwatch.exe)");
      }},
     {"RobloxAndMinecraftHaveFindersOfTheirOwn",
-     [](World& w) {
+     [](DiscoveryWorld& w) {
          w.fs.file(
              R"(C:\Games\Roblox\Versions\RobloxPlayerBeta.exe)");  // not where it is looked for
          EXPECT_EQ(w.found("roblox"), "(none)");
@@ -184,7 +184,7 @@ const Case cases[] = {
          EXPECT_EQ(w.found("minecraft"), R"(C:\Users\ana\AppData\Roaming\.minecraft)");
      }},
     {"MissingVariablesNeverBuildRelativePaths",
-     [](World& w) {
+     [](DiscoveryWorld& w) {
          w.env.clear();
          // What a relative path would reach, were one built.
          for (auto f : {"Documents", R"(OneDrive\Documents)", R"(Roblox\Versions)", ".minecraft"})
@@ -202,7 +202,7 @@ const Case cases[] = {
          EXPECT_EQ(*w.d.gamePaths(), FoundPaths{});
      }},
     {"DocumentsFoldersFromTheShellAndTheProfile",
-     [](World& w) {
+     [](DiscoveryWorld& w) {
          w.env["DOCS"] = R"(D:\Meus Documentos)";
          ASSERT_TRUE(
              w.reg.set(Root::CurrentUser,
@@ -225,7 +225,7 @@ const Case cases[] = {
                    (Paths{R"(C:\Users\ana\Documents)", R"(C:\Users\ana\OneDrive\Documentos)"}));
      }},
     {"SteamUserdataOfEveryAccount",
-     [](World& w) {
+     [](DiscoveryWorld& w) {
          w.steam(R"(C:\Steam)", "");
          w.fs.file(R"(C:\Steam\steamapps\libraryfolders.vdf)", R"("path" "D:\\Lib")");
          w.fs.file(R"(D:\Lib\userdata\222\730\local\cfg\video.txt)");
@@ -236,7 +236,7 @@ const Case cases[] = {
                           R"(D:\Lib\userdata\222\730\local\cfg\video.txt)"}));
      }},
     {"OutsideFilesAreBounded",
-     [](World& w) {
+     [](DiscoveryWorld& w) {
          w.steam(R"(C:\Steam)", R"(C:\Other)");
          std::string many;
          for (int i = 0; i < 1000; ++i) many += "\"path\" \"C:\\\\L" + std::to_string(i) + "\"\n";
@@ -256,10 +256,10 @@ const Case cases[] = {
      }},
 };
 
-class Discovering : public ::testing::TestWithParam<Case> {};
+class Discovering : public ::testing::TestWithParam<DiscoveryCase> {};
 
 TEST_P(Discovering, Holds) {
-    World w;
+    DiscoveryWorld w;
     GetParam().run(w);
 }
 
@@ -309,7 +309,7 @@ TEST(ShellFolder, VariablesAreExpandedOrTheValueIsSkipped) {
 }
 
 TEST(GamePaths, AreCachedForAMinute) {
-    World w;
+    DiscoveryWorld w;
     w.fs.file(R"(C:\Games\PUBG\TslGame\Binaries\Win64\TslGame.exe)");
     auto first = w.d.gamePaths();
     const std::size_t perDiscovery = w.fs.queries;
@@ -331,7 +331,7 @@ TEST(GamePaths, AreCachedForAMinute) {
 
 // Under ThreadSanitizer: callers at once share one discovery and one dictionary.
 TEST(GamePaths, ManyCallersAtOnceShareOneDiscovery) {
-    World w;
+    DiscoveryWorld w;
     w.fs.file(R"(C:\Games\PUBG\TslGame\Binaries\Win64\TslGame.exe)");
     constexpr int kThreads = 8;
     std::vector<std::shared_ptr<const FoundPaths>> got(kThreads);

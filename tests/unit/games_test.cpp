@@ -229,7 +229,7 @@ const std::string kGtaXml =
 // Minecraft's options.txt: "colon", no final line break.
 const std::string kOptions = "version:3465\nrenderDistance:12\nfancyGraphics:true\nao:true";
 
-struct World {
+struct GamesWorld {
     fakes::FakeFiles fs;
     fakes::FakeRegistry reg;
     fakes::FakeClock clock;
@@ -253,7 +253,7 @@ struct World {
         lines.emplace_back(kind, line);
     };
 
-    World() {
+    GamesWorld() {
         fs.drive('C', winapi::kDriveFixed);
         fs.folder("C:\\");
         fs.folder(kDocs);
@@ -274,7 +274,7 @@ struct World {
 };
 
 TEST(Presets, ApplyTwiceThenRestoreBringsBackTheFirstOriginal) {
-    World w;
+    GamesWorld w;
     w.steamWithTwoAccounts();
     const std::string a = w.cs2File("111"), b = w.cs2File("222");
     ASSERT_TRUE(w.gfx.gfxApply("cs2", w.emit));
@@ -323,7 +323,7 @@ TEST(Presets, ApplyTwiceThenRestoreBringsBackTheFirstOriginal) {
 }
 
 TEST(Presets, EachFormatsFixtureIsRewrittenInPlaceOfItsValuesOnly) {
-    World w;
+    GamesWorld w;
     const std::string fortnite =
         R"(C:\Users\ana\AppData\Local\FortniteGame\Saved\Config\WindowsClient\GameUserSettings.ini)";
     const std::string settings = std::string(kDocs) + R"(\Rockstar Games\GTA V\settings.xml)";
@@ -361,7 +361,7 @@ TEST(Presets, EachFormatsFixtureIsRewrittenInPlaceOfItsValuesOnly) {
 }
 
 TEST(Presets, ReadOnlyFileIsMadeWritableAndFilesAtTheirValuesAreLeftAlone) {
-    World w;
+    GamesWorld w;
     const std::string rl =
         std::string(kDocs) + R"(\My Games\Rocket League\TAGame\Config\TASystemSettings.ini)";
     w.fs.file(rl, "[SystemSettings]\r\nBloom=True\r\nMotionBlur=True\r\n");
@@ -371,7 +371,7 @@ TEST(Presets, ReadOnlyFileIsMadeWritableAndFilesAtTheirValuesAreLeftAlone) {
     EXPECT_FALSE(w.writes.readOnly.count(lowerText(rl)));  // not set back
 
     // Every listed setting already at its value: untouched, backed up, reported with 0.
-    World v;
+    GamesWorld v;
     const std::string ini =
         std::string(kDocs) + R"(\My Games\Rainbow Six - Siege\abc\GameSettings.ini)";
     v.fs.file(ini, "[DISPLAY]\r\nShadowQuality=0\r\nLensFlares=0\r\n");
@@ -387,7 +387,7 @@ TEST(Presets, ReadOnlyFileIsMadeWritableAndFilesAtTheirValuesAreLeftAlone) {
 // other file holding one, nothing is written and the run fails; beside one that does, it is
 // left alone without a backup.
 TEST(Presets, FilesWithoutAnyKnownSettingAreNeitherChangedNorBackedUp) {
-    World w;
+    GamesWorld w;
     const std::string options = R"(C:\Users\ana\AppData\Roaming\.minecraft\options.txt)";
     w.fs.file(options, "version:3465\nlang:pt_br\n");
     const Status r = w.gfx.gfxApply("minecraft", w.emit);
@@ -397,7 +397,7 @@ TEST(Presets, FilesWithoutAnyKnownSettingAreNeitherChangedNorBackedUp) {
     EXPECT_TRUE(w.writes.calls.empty());
     EXPECT_TRUE(w.lines.empty());
 
-    World v;
+    GamesWorld v;
     const std::string folder = R"(C:\Users\ana\AppData\Local\VALORANT\Saved\Config\ab-br\Windows\)";
     v.fs.file(folder + "GameUserSettings.ini", "[ScalabilityGroups]\r\nsg.ShadowQuality=3\r\n");
     v.fs.file(folder + "RiotUserSettings.ini", "[Settings]\r\nLocalSettingsVersion=5\r\n");
@@ -411,7 +411,7 @@ TEST(Presets, FilesWithoutAnyKnownSettingAreNeitherChangedNorBackedUp) {
 }
 
 TEST(Presets, AFailedBackupLeavesTheFileUntouched) {
-    World w;
+    GamesWorld w;
     const std::string options = R"(C:\Users\ana\AppData\Roaming\.minecraft\options.txt)";
     w.fs.file(options, kOptions);
     w.writes.failing.insert(lowerText(options + ".orvbak"));
@@ -422,7 +422,7 @@ TEST(Presets, AFailedBackupLeavesTheFileUntouched) {
     EXPECT_EQ(w.count("replace " + options), 0u);
 
     // A failed write of the file itself leaves it whole and its backup in place.
-    World v;
+    GamesWorld v;
     v.fs.file(options, kOptions);
     v.writes.failing.insert(lowerText(options));
     ASSERT_FALSE(v.gfx.gfxApply("minecraft", v.emit));
@@ -436,30 +436,30 @@ TEST(Presets, AFailedBackupLeavesTheFileUntouched) {
 TEST(Presets, ABackupThatCannotBePutBackRefusesTheApplication) {
     struct Case {
         const char* name;
-        std::function<void(World&, const std::string& backup)> plant;
+        std::function<void(GamesWorld&, const std::string& backup)> plant;
     };
     const std::vector<Case> cases = {
-        {"a folder", [](World& w, const std::string& b) { w.fs.folder(b); }},
+        {"a folder", [](GamesWorld& w, const std::string& b) { w.fs.folder(b); }},
         {"a junction to a folder",
-         [](World& w, const std::string& b) {
+         [](GamesWorld& w, const std::string& b) {
              w.fs.folder("C:\\outra");
              w.fs.link(b, "C:\\outra");
          }},
         {"a link to a file",
-         [](World& w, const std::string& b) {
+         [](GamesWorld& w, const std::string& b) {
              w.fs.file("C:\\outro.txt", kCs2Video);
              w.fs.link(b, "C:\\outro.txt", false);
          }},
         {"a dangling link",
-         [](World& w, const std::string& b) { w.fs.link(b, "C:\\nada", false); }},
+         [](GamesWorld& w, const std::string& b) { w.fs.link(b, "C:\\nada", false); }},
         {"a file too large to read back",
-         [](World& w, const std::string& b) {
+         [](GamesWorld& w, const std::string& b) {
              w.fs.file(b, std::string(kMaxConfigBytes + 1, 'x'));
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        World w;
+        GamesWorld w;
         w.steamWithTwoAccounts();
         const std::string a = w.cs2File("111"), b = w.cs2File("222");
         c.plant(w, b + ".orvbak");
@@ -475,7 +475,7 @@ TEST(Presets, ABackupThatCannotBePutBackRefusesTheApplication) {
         EXPECT_EQ(w.lines, Lines{});
     }
     // A regular backup that reads back is kept and the application goes ahead.
-    World w;
+    GamesWorld w;
     w.steamWithTwoAccounts();
     w.fs.file(w.cs2File("222") + ".orvbak", kCs2Video);
     ASSERT_TRUE(w.gfx.gfxApply("cs2", w.emit));
@@ -484,7 +484,7 @@ TEST(Presets, ABackupThatCannotBePutBackRefusesTheApplication) {
 }
 
 TEST(Presets, RefusalsAndTheirMessages) {
-    World w;
+    GamesWorld w;
     auto error = [&w](bool apply, const char* id) {
         const Status r = apply ? w.gfx.gfxApply(id, w.emit) : w.gfx.gfxRestore(id, w.emit);
         return r ? std::string("(ok)") : r.error().message;
@@ -507,7 +507,7 @@ TEST(Presets, RefusalsAndTheirMessages) {
 }
 
 TEST(Presets, LeagueConfigsFollowTheInstalledGame) {
-    World w;
+    GamesWorld w;
     w.fs.folder(R"(C:\Riot Games\League of Legends\Game)");
     EXPECT_TRUE(lolConfigs(w.d).empty());  // no game executable: no candidates
     w.fs.file(R"(C:\Riot Games\League of Legends\Game\League of Legends.exe)");
@@ -521,7 +521,7 @@ TEST(Presets, LeagueConfigsFollowTheInstalledGame) {
 // The roots come from the cached discovery: a new root is seen once the cache is a minute old,
 // as the games found are.
 TEST(Presets, LeagueConfigsUseTheRootsOfTheLastDiscovery) {
-    World w;
+    GamesWorld w;
     w.fs.drive('D', winapi::kDriveFixed);
     EXPECT_TRUE(lolConfigs(w.d).empty());
     w.fs.file(R"(D:\Riot Games\League of Legends\Game\League of Legends.exe)");
@@ -656,7 +656,7 @@ TEST(Presets, TheRealFilesOfEachGame) {
     };
     for (const auto& c : cases) {
         for (const bool converted : {false, true}) {
-            World w;
+            GamesWorld w;
             w.reg.setString(Root::CurrentUser, R"(Software\Valve\Steam)", "SteamPath",
                             "C:/Program Files (x86)/Steam");
             w.fs.file(R"(C:\Riot Games\League of Legends\Game\League of Legends.exe)");
@@ -720,7 +720,7 @@ TEST(Toggles, LayersKeepOtherFlagsAndLoseOursInAnyCase) {
 }
 
 TEST(Toggles, PriorityByExecutableNameEvenForGamesNotFound) {
-    World w;
+    GamesWorld w;
     ASSERT_TRUE(w.toggles.gameToggle("apex", "prio", true, w.emit));
     for (const char* exe : {"r5apex.exe", "r5apex_dx12.exe"})
         EXPECT_EQ(
@@ -744,7 +744,7 @@ TEST(Toggles, PriorityByExecutableNameEvenForGamesNotFound) {
 }
 
 TEST(Toggles, PathSettingsNeedTheFoundExecutable) {
-    World w;
+    GamesWorld w;
     w.env["LOCALAPPDATA"] = R"(C:\Users\ana\AppData\Local)";
     w.fs.folder(R"(C:\Users\ana\AppData\Local\Roblox\Versions)");
     auto error = [&w](const char* id, const char* setting) {
@@ -757,7 +757,7 @@ TEST(Toggles, PathSettingsNeedTheFoundExecutable) {
 }
 
 TEST(Toggles, GpuAndFullscreenByPathAndTheUndoOfEverything) {
-    World w;
+    GamesWorld w;
     w.steamWithTwoAccounts();
     w.fs.file(kCs2Exe);
     w.reg.setString(Root::CurrentUser, kLayers, kCs2Exe, "~ HIGHDPIAWARE");
@@ -806,7 +806,7 @@ TEST(Toggles, GpuAndFullscreenByPathAndTheUndoOfEverything) {
 // Undoing every game's settings says each one that could not be undone, goes on with the rest,
 // and ends failing with how many there were: never "[OK]" after a failure.
 TEST(Toggles, TheUndoOfEverythingNamesWhatItCouldNotUndo) {
-    World w;
+    GamesWorld w;
     w.steamWithTwoAccounts();
     w.fs.file(kCs2Exe);
     w.reg.setString(Root::CurrentUser, kLayers, kCs2Exe, "~ HIGHDPIAWARE");

@@ -47,12 +47,12 @@ std::string utf16z(std::string_view text) {
     return toUtf16le(text) + std::string(2, '\0');
 }
 
-struct World {
+struct StartupWorld {
     fakes::FakeRegistry reg;
     fakes::FakeFiles disk;
     fakes::FakeSystem sys;
 
-    World() {
+    StartupWorld() {
         sys.environment["APPDATA"] = R"(C:\Users\ana\AppData\Roaming)";
         sys.environment["ProgramData"] = R"(C:\ProgramData)";
     }
@@ -124,7 +124,7 @@ TEST(IsDeviceStartup, PeripheralAndSoundPrograms) {
 }
 
 TEST(ApprovedOn, OnlyTheLowestBitOfABinaryValueSwitchesOff) {
-    World w;
+    StartupWorld w;
     const struct {
         const char* name;
         std::uint32_t type;
@@ -151,7 +151,7 @@ TEST(ApprovedOn, OnlyTheLowestBitOfABinaryValueSwitchesOff) {
 }
 
 TEST(ListStartup, EverySourceTextValuesAndFilesSortedByLowerCasedName) {
-    World w;
+    StartupWorld w;
     w.reg.setString(Root::CurrentUser, kRunUser, "Zeta", R"(C:\z.exe)");
     w.reg.setString(Root::CurrentUser, kRunUser, "OneDrive",
                     R"("C:\Users\ana\AppData\Local\Microsoft\OneDrive\OneDrive.exe" /background)");
@@ -203,7 +203,7 @@ TEST(ListStartup, EverySourceTextValuesAndFilesSortedByLowerCasedName) {
 }
 
 TEST(ListStartup, UnreadableSourcesGiveNothing) {
-    World w;
+    StartupWorld w;
     EXPECT_TRUE(w.list().empty());
     // Without a Run key that opens, "nothing" is "not read"; with one, it is no entries.
     EXPECT_FALSE(readStartup(w.reg, w.disk, w.sys).has_value());
@@ -226,7 +226,7 @@ TEST(ListStartup, UnreadableSourcesGiveNothing) {
 }
 
 TEST(ToggleStartup, WritesTwelveBytesUnderTheHiveAndGroupOfTheLocation) {
-    World w;
+    StartupWorld w;
     const std::string on = bytes({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     const std::string off = bytes({3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     const struct {
@@ -264,7 +264,7 @@ TEST(ToggleStartup, WritesTwelveBytesUnderTheHiveAndGroupOfTheLocation) {
 }
 
 TEST(DesligarStartupSeguros, SwitchesOffOnlyTheEnabledSafeOnesAndSaysSo) {
-    World w;
+    StartupWorld w;
     w.reg.setString(Root::CurrentUser, kRunUser, "OneDrive",
                     R"(C:\Users\ana\AppData\Local\Microsoft\OneDrive\OneDrive.exe /background)");
     w.reg.setString(Root::CurrentUser, kRunUser, "Steam", R"(C:\Steam\steam.exe -silent)");
@@ -300,7 +300,7 @@ TEST(DesligarStartupSeguros, SwitchesOffOnlyTheEnabledSafeOnesAndSaysSo) {
 
 // The module in a program of fakes: its routes behind the token, the step it offers, and the
 // status dropped after every switch.
-struct Program : World {
+struct StartupProgram : StartupWorld {
     fakes::FakeRunner runner;
     fakes::FakeSysParams params;
     fakes::FakeClock clock;
@@ -315,7 +315,7 @@ struct Program : World {
     StartupModule module{services};
     int computed = 0;
 
-    Program() {
+    StartupProgram() {
         state.token = "0123456789abcdef0123456789abcdef";
         program.status.contribute("conta", [this] { return status::Dict(++computed); });
         module.join(program.wiring);
@@ -336,7 +336,7 @@ struct Program : World {
 };
 
 TEST(StartupModule, ListRouteGivesNullWithoutEntriesAndRecordsInOrder) {
-    Program p;
+    StartupProgram p;
     EXPECT_EQ(p.call("/api/startup", {}), "{\"items\":null}\n");
     p.reg.setString(Root::CurrentUser, kRunUser, "Steam<&>", R"("C:\Steam\steam.exe" -silent)");
     p.approval(Root::CurrentUser, "Run", "Steam<&>", winapi::kRegBinary, bytes({3}));
@@ -353,7 +353,7 @@ TEST(StartupModule, ListRouteGivesNullWithoutEntriesAndRecordsInOrder) {
 }
 
 TEST(StartupModule, ToggleRouteOnlyOneMeansOnAndEveryCallDropsTheStatus) {
-    Program p;
+    StartupProgram p;
     const std::string on = bytes({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     const std::string off = bytes({3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     const struct {
@@ -380,7 +380,7 @@ TEST(StartupModule, ToggleRouteOnlyOneMeansOnAndEveryCallDropsTheStatus) {
 }
 
 TEST(StartupModule, OffersTheStepOfStartupOff) {
-    Program p;
+    StartupProgram p;
     p.reg.setString(Root::CurrentUser, kRunUser, "Discord", R"(C:\Discord\Update.exe)");
     std::vector<std::string> lines;
     const auto step = p.program.actions.use("desligarStartupSeguros");

@@ -56,7 +56,12 @@ export function regQuery(key, value) {
   if (value === '') args.push('/ve');
   else args.push('/v', value);
   const r = wine(args);
-  if (r.status !== 0) return null;
+  if (r.status !== 0) {
+    // reg.exe's answer when the key or the value is not there; anything else is the test
+    // machine failing to answer, which must not pass for an absent value.
+    if (r.status === 1 && !r.error && /unable to find/i.test(`${r.stdout}${r.stderr}`)) return null;
+    throw new Error(`reg query ${key} ${value} did not answer (status ${r.status}${r.error ? `, ${r.error.message}` : ''}): ${r.stdout}${r.stderr}`);
+  }
   for (const line of r.stdout.split(/\r?\n/)) {
     const m = line.match(/^\s{4}(.*?)\s{4}(REG_\w+)\s{4}?(.*)$/);
     if (m && (m[1] === value || (value === '' && /^\(.*\)$/.test(m[1])))) {
