@@ -137,17 +137,31 @@ describe('the update of the real program', () => {
     // Watched side by side: the old process ending, the new copy's window, the ".old" file going.
     // How soon each happens is the heartbeat's and the cleaner's, timed by their unit tests on
     // a fake clock; here each only has to happen (the limits end a run that never would).
-    const [ended, started, removed] = await Promise.all([
+    const gone = () => !fs.existsSync(`${program}.old`) && Date.now();
+    const [ended, started, removedFirst] = await Promise.all([
       app.waitExit(60_000),
       until('the new copy opening its window', () => readRecord().length > records && Date.now(), { ms: 60_000 }),
-      until('the removal of the .old file', () => !fs.existsSync(`${program}.old`) && Date.now(), { ms: 60_000 }),
+      until('the removal of the .old file', gone, { ms: 60_000 }).catch(() => null),
     ]);
     assert.ok(ended, 'the old process did not end');
     assert.equal(ended.code, 0);
+    let removed = removedFirst;
+    if (!removed) {
+      // The new copy tries for ten seconds from its start. On a loaded machine the old process
+      // may end after that; the file then goes at the new copy's next start, which is checked
+      // here. An old process that ended in time leaves no excuse.
+      assert.ok(ended.at - started > 8000,
+        `".old" was not removed though the old process ended ${ended.at - started} ms after the new window`);
+      wine(['taskkill', '/f', '/im', 'RAZ Edevuradov.exe']);
+      const again = await startApp({ program });
+      removed = await until('the removal of the .old file at the next start', gone, { ms: 60_000 });
+      await again.stop();
+    }
     assert.deepEqual(besideIt(), ['RAZ Edevuradov.exe']);
     console.log(
       `apply steps: download, check and move ${applied - t0} ms; old process ended +${ended.at - applied} ms; ` +
-        `new window +${started - applied} ms; ".old" removed +${removed - applied} ms`,
+        `new window +${started - applied} ms; ".old" removed +${removed - applied} ms` +
+        (removedFirst ? '' : ' (at the next start)'),
     );
   });
 });

@@ -28,8 +28,10 @@ struct RunnerCase {
     bool hangs = false;  // never ends: run with kHangLimit, ended with everything it started
 };
 
-// The limit of the commands that hang.
-inline constexpr std::chrono::milliseconds kHangLimit = std::chrono::seconds(2);
+// The limit of the commands that hang: what they print first must arrive before it, and
+// cmd.exe takes up to a few seconds to start and print on a loaded machine (well under one when
+// idle).
+inline constexpr std::chrono::milliseconds kHangLimit = std::chrono::seconds(8);
 
 struct RunnerUnderTest {
     run::Runner& runner;
