@@ -93,6 +93,12 @@ std::string lowerText(std::string_view text) {
     return out;
 }
 
+std::string asciiLowered(std::string_view text) {
+    std::string out(text);
+    for (auto& c : out) c = asciiLower(c);
+    return out;
+}
+
 bool equalsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return asciiLower(x) == asciiLower(y);

@@ -15,6 +15,10 @@ std::string lowerText(std::string_view text);
 // The same, appended to out (a caller that lowers many texts keeps one buffer).
 void appendLower(std::string& out, std::string_view text);
 
+// Only the ASCII letters lowered, every other byte as it is: how Windows' file names and
+// registry names are folded for comparing.
+std::string asciiLowered(std::string_view text);
+
 // Equal when the ASCII letters are compared without case, every other byte as it is: for
 // names that Windows and HTTP compare that way (headers, device names, switches).
 bool equalsNoCase(std::string_view a, std::string_view b);

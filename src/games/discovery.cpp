@@ -13,12 +13,6 @@ namespace {
 constexpr std::string_view kShellFolders =
     R"(Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders)";
 
-std::string lower(std::string s) {
-    for (auto& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
-
 bool nameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -77,7 +71,7 @@ std::optional<EpicItem> parseEpicItem(std::string_view text) {
     if (json.is_discarded() || !json.is_object()) return std::nullopt;
     EpicItem item;
     for (const auto& [key, value] : json.items()) {
-        const std::string k = lower(key);
+        const std::string k = asciiLowered(key);
         std::string* field = k == "installlocation"    ? &item.InstallLocation
                              : k == "launchexecutable" ? &item.LaunchExecutable
                                                        : nullptr;
@@ -190,7 +184,7 @@ std::vector<std::string> Discovery::steamLibraries() {
     std::set<std::string> seen;
     auto add = [&](std::string_view path) {
         std::string p = fullFolder(path);
-        if (!p.empty() && seen.insert(lower(p)).second) out.push_back(std::move(p));
+        if (!p.empty() && seen.insert(asciiLowered(p)).second) out.push_back(std::move(p));
     };
     for (const auto& root : steamRoots()) {
         add(root);
@@ -249,9 +243,9 @@ std::optional<std::string> Discovery::findGame(const Game& game,
                                                const std::vector<std::string>& epic) {
     if (game.find) return game.find(*this);
     for (const auto& path : epic) {
-        const std::string name = lower(std::string(leafName(path)));
+        const std::string name = asciiLowered(leafName(path));
         for (const auto& exe : game.exes)
-            if (name == lower(exe) && exists(path)) return path;
+            if (name == asciiLowered(exe) && exists(path)) return path;
     }
     for (const auto& root : roots) {
         for (const auto& rel : game.paths) {

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "core/text.hpp"
+
 namespace raz::games {
 namespace {
 
@@ -15,12 +17,6 @@ bool letter(char c) {
 
 char folded(char c) {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) c = folded(c);
-    return out;
 }
 
 // The start of the next UTF-8 character after the one at i.
@@ -164,7 +160,7 @@ std::vector<std::string> globExisting(winapi::FileQueries& fs,
     std::set<std::string> seen;
     for (const auto& pattern : patterns)
         for (auto& path : expand(fs, pattern))
-            if (seen.insert(lower(path)).second) out.push_back(std::move(path));
+            if (seen.insert(asciiLowered(path)).second) out.push_back(std::move(path));
     return out;
 }
 

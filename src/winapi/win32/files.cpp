@@ -11,10 +11,6 @@ bool absent(DWORD code) {
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
-Error badText(const std::string& path) {
-    return fail("caminho inválido: " + path);
-}
-
 std::string lastElement(const std::wstring& path) {
     const auto cut = path.find_last_of(L'\\');
     return u8(cut == std::wstring::npos ? std::wstring_view(path)
@@ -40,7 +36,7 @@ bool clearReadOnly(const std::wstring& path) {
 template <class Remove>
 Status removeWith(const std::string& path, Remove remove) {
     auto p = longPath(path);
-    if (!p) return badText(path);
+    if (!p) return invalidPath(path);
     if (remove(p->c_str())) return {};
     DWORD code = GetLastError();
     if (code == ERROR_ACCESS_DENIED && clearReadOnly(*p)) {
@@ -52,6 +48,10 @@ Status removeWith(const std::string& path, Remove remove) {
 }
 
 }  // namespace
+
+Error invalidPath(const std::string& path) {
+    return fail("caminho inválido: " + path);
+}
 
 std::optional<std::wstring> longPath(const std::string& path) {
     auto w = u16(path);
@@ -75,7 +75,7 @@ std::optional<std::wstring> longPath(const std::string& path) {
 
 Result<std::optional<DirEntry>> RealFiles::entry(const std::string& path) {
     auto p = longPath(path);
-    if (!p) return badText(path);
+    if (!p) return invalidPath(path);
     // GetFileAttributesW reports a link's own attributes; a name with wildcards stays a name.
     const DWORD attrs = GetFileAttributesW(p->c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES) {
@@ -90,7 +90,7 @@ Result<std::optional<DirEntry>> RealFiles::entry(const std::string& path) {
 
 Result<Listing> RealFiles::list(const std::string& folder, std::size_t limit) {
     auto p = longPath(folder);
-    if (!p) return badText(folder);
+    if (!p) return invalidPath(folder);
     // The path's own attributes first (Wine shows a host link only there), then the held
     // handle's: that check cannot be raced.
     const DWORD attrs = GetFileAttributesW(p->c_str());
@@ -151,7 +151,7 @@ std::optional<DirEntry> RealFiles::status(const std::string& path) {
 
 Result<std::vector<DirEntry>> RealFiles::children(const std::string& folder, std::size_t limit) {
     auto p = longPath(folder);
-    if (!p) return badText(folder);
+    if (!p) return invalidPath(folder);
     const DWORD attrs = GetFileAttributesW(p->c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES) return lastError();
     if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) return fail("não é uma pasta");
@@ -208,7 +208,7 @@ Result<std::string> readOpen(HANDLE h, const std::string& path, std::size_t maxB
 
 Result<std::string> RealFiles::readFile(const std::string& path, std::size_t maxBytes) {
     auto p = longPath(path);
-    if (!p) return badText(path);
+    if (!p) return invalidPath(path);
     Handle h(CreateFileW(p->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h) return lastError();
@@ -218,7 +218,7 @@ Result<std::string> RealFiles::readFile(const std::string& path, std::size_t max
 Result<std::optional<std::string>> RealFiles::readOwn(const std::string& path,
                                                       std::size_t maxBytes) {
     auto p = longPath(path);
-    if (!p) return badText(path);
+    if (!p) return invalidPath(path);
     // The path's own attributes first (Wine shows a host link only there), then the handle's:
     // opened as itself, a link is refused below instead of being followed.
     const DWORD attrs = GetFileAttributesW(p->c_str());
@@ -243,15 +243,15 @@ Result<std::optional<std::string>> RealFiles::readOwn(const std::string& path,
 
 Status RealFiles::rename(const std::string& from, const std::string& to) {
     auto a = longPath(from), b = longPath(to);
-    if (!a) return badText(from);
-    if (!b) return badText(to);
+    if (!a) return invalidPath(from);
+    if (!b) return invalidPath(to);
     if (!MoveFileExW(a->c_str(), b->c_str(), MOVEFILE_WRITE_THROUGH)) return lastError();
     return {};
 }
 
 Status RealFiles::makeFolder(const std::string& path) {
     auto p = longPath(path);
-    if (!p) return badText(path);
+    if (!p) return invalidPath(path);
     if (CreateDirectoryW(p->c_str(), nullptr)) return {};
     const DWORD code = GetLastError();
     if (code != ERROR_ALREADY_EXISTS) return winError(code);

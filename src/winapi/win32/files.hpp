@@ -13,6 +13,8 @@ namespace raz::winapi::win32 {
 // cut off at MAX_PATH. nullopt for a relative path (never resolved against the current folder)
 // or a text Windows cannot take.
 std::optional<std::wstring> longPath(const std::string& path);
+// The error for a path that longPath cannot take.
+Error invalidPath(const std::string& path);
 
 // Both interfaces over one set of calls: FileOps for deleting, FileQueries for looking.
 class RealFiles final : public FileOps, public FileQueries {

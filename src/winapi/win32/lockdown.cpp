@@ -132,7 +132,7 @@ Handle openItself(const std::wstring& path, DWORD access) {
 
 Result<Guard> RealFiles::lockDown(const std::string& path, bool top) {
     auto p = longPath(path);
-    if (!p) return fail("caminho inválido: " + path);
+    if (!p) return invalidPath(path);
     auto who = grants();
     if (!who) return who.error();
     // The path's own attributes first (Wine shows a host link only there), then the handle's.
@@ -170,7 +170,7 @@ Result<Guard> RealFiles::lockDown(const std::string& path, bool top) {
 
 Result<bool> RealFiles::isLockedDown(const std::string& path) {
     auto p = longPath(path);
-    if (!p) return fail("caminho inválido: " + path);
+    if (!p) return invalidPath(path);
     auto who = grants();
     if (!who) return who.error();
     const Handle h = openItself(*p, READ_CONTROL);

@@ -9,10 +9,6 @@
 namespace raz::winapi::win32 {
 namespace {
 
-Error badText(const std::string& path) {
-    return fail("caminho inválido: " + path);
-}
-
 // A name beside the target that nothing else uses: the process id and a counter. CREATE_NEW
 // refuses a name that exists (a file or a link planted there), and the next one is tried.
 std::wstring tempName(const std::wstring& target, unsigned attempt) {
@@ -40,7 +36,7 @@ Status writeAll(HANDLE h, std::string_view bytes) {
 
 Status RealWrites::writeWhole(const std::string& path, std::string_view bytes, bool replace) {
     auto target = longPath(path);
-    if (!target) return badText(path);
+    if (!target) return invalidPath(path);
     std::wstring temp;
     Handle h;
     for (unsigned attempt = 0; attempt < 8 && !h; ++attempt) {
@@ -63,7 +59,7 @@ Status RealWrites::writeWhole(const std::string& path, std::string_view bytes, b
 
 Status RealWrites::clearReadOnly(const std::string& path) {
     auto p = longPath(path);
-    if (!p) return badText(path);
+    if (!p) return invalidPath(path);
     const DWORD attrs = GetFileAttributesW(p->c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES) return lastError();
     if (!(attrs & FILE_ATTRIBUTE_READONLY)) return {};
@@ -75,7 +71,7 @@ Status RealWrites::clearReadOnly(const std::string& path) {
 
 Status RealWrites::removeFile(const std::string& path) {
     auto p = longPath(path);
-    if (!p) return badText(path);
+    if (!p) return invalidPath(path);
     if (DeleteFileW(p->c_str())) return {};
     DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
