@@ -16,6 +16,7 @@
 #include "games/discovery.hpp"
 #include "run/scripts.hpp"
 #include "run/win32/process.hpp"
+#include "startup/startup.hpp"
 #include "status/status.hpp"
 #include "winapi/win32/desktop.hpp"
 #include "winapi/win32/files.hpp"
@@ -69,7 +70,8 @@ int wmain(int argc, wchar_t** argv) {
         status.invalidate();
         discovery = std::make_unique<games::Discovery>(games::Sources{files, reg, env, clock});
     };
-    auto sources = [&] { return diag::realSources(s, status, *discovery, &desktop); };
+    startup::Entries startup(reg, files, sys);
+    auto sources = [&] { return diag::realSources(s, status, *discovery, startup); };
 
     struct Part {
         const char* name;

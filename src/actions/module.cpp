@@ -8,12 +8,14 @@
 
 namespace raz::actions {
 
-ActionsModule::ActionsModule(const Services& s)
+ActionsModule::ActionsModule(const Services& s, GameModeSteps& gameMode, StartupSteps& startup,
+                             GameSteps& games)
     : env_{s.runner, s.scripts, s.reg, s.sys, s.params, s.clock, {s.files, s.state.appDir}},
+      parts_{gameMode, startup, games},
       state_(s.state) {}
 
 void ActionsModule::join(Wiring& w) {
-    addCatalogue(w.actions, env_);
+    addCatalogue(w.actions, env_, parts_);
 
     winapi::System& sys = env_.sys;
     ActionTable& registry = w.actions;

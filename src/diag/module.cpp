@@ -26,7 +26,7 @@ class NoConnector final : public Connector {
 }  // namespace
 
 Sources realSources(const Services& s, status::TweakStatus& status, games::Discovery& discovery,
-                    winapi::DisplayDriver* display) {
+                    startup::Entries& startup) {
     Sources src;
     src.inventory = [&runner = s.runner] {
         return run::runPS(runner, inventoryScript(), kInventoryLimit);
@@ -34,17 +34,14 @@ Sources realSources(const Services& s, status::TweakStatus& status, games::Disco
     src.powerScheme = [&runner = s.runner] {
         return runner.outputOf(run::hidden("powercfg.exe", {"/getactivescheme"}));
     };
-    src.screen = [display]() -> std::optional<winapi::Screen> {
-        if (!display) return std::nullopt;
-        return winapi::primaryScreen(*display);
-    };
+    src.screen = [&display = s.desktop] { return winapi::primaryScreen(display); };
     src.autoGameMode = [&reg = s.reg] {
         return winapi::regDword(reg, winapi::Root::CurrentUser, "Software\\Microsoft\\GameBar",
                                 "AutoGameModeEnabled");
     };
     src.status = [&status] { return *status.status(); };
-    src.startup = [s]() -> std::optional<StartupCount> {
-        const auto items = startup::readStartup(s.reg, s.fileQueries, s.sys);
+    src.startup = [&startup]() -> std::optional<StartupCount> {
+        const auto items = startup.read();
         if (!items) return std::nullopt;
         StartupCount n;
         for (const auto& item : *items) {
@@ -73,11 +70,11 @@ Sources realSources(const Services& s, status::TweakStatus& status, games::Disco
 }
 
 DiagModule::DiagModule(const Services& services, games::Discovery& discovery,
-                       winapi::DisplayDriver* display, Connector* connector)
-    : services_(services), discovery_(discovery), display_(display), connector_(connector) {}
+                       startup::Entries& startup, Connector* connector)
+    : services_(services), discovery_(discovery), startup_(startup), connector_(connector) {}
 
 void DiagModule::join(Wiring& w) {
-    w.routes.add("/api/diag", [src = realSources(services_, w.status, discovery_, display_)](
+    w.routes.add("/api/diag", [src = realSources(services_, w.status, discovery_, startup_)](
                                   const server::Request&, server::Response& res) {
         server::writeJSON(res, server::ordered_json{{"checks", checksJson(runDiag(src))}});
     });

@@ -4,7 +4,6 @@
 #include <array>
 
 #include "core/paths.hpp"
-#include "monitor/procs.hpp"
 
 namespace raz::gamemode {
 namespace {
@@ -96,7 +95,7 @@ Status limparShaders(const Maquina& m, const Emitter& emit) {
 }
 
 Status limparShaderCS2(const Maquina& m, const Emitter& emit) {
-    if (monitor::processosAbertos(m.procs, m.runner).contains("steam.exe"))
+    if (m.openPrograms().contains("steam.exe"))
         return fail("feche a Steam antes de limpar o cache do CS2");
     std::int64_t freed = 0;
     for (const auto& library : m.steamLibraries())

@@ -7,7 +7,6 @@
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "games/catalogue.hpp"
-#include "monitor/procs.hpp"
 
 namespace raz::gamemode {
 namespace {
@@ -122,7 +121,7 @@ NomesPesados nomesPesados() {
 }
 
 Status fecharPesados(const Maquina& m, const Emitter& emit, Launchers launchers) {
-    const auto abertos = monitor::processosAbertos(m.procs, m.runner);
+    const auto abertos = m.openPrograms();
     // A game of the catalogue running now may be one that ends with its launcher.
     const bool jogoAberto =
         launchers == Launchers::SemJogoAberto &&

@@ -1,9 +1,13 @@
 // Cleanup and Game Mode as a part of the program: the shader-cache, program-closing, memory
-// and Game Mode operations that the catalogue's actions run, the deletion of the Game Mode
-// state that "desfazer" runs, the status key "modojogo" and the names of the programs it closes
+// and Game Mode operations that the catalogue's actions run (actions::GameModeSteps), the
+// deletion of the Game Mode state that "desfazer" runs, the automatic Game Mode's step and
+// reading, the status key "modojogo" and the names of the programs it closes
 // ("/api/modojogo/programas").
 #pragma once
 
+#include <cstdint>
+
+#include "actions/parts.hpp"
 #include "core/module.hpp"
 #include "gamemode/machine.hpp"
 
@@ -11,15 +15,30 @@ namespace raz::games {
 class Discovery;
 }
 namespace raz::monitor {
+class OpenPrograms;
 class Vigia;
-}
+}  // namespace raz::monitor
 
 namespace raz::gamemode {
 
-class GameModeModule final : public Module {
+class GameModeModule final : public Module, public actions::GameModeSteps {
   public:
-    GameModeModule(const Services& services, games::Discovery& discovery, monitor::Vigia& vigia);
+    GameModeModule(const Services& services, games::Discovery& discovery,
+                   monitor::OpenPrograms& open, monitor::Vigia& vigia);
     void join(Wiring& wiring) override;
+
+    Status limparShaders(const Emitter& emit) override;
+    Status limparShaderCS2(const Emitter& emit) override;
+    Status fecharProgramas(const Emitter& emit) override;
+    Status liberarRAM(const Emitter& emit) override;
+    Status modoJogoOn(const Emitter& emit) override;
+    Status modoJogoOff(const Emitter& emit) override;
+    void apagarModoJogo() override;
+
+    // "modo_jogo" for a game that started: no launcher is closed.
+    Status modoJogoAuto(const Emitter& emit);
+    // Unix seconds since Game Mode went on, 0 while off.
+    std::int64_t modoJogoDesde() const;
 
   private:
     Maquina m_;

@@ -29,17 +29,18 @@ App::~App() {
 }
 
 void App::addModules(const Services& s) {
-    // One line per part; a part that needs another's objects is given them here.
-    auto& actions = add<actions::ActionsModule>(s);
-    [[maybe_unused]] auto& games = add<games::GamesModule>(s);
-    [[maybe_unused]] auto& monitor = add<monitor::MonitorModule>(s);
-    add<startup::StartupModule>(s);
-    add<gamemode::GameModeModule>(s, games.discovery(), monitor.vigia());
+    // One line per part, each after the parts it is given.
+    auto& startup = add<startup::StartupModule>(s);
+    auto& monitor = add<monitor::MonitorModule>(s, startup.entries());
+    auto& games = add<games::GamesModule>(s, monitor.openPrograms());
+    auto& gameMode = add<gamemode::GameModeModule>(s, games.discovery(), monitor.openPrograms(),
+                                                   monitor.vigia());
+    auto& actions = add<actions::ActionsModule>(s, gameMode, startup, games);
     add<drift::DriftModule>(s);
     add<restore::RestoreModule>(s);
     add<update::UpdateModule>(s, platform_.update);
-    add<diag::DiagModule>(s, games.discovery(), &s.desktop, platform_.connector);
-    add<autogame::AutoGameModule>(s, monitor.vigia(), actions);
+    add<diag::DiagModule>(s, games.discovery(), startup.entries(), platform_.connector);
+    add<autogame::AutoGameModule>(s, monitor.vigia(), actions, gameMode);
     add<measure::MeasureModule>(s, platform_.probe);
 }
 

@@ -25,9 +25,10 @@ std::optional<Espaco> espaco(const std::string& root) {
 
 }  // namespace
 
-MonitorModule::MonitorModule(const Services& s)
+MonitorModule::MonitorModule(const Services& s, startup::Entries& startup)
     : services_(s),
       vigia_(s.procs, s.clock, prefixoWindows(s.sys.env("SystemRoot"))),
+      open_(s.procs, s.runner),
       sensors_(FontesSensores{s.runner, s.clock, s.procs.currentPid(),
                               [&sys = s.sys] {
                                   return nvidiaSmi([&](const std::string& v) { return sys.env(v); },
@@ -42,9 +43,9 @@ MonitorModule::MonitorModule(const Services& s)
                            s.clock,
                            {s.files, s.state.appDir},
                            s.sys.env("SystemRoot"),
-                           [this] { return startup::listStartup(services_); },
-                           [this](std::string_view name, std::string_view loc, bool on) {
-                               return startup::toggleStartup(services_, name, loc, on);
+                           [&startup] { return startup.list(); },
+                           [&startup](std::string_view name, std::string_view loc, bool on) {
+                               return startup.toggle(name, loc, on);
                            }}) {}
 
 MonitorModule::~MonitorModule() {

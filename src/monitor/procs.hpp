@@ -43,6 +43,17 @@ winapi::SystemTimes sysTimes(winapi::Processes& procs);
 // The lower-case names of the running processes; when the process list gives none, the names
 // that "tasklist.exe /fo csv /nh" prints.
 std::set<std::string> processosAbertos(winapi::Processes& procs, run::Runner& runner);
+// processosAbertos over the program's process table and runner: what the monitor gives the
+// parts that close or look for running programs (games, Game Mode).
+class OpenPrograms {
+  public:
+    OpenPrograms(winapi::Processes& procs, run::Runner& runner) : procs_(procs), runner_(runner) {}
+    std::set<std::string> names() const { return processosAbertos(procs_, runner_); }
+
+  private:
+    winapi::Processes& procs_;
+    run::Runner& runner_;
+};
 // The image names of tasklist's CSV lines, lower-cased. Only the first kTasklistBytes of the
 // output are read.
 inline constexpr std::size_t kTasklistBytes = 4u << 20;

@@ -31,6 +31,7 @@
 #include "monitor/module.hpp"
 #include "obf/obf.hpp"
 #include "server/frame.hpp"
+#include "startup/module.hpp"
 #include "status/status.hpp"
 
 namespace raz {
@@ -83,7 +84,8 @@ TEST_F(Program, EveryScriptTheCatalogueRunsIsShipped) {
     ASSERT_TRUE(scripts->extract());
     actions::Env env{tools, *scripts, reg, sys, params, clock, {files, state.appDir}};
     actions::ActionTable registry;
-    actions::addCatalogue(registry, env);
+    fakes::FakeParts parts;
+    actions::addCatalogue(registry, env, parts.deps());
     // Markers set, so "desfazer" reaches its marked scripts too.
     for (const char* m : {"dns", "wu", "widgets", "nic", "vbs", "hiber"})
         actions::setMarker(env.appData, m, true, clock.nowUnix());
@@ -151,12 +153,15 @@ TEST_F(Program, EveryIdAndStatusKeyThePageUsesExists) {
                       state, *scripts, disk,  procs,  desktop, writes};
     fakes::FakeWiring program{services, state.appDir};
     // Every part that offers what the page runs or reads.
-    actions::ActionsModule module(services);
-    games::GamesModule games(services);
-    monitor::MonitorModule monitor(services);
-    gamemode::GameModeModule gameMode(services, games.discovery(), monitor.vigia());
+    startup::StartupModule startup(services);
+    monitor::MonitorModule monitor(services, startup.entries());
+    games::GamesModule games(services, monitor.openPrograms());
+    gamemode::GameModeModule gameMode(services, games.discovery(), monitor.openPrograms(),
+                                      monitor.vigia());
+    actions::ActionsModule module(services, gameMode, startup, games);
     measure::MeasureModule measure(services, nullptr);
-    for (Module* m : std::initializer_list<Module*>{&module, &games, &monitor, &gameMode, &measure})
+    for (Module* m :
+         std::initializer_list<Module*>{&startup, &monitor, &games, &gameMode, &module, &measure})
         m->join(program.wiring);
     const auto dict = *program.status.status();
 

@@ -246,6 +246,7 @@ class DriftAndRestore : public ::testing::Test {
     DiskQueries queries;
     ProcessState state;
     std::unique_ptr<run::ScriptFolder> scripts;
+    fakes::FakeParts parts;
     std::unique_ptr<fakes::FakeWiring> program;
     std::vector<std::unique_ptr<Module>> modules;
     drift::DriftModule* driftPart = nullptr;
@@ -274,7 +275,7 @@ class DriftAndRestore : public ::testing::Test {
         const Services s{sys,   reg,      tools,   params, files,   clock,
                          state, *scripts, queries, procs,  desktop, writes};
         program = std::make_unique<fakes::FakeWiring>(s, state.appDir);
-        modules.push_back(std::make_unique<actions::ActionsModule>(s));
+        modules.push_back(std::make_unique<actions::ActionsModule>(s, parts, parts, parts));
         auto d = std::make_unique<drift::DriftModule>(s);
         driftPart = d.get();
         modules.push_back(std::move(d));

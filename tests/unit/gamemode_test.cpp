@@ -20,6 +20,7 @@
 #include "fakes/std_files.hpp"
 #include "gamemode/cleanup.hpp"
 #include "gamemode/gamemode.hpp"
+#include "monitor/procs.hpp"
 
 namespace raz::gamemode {
 namespace {
@@ -168,8 +169,8 @@ class GameModeTest : public ::testing::Test {
                        clock,
                        fileOps,
                        purge,
-                       procs,
                        appDir(),
+                       [this] { return monitor::processosAbertos(procs, tools); },
                        [this](std::string_view n) { closed.emplace_back(n); },
                        [this] { return libraries; }};
     }

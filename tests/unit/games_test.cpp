@@ -35,6 +35,7 @@
 #include "games/presets.hpp"
 #include "games/rewrite.hpp"
 #include "games/toggles.hpp"
+#include "monitor/procs.hpp"
 #include "server/frame.hpp"
 #include "status/status.hpp"
 
@@ -974,9 +975,11 @@ TEST(GamesModule, ItsActionsAndRoutesJoinTheProgram) {
     Services services{sys,   reg,     tools, params, files, clock,
                       state, scripts, disk,  procs,  desk,  writes};
     fakes::FakeWiring program{services, state.appDir};
-    actions::ActionsModule actionsPart(services);
+    monitor::OpenPrograms open(procs, tools);
     ManualTimers timers(clock);
-    GamesModule gamesPart(services, timers.factory());
+    GamesModule gamesPart(services, open, timers.factory());
+    fakes::FakeParts parts;
+    actions::ActionsModule actionsPart(services, parts, parts, gamesPart);
     actionsPart.join(program.wiring);
     gamesPart.join(program.wiring);
 

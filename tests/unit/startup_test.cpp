@@ -298,8 +298,8 @@ TEST(DesligarStartupSeguros, SwitchesOffOnlyTheEnabledSafeOnesAndSaysSo) {
               (Lines{{"ok", "[OK] Nenhum programa dispensável está ligado na inicialização."}}));
 }
 
-// The module in a program of fakes: its routes behind the token, the step it offers, and the
-// status dropped after every switch.
+// The module in a program of fakes: its routes behind the token, the step it gives the
+// catalogue, and the status dropped after every switch.
 struct Program : World {
     fakes::FakeRunner runner;
     fakes::FakeSysParams params;
@@ -379,12 +379,13 @@ TEST(StartupModule, ToggleRouteOnlyOneMeansOnAndEveryCallDropsTheStatus) {
     EXPECT_EQ(p.computed, before + 1);  // dropped even when nothing was written
 }
 
-TEST(StartupModule, OffersTheStepOfStartupOff) {
+TEST(StartupModule, GivesTheStepOfStartupOff) {
     Program p;
     p.reg.setString(Root::CurrentUser, kRunUser, "Discord", R"(C:\Discord\Update.exe)");
     std::vector<std::string> lines;
-    const auto step = p.program.actions.use("desligarStartupSeguros");
-    EXPECT_TRUE(step.fn([&](std::string_view, std::string_view l) { lines.emplace_back(l); }));
+    actions::StartupSteps& steps = p.module;
+    EXPECT_TRUE(steps.desligarStartupSeguros(
+        [&](std::string_view, std::string_view l) { lines.emplace_back(l); }));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "Desligado: Discord");
     EXPECT_EQ(p.written(Root::CurrentUser, "Run", "Discord"),
