@@ -12,19 +12,6 @@
 
 namespace raz::diag {
 
-namespace {
-
-// Stands in for a missing connector: every attempt fails at once.
-class NoConnector final : public Connector {
-  public:
-    std::optional<std::chrono::microseconds> connect(std::string_view, std::uint16_t,
-                                                     std::chrono::milliseconds) override {
-        return std::nullopt;
-    }
-};
-
-}  // namespace
-
 Sources realSources(const Services& s, status::TweakStatus& status, games::Discovery& discovery,
                     startup::Entries& startup) {
     Sources src;
@@ -70,8 +57,8 @@ Sources realSources(const Services& s, status::TweakStatus& status, games::Disco
 }
 
 DiagModule::DiagModule(const Services& services, games::Discovery& discovery,
-                       startup::Entries& startup, Connector* connector)
-    : services_(services), discovery_(discovery), startup_(startup), connector_(connector) {}
+                       startup::Entries& startup)
+    : services_(services), discovery_(discovery), startup_(startup) {}
 
 void DiagModule::join(Wiring& w) {
     w.routes.add("/api/diag", [src = realSources(services_, w.status, discovery_, startup_)](
@@ -79,10 +66,8 @@ void DiagModule::join(Wiring& w) {
         server::writeJSON(res, server::ordered_json{{"checks", checksJson(runDiag(src))}});
     });
     w.routes.add("/api/net", [this](const server::Request&, server::Response& res) {
-        NoConnector none;
-        Connector& connector = connector_ ? *connector_ : none;
         auto results = server::ordered_json::array();
-        for (const auto& r : netTest(netEndpoints(), connector, services_.clock))
+        for (const auto& r : netTest(netEndpoints(), services_.connector, services_.clock))
             results.push_back(toJson(r));
         server::writeJSON(res, server::ordered_json{{"results", results}});
     });

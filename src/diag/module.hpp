@@ -29,16 +29,13 @@ Sources realSources(const Services& services, status::TweakStatus& status,
 
 class DiagModule final : public Module {
   public:
-    // connector may be missing (a test's program): every endpoint of the connection test fails.
-    DiagModule(const Services& services, games::Discovery& discovery, startup::Entries& startup,
-               Connector* connector);
+    DiagModule(const Services& services, games::Discovery& discovery, startup::Entries& startup);
     void join(Wiring& wiring) override;
 
   private:
     Services services_;
     games::Discovery& discovery_;
     startup::Entries& startup_;
-    Connector* connector_;
 };
 
 }  // namespace raz::diag

@@ -19,7 +19,8 @@
 
 namespace raz::app {
 
-App::App(Platform& platform) : platform_(platform) {}
+App::App(const Platform& platform, StartOptions options)
+    : platform_(platform), options_(std::move(options)) {}
 
 App::~App() {
     if (server_.joinable()) {
@@ -38,10 +39,10 @@ void App::addModules(const Services& s) {
     auto& actions = add<actions::ActionsModule>(s, gameMode, startup, games);
     add<drift::DriftModule>(s);
     add<restore::RestoreModule>(s);
-    add<update::UpdateModule>(s, platform_.update);
-    add<diag::DiagModule>(s, games.discovery(), startup.entries(), platform_.connector);
+    add<update::UpdateModule>(s);
+    add<diag::DiagModule>(s, games.discovery(), startup.entries());
     add<autogame::AutoGameModule>(s, monitor.vigia(), actions, gameMode);
-    add<measure::MeasureModule>(s, platform_.probe);
+    add<measure::MeasureModule>(s);
 }
 
 int App::run() {
@@ -76,7 +77,7 @@ int App::run() {
     state_.scriptDir = joinPath(state_.appDir, "s_" + winapi::randHex(sys, 6));
 
     scripts_ = std::make_unique<run::ScriptFolder>(platform_.files, state_.scriptDir,
-                                                   platform_.scriptsArchive);
+                                                   options_.scriptsArchive);
     // The scripts are unpacked while the listener opens: nothing can run one before the window
     // has the token, and every step waits for the folder anyway.
     scripts_->extractInBackground();
@@ -86,7 +87,7 @@ int App::run() {
     state_.page = obf::page();
     state_.icon = obf::iconPng();
 
-    auto address = listener_.open(platform_.listenHost);
+    auto address = listener_.open(options_.listenHost);
     if (!address) {
         sys.msgBox(kAppName, "Não foi possível iniciar: " + address.error().message);
         return 0;
@@ -95,18 +96,7 @@ int App::run() {
         server::Frame{state_, platform_.clock, sys, [this] { return *status_->status(); }});
     status_ = std::make_unique<status::TweakStatus>(status::Sources{
         platform_.reg, platform_.runner, sys, platform_.clock, {platform_.files, state_.appDir}});
-    const Services services{sys,
-                            platform_.reg,
-                            platform_.runner,
-                            platform_.params,
-                            platform_.files,
-                            platform_.clock,
-                            state_,
-                            *scripts_,
-                            platform_.fileQueries,
-                            platform_.procs,
-                            platform_.desktop,
-                            platform_.writes};
+    const Services services{platform_, state_, *scripts_};
     server::addShellRoutes(router_, *frame_);
     server::Routes routes{router_, *frame_};
     Wiring wiring{routes, actions_, *status_};
@@ -124,7 +114,7 @@ int App::run() {
     }
     const std::string pageAddress = "http://" + *address + "/?t=" + state_.token;
     state_.lastPing.store(platform_.clock.nowUnix());
-    if (auto r = openWindow(sys, platform_.reg, platform_.exists, state_.appDir, pageAddress); !r) {
+    if (auto r = openWindow(sys, platform_.reg, options_.exists, state_.appDir, pageAddress); !r) {
         sys.msgBox(kAppName, "Não foi possível abrir a janela: " + r.error().message);
         return 0;
     }

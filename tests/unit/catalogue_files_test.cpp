@@ -15,15 +15,12 @@
 #include "actions/tool_shortcuts.hpp"
 #include "core/paths.hpp"
 #include "fakes/fake_clock.hpp"
-#include "fakes/fake_desktop.hpp"
 #include "fakes/fake_files.hpp"
-#include "fakes/fake_processes.hpp"
 #include "fakes/fake_registry.hpp"
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
 #include "fakes/fake_wiring.hpp"
-#include "fakes/fake_writes.hpp"
 #include "fakes/std_files.hpp"
 #include "gamemode/module.hpp"
 #include "games/module.hpp"
@@ -146,20 +143,23 @@ TEST_F(Program, EveryIdAndStatusKeyThePageUsesExists) {
     EXPECT_GE(ids.size(), 60u);
     EXPECT_GE(keys.size(), 20u);
 
-    fakes::FakeProcesses procs;
-    fakes::FakeDesktop desktop;
-    fakes::FakeWrites writes{disk};
-    Services services{sys,   reg,      tools, params, files,   clock,
-                      state, *scripts, disk,  procs,  desktop, writes};
+    const fakes::FakePlatform platform{{.sys = &sys,
+                                        .reg = &reg,
+                                        .clock = &clock,
+                                        .runner = &tools,
+                                        .params = &params,
+                                        .files = &files,
+                                        .fileQueries = &disk}};
+    const Services services = platform.services(state, *scripts);
     fakes::FakeWiring program{services, state.appDir};
-    // Every part that offers what the page runs or reads.
+    // Every part that gives what the page runs or reads.
     startup::StartupModule startup(services);
     monitor::MonitorModule monitor(services, startup.entries());
     games::GamesModule games(services, monitor.openPrograms());
     gamemode::GameModeModule gameMode(services, games.discovery(), monitor.openPrograms(),
                                       monitor.vigia());
     actions::ActionsModule module(services, gameMode, startup, games);
-    measure::MeasureModule measure(services, nullptr);
+    measure::MeasureModule measure(services);
     for (Module* m :
          std::initializer_list<Module*>{&startup, &monitor, &games, &gameMode, &module, &measure})
         m->join(program.wiring);

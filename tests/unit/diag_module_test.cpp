@@ -15,7 +15,6 @@
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_desktop.hpp"
 #include "fakes/fake_files.hpp"
-#include "fakes/fake_processes.hpp"
 #include "fakes/fake_registry.hpp"
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_sysparams.hpp"
@@ -43,16 +42,19 @@ class DiagModuleTest : public ::testing::Test {
     fakes::FakeSystem sys;
     fakes::FakeRegistry reg;
     FakeRunner tools;
-    fakes::FakeSysParams params;
     fakes::FakeFiles files;
     fakes::FakeClock clock;
-    fakes::FakeProcesses procs;
     fakes::FakeDesktop desktop;
-    fakes::FakeWrites writes{files};
     ProcessState state;
     run::ScriptFolder scripts{files, "C:\\app\\s_0", [] { return std::string(); }};
-    Services services{sys,   reg,     tools, params, files,   clock,
-                      state, scripts, files, procs,  desktop, writes};
+    const fakes::FakePlatform platform{{.sys = &sys,
+                                        .reg = &reg,
+                                        .clock = &clock,
+                                        .runner = &tools,
+                                        .files = &files,
+                                        .fileQueries = &files,
+                                        .desktop = &desktop}};
+    const Services services = platform.services(state, scripts);
     fakes::FakeWiring program{services, "C:\\app"};
     games::Discovery discovery{
         games::Sources{files, reg, [this](const std::string& n) { return sys.env(n); }, clock}};
@@ -140,7 +142,7 @@ TEST_F(DiagModuleTest, AStuckOrFailedInventoryCountsAsNone) {
 
 TEST_F(DiagModuleTest, TheRoutesAnswerTheirRecords) {
     state.token = "t0k";
-    DiagModule module(services, discovery, startupEntries, nullptr);
+    DiagModule module(services, discovery, startupEntries);
     module.join(program.wiring);
 
     auto get = [&](const char* path) {
@@ -258,13 +260,20 @@ struct FixMachine {
     fakes::StdFiles disk;
     fakes::FakeFiles files;
     fakes::FakeClock clock;
-    fakes::FakeProcesses procs;
     fakes::FakeDesktop desktop;
     fakes::FakeWrites writes{files};
     ProcessState state;
     run::ScriptFolder scripts{disk, pathText(dir_ / "s"), [] { return obf::scriptsArchive(); }};
-    Services services{sys,   reg,     tools, params, disk,    clock,
-                      state, scripts, files, procs,  desktop, writes};
+    const fakes::FakePlatform platform{{.sys = &sys,
+                                        .reg = &reg,
+                                        .clock = &clock,
+                                        .runner = &tools,
+                                        .params = &params,
+                                        .files = &disk,
+                                        .fileQueries = &files,
+                                        .desktop = &desktop,
+                                        .writes = &writes}};
+    const Services services = platform.services(state, scripts);
     fakes::FakeWiring program{services, pathText(dir_)};
     games::Discovery discovery{
         games::Sources{files, reg, [this](const std::string& n) { return sys.env(n); }, clock}};

@@ -24,7 +24,6 @@
 #include "fakes/fake_processes.hpp"
 #include "fakes/fake_registry.hpp"
 #include "fakes/fake_runner.hpp"
-#include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
 #include "fakes/fake_wiring.hpp"
 #include "fakes/fake_writes.hpp"
@@ -955,7 +954,6 @@ TEST(GamesModule, ItsActionsAndRoutesJoinTheProgram) {
     fakes::FakeSystem sys;
     fakes::FakeRegistry reg;
     fakes::FakeRunner tools;
-    fakes::FakeSysParams params;
     fakes::StdFiles files;
     fakes::FakeClock clock;
     ProcessState state;
@@ -972,8 +970,16 @@ TEST(GamesModule, ItsActionsAndRoutesJoinTheProgram) {
     const std::string settings = std::string(kDocs) + R"(\Rockstar Games\GTA V\settings.xml)";
     disk.file(settings, kGtaXml);
 
-    Services services{sys,   reg,     tools, params, files, clock,
-                      state, scripts, disk,  procs,  desk,  writes};
+    const fakes::FakePlatform platform{{.sys = &sys,
+                                        .reg = &reg,
+                                        .clock = &clock,
+                                        .runner = &tools,
+                                        .files = &files,
+                                        .fileQueries = &disk,
+                                        .procs = &procs,
+                                        .desktop = &desk,
+                                        .writes = &writes}};
+    const Services services = platform.services(state, scripts);
     fakes::FakeWiring program{services, state.appDir};
     monitor::OpenPrograms open(procs, tools);
     ManualTimers timers(clock);

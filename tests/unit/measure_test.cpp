@@ -6,14 +6,9 @@
 
 #include "core/paths.hpp"
 #include "fakes/fake_clock.hpp"
-#include "fakes/fake_desktop.hpp"
 #include "fakes/fake_files.hpp"
-#include "fakes/fake_processes.hpp"
-#include "fakes/fake_registry.hpp"
-#include "fakes/fake_runner.hpp"
-#include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
-#include "fakes/fake_writes.hpp"
+#include "fakes/fake_wiring.hpp"
 #include "measure/measure.hpp"
 #include "measure/module.hpp"
 #include "measure/stats.hpp"
@@ -326,19 +321,14 @@ TEST(MeasureModule, PlanPercentAndAppliedKeysAreBounded) {
 class MeasureRun : public ::testing::Test {
   protected:
     fakes::FakeSystem sys;
-    fakes::FakeRegistry reg;
-    fakes::FakeRunner tools;
-    fakes::FakeSysParams params;
     fakes::FakeFiles files;
     fakes::FakeClock clock;
-    fakes::FakeProcesses procs;
-    fakes::FakeDesktop desktop;
-    fakes::FakeWrites writes{files};
+    FakeProbe probe;
     ProcessState state;
     run::ScriptFolder scripts{files, "C:\\app\\s_0", [] { return std::string(); }};
-    Services services{sys,   reg,     tools, params, files,   clock,
-                      state, scripts, files, procs,  desktop, writes};
-    FakeProbe probe;
+    const fakes::FakePlatform platform{
+        {.sys = &sys, .clock = &clock, .files = &files, .fileQueries = &files, .probe = &probe}};
+    const Services services = platform.services(state, scripts);
     std::vector<std::pair<std::string, std::string>> lines;
 
     void SetUp() override {
@@ -357,7 +347,7 @@ class MeasureRun : public ::testing::Test {
 };
 
 TEST_F(MeasureRun, EachRunIsSavedAndOnlyASavedOneSaysOK) {
-    MeasureModule module(services, &probe);
+    MeasureModule module(services);
     ASSERT_TRUE(medir(module));
     EXPECT_EQ(lines.back(), (std::pair<std::string, std::string>{"ok", "[OK] Medição salva"}));
     ASSERT_TRUE(medir(module));
@@ -381,8 +371,12 @@ TEST_F(MeasureRun, EachRunIsSavedAndOnlyASavedOneSaysOK) {
     noOK();
     EXPECT_EQ(readMedicoes(module.folder()).size(), 2u);
 
-    MeasureModule without(services, nullptr);
+    // A system without the probe (the stand-in of a program of fakes): nothing is kept.
+    const fakes::FakePlatform noProbe{{.sys = &sys, .clock = &clock, .files = &files}};
+    MeasureModule without(noProbe.services(state, scripts));
     EXPECT_FALSE(medir(without));
+    noOK();
+    EXPECT_EQ(readMedicoes(module.folder()).size(), 2u);
 }
 
 }  // namespace

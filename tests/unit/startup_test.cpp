@@ -7,16 +7,10 @@
 
 #include "actions/action_table.hpp"
 #include "core/utf.hpp"
-#include "fakes/fake_clock.hpp"
-#include "fakes/fake_desktop.hpp"
 #include "fakes/fake_files.hpp"
-#include "fakes/fake_processes.hpp"
 #include "fakes/fake_registry.hpp"
-#include "fakes/fake_runner.hpp"
-#include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
 #include "fakes/fake_wiring.hpp"
-#include "fakes/fake_writes.hpp"
 #include "server/frame.hpp"
 #include "startup/module.hpp"
 #include "startup/startup.hpp"
@@ -301,16 +295,10 @@ TEST(DesligarStartupSeguros, SwitchesOffOnlyTheEnabledSafeOnesAndSaysSo) {
 // The module in a program of fakes: its routes behind the token, the step it gives the
 // catalogue, and the status dropped after every switch.
 struct Program : World {
-    fakes::FakeRunner runner;
-    fakes::FakeSysParams params;
-    fakes::FakeClock clock;
-    fakes::FakeProcesses procs;
-    fakes::FakeDesktop desktop;
-    fakes::FakeWrites writes{disk};
+    fakes::FakePlatform platform{{.sys = &sys, .reg = &reg, .files = &disk, .fileQueries = &disk}};
     ProcessState state;
     run::ScriptFolder scripts{disk, R"(C:\app\s_1)", [] { return std::string(); }};
-    Services services{sys,   reg,     runner, params, disk,    clock,
-                      state, scripts, disk,   procs,  desktop, writes};
+    Services services = platform.services(state, scripts);
     fakes::FakeWiring program{services, R"(C:\app)", [] { return server::json::object(); }};
     StartupModule module{services};
     int computed = 0;
