@@ -16,7 +16,7 @@ struct Machine {
     fakes::FakeProcesses table;
     fakes::FakeClock clock;
     monitor::Vigia vigia{table, clock, monitor::prefixoWindows("C:\\Windows")};
-    autogame::AutoJogo watch{autogame::Ligacoes{
+    autogame::AutoJogo watch{autogame::AutoGameDeps{
         clock, [] { return std::int64_t(0); }, [](const std::string&) {},
         [] { return std::optional<winapi::MemStatus>(); }, []() -> Status { return {}; }}};
     autogame::Entrega entrega{watch};

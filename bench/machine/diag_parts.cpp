@@ -50,21 +50,23 @@ int wmain(int argc, wchar_t** argv) {
     state.appDir = sys.env("TEMP") + "\\raz-diag-bench";
     run::ScriptFolder scripts(files, state.appDir + "\\s_bench", [] { return std::string(); });
     const Services s{real.platform, state, scripts};
-    status::TweakStatus status(status::Sources{reg, runner, sys, clock, {files, state.appDir}});
+    status::TweakStatus status(status::StatusDeps{reg, runner, sys, clock, {files, state.appDir}});
     auto env = [&sys](const std::string& name) { return sys.env(name); };
-    auto discovery = std::make_unique<games::Discovery>(games::Sources{files, reg, env, clock});
+    auto discovery =
+        std::make_unique<games::Discovery>(games::DiscoveryDeps{files, reg, env, clock});
 
     // Every run starts cold: no cached status, no cached discovery.
     auto fresh = [&] {
         status.invalidate();
-        discovery = std::make_unique<games::Discovery>(games::Sources{files, reg, env, clock});
+        discovery =
+            std::make_unique<games::Discovery>(games::DiscoveryDeps{files, reg, env, clock});
     };
     startup::Entries startup(reg, files, sys);
-    auto sources = [&] { return diag::realSources(s, status, *discovery, startup); };
+    auto sources = [&] { return diag::realDeps(s, status, *discovery, startup); };
 
     struct Part {
         const char* name;
-        std::function<void(const diag::Sources&)> run;
+        std::function<void(const diag::DiagDeps&)> run;
     };
     const std::vector<Part> parts = {
         {"inventory (PowerShell run)", [](auto& src) { (void)src.inventory(); }},

@@ -24,7 +24,7 @@ std::string finished(std::string_view title) {
 }
 
 struct Builder {
-    const Env& env;
+    const StepDeps& env;
     ActionTable& r;
 
     void pair(const char* on, Steps applySteps, const char* off, Steps undoSteps) {
@@ -75,7 +75,7 @@ const ReportedTweak* undoneBy(std::string_view id) {
     return nullptr;
 }
 
-void addCatalogue(ActionTable& r, const Env& env, const CatalogueDeps& parts) {
+void addCatalogue(ActionTable& r, const StepDeps& env, const CatalogueDeps& parts) {
     constexpr std::string_view kRamTitle = "Memória RAM otimizada";
     Builder b{env, r};
     const std::string jogos = "2 - Processador e Jogos", ram = "3 - Memoria RAM",
@@ -149,10 +149,10 @@ void addCatalogue(ActionTable& r, const Env& env, const CatalogueDeps& parts) {
         b.pair(on, {kind(e, path + " - APLICAR" + ext, applied(title)), marker(e, marca, true)},
                off, {kind(e, path + " - DESFAZER" + ext, undone(title)), marker(e, marca, false)});
     };
-    auto ps1 = [](const Env& x, std::string p, std::string done) {
+    auto ps1 = [](const StepDeps& x, std::string p, std::string done) {
         return ps1File(x, std::move(p), std::move(done));
     };
-    auto bat = [](const Env& x, std::string p, std::string done) {
+    auto bat = [](const StepDeps& x, std::string p, std::string done) {
         return batFile(x, std::move(p), std::move(done));
     };
     scriptAndMarker("nic_on", "nic_off", "nic", "Rede sem economia de energia", ps1,

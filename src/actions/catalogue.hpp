@@ -69,6 +69,6 @@ std::vector<const ReportedTweak*> tweaksAppliedBy(std::string_view id);
 // The tweak an id undoes: by its undo id, or by "restaurar_" + its key; nullptr otherwise.
 const ReportedTweak* undoneBy(std::string_view id);
 
-void addCatalogue(ActionTable& table, const Env& env, const CatalogueDeps& parts);
+void addCatalogue(ActionTable& table, const StepDeps& env, const CatalogueDeps& parts);
 
 }  // namespace raz::actions

@@ -21,11 +21,11 @@ void ActionsModule::join(Wiring& w) {
     ActionTable& registry = w.actions;
     status::TweakStatus& status = w.status;
     runner_ = std::make_unique<ActionRunner>(
-        RunDeps{state_, env_.clock, [&sys](std::string_view id) { return runTool(sys, id); },
-                [&registry](std::string_view id) { return registry.stepsFor(id); },
-                [&status] { status.invalidate(); },
-                [&registry](const RunSeen& run) { registry.beforeRun(run); },
-                [&registry](const RunSeen& run) { registry.afterRun(run); }});
+        RunnerDeps{state_, env_.clock, [&sys](std::string_view id) { return runTool(sys, id); },
+                   [&registry](std::string_view id) { return registry.stepsFor(id); },
+                   [&status] { status.invalidate(); },
+                   [&registry](const RunSeen& run) { registry.beforeRun(run); },
+                   [&registry](const RunSeen& run) { registry.afterRun(run); }});
     w.routes.add("/api/run", [this](const server::Request& req, server::Response& res) {
         runner_->handleRun(req, res);
     });

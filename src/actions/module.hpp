@@ -23,7 +23,7 @@ class ActionsModule final : public Module {
     }
 
   private:
-    Env env_;
+    StepDeps env_;
     CatalogueDeps parts_;
     ProcessState& state_;
     std::unique_ptr<ActionRunner> runner_;

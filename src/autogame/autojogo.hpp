@@ -38,7 +38,7 @@ struct Evento {
 };
 
 // What the watch asks of the rest of the program.
-struct Ligacoes {
+struct AutoGameDeps {
     Clock& clock;
     // Game Mode's "modojogo": Unix seconds since it went on, 0 while off.
     std::function<std::int64_t()> modoJogoDesde;
@@ -56,7 +56,7 @@ const std::string* jogoDoProcesso(const std::string& name);
 
 class AutoJogo {
   public:
-    explicit AutoJogo(Ligacoes l) : links_(std::move(l)) {}
+    explicit AutoJogo(AutoGameDeps l) : links_(std::move(l)) {}
 
     bool ligado() const;
     // Switched on from off, the games already running count as appearing at the next picture.
@@ -69,7 +69,7 @@ class AutoJogo {
   private:
     void anotar(std::string texto);
 
-    Ligacoes links_;
+    AutoGameDeps links_;
     mutable std::mutex lock_;  // the option and the list, read by the page
     bool ligado_ = false;
     bool religado_ = false;  // switched on since the watch last looked

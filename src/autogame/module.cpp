@@ -32,12 +32,13 @@ AutoGameModule::AutoGameModule(const Services& s, monitor::Vigia& vigia,
                                actions::ActionsModule& actions, gamemode::GameModeModule& gameMode)
     : folder_(s.files, s.state.appDir),
       gameMode_(gameMode),
-      auto_(Ligacoes{s.clock, [&gameMode] { return gameMode.modoJogoDesde(); },
-                     [&actions](const std::string& id) {
-                         (void)actions.runInternal(id, [](std::string_view, std::string_view) {});
-                     },
-                     [&sys = s.sys] { return sys.memStatus(); },
-                     [&desktop = s.desktop] { return winapi::purgeStandby(desktop); }}) {
+      auto_(AutoGameDeps{s.clock, [&gameMode] { return gameMode.modoJogoDesde(); },
+                         [&actions](const std::string& id) {
+                             (void)actions.runInternal(id,
+                                                       [](std::string_view, std::string_view) {});
+                         },
+                         [&sys = s.sys] { return sys.memStatus(); },
+                         [&desktop = s.desktop] { return winapi::purgeStandby(desktop); }}) {
     auto_.definir(lerOpcao(folder_));
     vigia.aoAmostrar(
         [this](std::vector<std::string> names) { entrega_.entregar(std::move(names)); });

@@ -12,9 +12,9 @@
 
 namespace raz::diag {
 
-Sources realSources(const Services& s, status::TweakStatus& status, games::Discovery& discovery,
-                    startup::Entries& startup) {
-    Sources src;
+DiagDeps realDeps(const Services& s, status::TweakStatus& status, games::Discovery& discovery,
+                  startup::Entries& startup) {
+    DiagDeps src;
     src.inventory = [&runner = s.runner] {
         return run::runPS(runner, inventoryScript(), kInventoryLimit);
     };
@@ -61,7 +61,7 @@ DiagModule::DiagModule(const Services& services, games::Discovery& discovery,
     : services_(services), discovery_(discovery), startup_(startup) {}
 
 void DiagModule::join(Wiring& w) {
-    w.routes.add("/api/diag", [src = realSources(services_, w.status, discovery_, startup_)](
+    w.routes.add("/api/diag", [src = realDeps(services_, w.status, discovery_, startup_)](
                                   const server::Request&, server::Response& res) {
         server::writeJSON(res, server::ordered_json{{"checks", checksJson(runDiag(src))}});
     });

@@ -24,8 +24,8 @@ inline constexpr std::chrono::milliseconds kInventoryLimit = std::chrono::second
 
 // The real sources of a diagnosis: the inventory script and powercfg through the runner, the
 // display, the registry, the tweak status, the startup entries and the found games.
-Sources realSources(const Services& services, status::TweakStatus& status,
-                    games::Discovery& discovery, startup::Entries& startup);
+DiagDeps realDeps(const Services& services, status::TweakStatus& status,
+                  games::Discovery& discovery, startup::Entries& startup);
 
 class DiagModule final : public Module {
   public:

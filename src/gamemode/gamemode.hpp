@@ -70,16 +70,16 @@ void mjSave(const appdata::AppData& folder, const MjState& state);
 // Deletes the state file (the file itself, even when it is a link); failures are ignored.
 void mjDelete(const appdata::AppData& folder);
 // The status value "modojogo": Since while on, 0 while off.
-std::int64_t modoJogoDesde(const Maquina& m);
+std::int64_t modoJogoDesde(const GameModeDeps& m);
 
 // Steps "fechar_bg", "liberar_ram", "modo_jogo" and "modo_jogo_off"; modoJogoAuto is
 // "modo_jogo" for automatic Game Mode, which never closes a launcher.
-Status fecharPesados(const Maquina& m, const Emitter& emit, Launchers launchers);
-Status fecharProgramas(const Maquina& m, const Emitter& emit);
-Status liberarRAM(const Maquina& m, const Emitter& emit);
-Status ligarModoJogo(const Maquina& m, const Emitter& emit, Launchers launchers);
-Status modoJogoOn(const Maquina& m, const Emitter& emit);
-Status modoJogoAuto(const Maquina& m, const Emitter& emit);
-Status modoJogoOff(const Maquina& m, const Emitter& emit);
+Status fecharPesados(const GameModeDeps& m, const Emitter& emit, Launchers launchers);
+Status fecharProgramas(const GameModeDeps& m, const Emitter& emit);
+Status liberarRAM(const GameModeDeps& m, const Emitter& emit);
+Status ligarModoJogo(const GameModeDeps& m, const Emitter& emit, Launchers launchers);
+Status modoJogoOn(const GameModeDeps& m, const Emitter& emit);
+Status modoJogoAuto(const GameModeDeps& m, const Emitter& emit);
+Status modoJogoOff(const GameModeDeps& m, const Emitter& emit);
 
 }  // namespace raz::gamemode

@@ -21,7 +21,7 @@ namespace raz::gamemode {
 
 using run::Emitter;
 
-struct Maquina {
+struct GameModeDeps {
     run::Runner& runner;
     winapi::System& sys;
     Clock& clock;

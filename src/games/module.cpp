@@ -10,9 +10,9 @@
 namespace raz::games {
 
 GamesModule::GamesModule(const Services& s, monitor::OpenPrograms& open, StartTimer timers)
-    : discovery_(Sources{s.fileQueries, s.reg,
-                         [&sys = s.sys](const std::string& name) { return sys.env(name); },
-                         s.clock}),
+    : discovery_(DiscoveryDeps{s.fileQueries, s.reg,
+                               [&sys = s.sys](const std::string& name) { return sys.env(name); },
+                               s.clock}),
       graphics_(discovery_, s.fileQueries, s.writes, [&open] { return open.names(); }),
       toggles_(s.reg, discovery_, graphics_),
       desktop_(s.desktop),

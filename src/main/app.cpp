@@ -94,7 +94,7 @@ int App::run() {
     }
     frame_ = std::make_unique<server::Frame>(
         server::Frame{state_, platform_.clock, sys, [this] { return *status_->status(); }});
-    status_ = std::make_unique<status::TweakStatus>(status::Sources{
+    status_ = std::make_unique<status::TweakStatus>(status::StatusDeps{
         platform_.reg, platform_.runner, sys, platform_.clock, {platform_.files, state_.appDir}});
     const Services services{platform_, state_, *scripts_};
     server::addShellRoutes(router_, *frame_);

@@ -152,7 +152,7 @@ std::string decimal(double value, int decimals) {
     return out;
 }
 
-Result<Medicao> measure(Context& ctx, const Plan& plan) {
+Result<Medicao> measure(MeasureDeps& ctx, const Plan& plan) {
     Medicao m;
     const LoadReading before = readLoad(ctx.procs);
 

@@ -93,7 +93,7 @@ LoadReading readLoad(winapi::Processes& procs);
 double otherLoad(const LoadReading& before, const LoadReading& after);
 
 // Everything the measurement runs on; emit tells the player what is happening.
-struct Context {
+struct MeasureDeps {
     Probe& probe;
     winapi::FileOps& files;
     winapi::Processes& procs;
@@ -101,7 +101,7 @@ struct Context {
     std::function<void(std::string_view kind, std::string_view text)> emit;
 };
 // The whole measurement (quando and ajustes are the caller's). Any failure stops it.
-Result<Medicao> measure(Context& ctx, const Plan& plan);
+Result<Medicao> measure(MeasureDeps& ctx, const Plan& plan);
 
 // A number as the page writes it: a decimal comma, `decimals` places.
 std::string decimal(double value, int decimals);

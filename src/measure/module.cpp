@@ -42,7 +42,8 @@ appdata::AppData MeasureModule::folder() const {
 
 Status MeasureModule::medir(const std::function<nlohmann::json()>& status,
                             const std::function<void(std::string_view, std::string_view)>& emit) {
-    Context ctx{services_.probe, services_.files, services_.procs, services_.state.appDir, emit};
+    MeasureDeps ctx{services_.probe, services_.files, services_.procs, services_.state.appDir,
+                    emit};
     auto m = measure(ctx, plan_);
     if (!m) return m.error();
     m->quando = services_.clock.nowUnix();

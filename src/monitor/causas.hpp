@@ -81,7 +81,7 @@ inline constexpr std::string_view kArquivoBloqueios = "bloqueados.json";
 // service, a start mode the program records. Restoring any other entry is refused.
 bool bloqueioConfere(const Bloqueio& b);
 
-struct FontesCausas {
+struct CausesDeps {
     run::Runner& runner;
     Clock& clock;
     appdata::AppData appData;
@@ -96,7 +96,7 @@ class Causas {
     // The one command that may take long is the script; the tools answer at once.
     static constexpr std::chrono::milliseconds kFerramenta = std::chrono::seconds(30);
 
-    explicit Causas(FontesCausas fontes) : sources_(std::move(fontes)) {}
+    explicit Causas(CausesDeps fontes) : sources_(std::move(fontes)) {}
 
     TarefasServicos carregarTarefasServicos();
     void invalidarCausas();
@@ -121,7 +121,7 @@ class Causas {
     // replaced, so that nothing is lost without a trace.
     void guardarCorrompida() const;
 
-    FontesCausas sources_;
+    CausesDeps sources_;
     std::mutex causesLock_;
     std::optional<TarefasServicos> cache_;
     std::int64_t cachedAt_ = 0;

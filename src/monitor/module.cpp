@@ -29,24 +29,24 @@ MonitorModule::MonitorModule(const Services& s, startup::Entries& startup)
     : services_(s),
       vigia_(s.procs, s.clock, prefixoWindows(s.sys.env("SystemRoot"))),
       open_(s.procs, s.runner),
-      sensors_(FontesSensores{s.runner, s.clock, s.procs.currentPid(),
-                              [&sys = s.sys] {
-                                  return nvidiaSmi([&](const std::string& v) { return sys.env(v); },
-                                                   [](const std::string& p) {
-                                                       std::error_code ec;
-                                                       return std::filesystem::is_regular_file(
-                                                           fsPath(p), ec);
-                                                   });
-                              },
-                              [] { return lerDataJson(); }}),
-      causas_(FontesCausas{s.runner,
-                           s.clock,
-                           {s.files, s.state.appDir},
-                           s.sys.env("SystemRoot"),
-                           [&startup] { return startup.list(); },
-                           [&startup](std::string_view name, std::string_view loc, bool on) {
-                               return startup.toggle(name, loc, on);
-                           }}) {}
+      sensors_(SensorDeps{s.runner, s.clock, s.procs.currentPid(),
+                          [&sys = s.sys] {
+                              return nvidiaSmi([&](const std::string& v) { return sys.env(v); },
+                                               [](const std::string& p) {
+                                                   std::error_code ec;
+                                                   return std::filesystem::is_regular_file(
+                                                       fsPath(p), ec);
+                                               });
+                          },
+                          [] { return lerDataJson(); }}),
+      causas_(CausesDeps{s.runner,
+                         s.clock,
+                         {s.files, s.state.appDir},
+                         s.sys.env("SystemRoot"),
+                         [&startup] { return startup.list(); },
+                         [&startup](std::string_view name, std::string_view loc, bool on) {
+                             return startup.toggle(name, loc, on);
+                         }}) {}
 
 MonitorModule::~MonitorModule() {
     {
@@ -65,7 +65,7 @@ void MonitorModule::join(Wiring& wiring) {
                           .value_or(""));
     auto& files = services_.fileQueries;
     winapi::DisplayDriver* displays = &services_.desktop;
-    api_ = std::make_unique<MonitorApi>(FontesApi{
+    api_ = std::make_unique<MonitorApi>(MonitorApiDeps{
         vigia_, sensors_, causas_, services_.sys, services_.procs, services_.runner,
         services_.clock, cpu,
         [this, displays] {

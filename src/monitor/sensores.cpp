@@ -9,7 +9,7 @@ namespace raz::monitor {
 
 // ---- the shared record and its sources ----
 
-SensorFeed::SensorFeed(FontesSensores fontes, TemposSensores tempos)
+SensorFeed::SensorFeed(SensorDeps fontes, TemposSensores tempos)
     : sources_(std::move(fontes)), t_(tempos) {}
 
 SensorFeed::~SensorFeed() {

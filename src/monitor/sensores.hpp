@@ -33,7 +33,7 @@
 namespace raz::monitor {
 
 // Where the sensors come from.
-struct FontesSensores {
+struct SensorDeps {
     run::Runner& runner;
     Clock& clock;
     std::uint32_t ownPid = 0;
@@ -61,7 +61,7 @@ struct TemposSensores {
 // nvidia-smi and LibreHardwareMonitor, the watchdog) and the shared record they fill.
 class SensorFeed {
   public:
-    explicit SensorFeed(FontesSensores fontes, TemposSensores tempos = {});
+    explicit SensorFeed(SensorDeps fontes, TemposSensores tempos = {});
     // Stops the loop and waits for every thread (the program itself never gets here).
     ~SensorFeed();
     SensorFeed(const SensorFeed&) = delete;
@@ -102,7 +102,7 @@ class SensorFeed {
     bool ativo() const;  // under the sensor lock: now before sensorsUntil, not closing
     bool esperar(std::unique_lock<std::mutex>& held, std::int64_t ms);
 
-    FontesSensores sources_;
+    SensorDeps sources_;
     TemposSensores t_;
 
     mutable std::mutex lock_;  // the sensor lock

@@ -176,7 +176,7 @@ struct FakeParts final : actions::GameModeSteps, actions::StartupSteps, actions:
 struct FakeWiring {
     // info: the tweak status dictionary of "/api/info".
     FakeWiring(const Services& s, std::string appDir, std::function<server::json()> info = {})
-        : status{status::Sources{s.reg, s.runner, s.sys, s.clock, {s.files, std::move(appDir)}}},
+        : status{status::StatusDeps{s.reg, s.runner, s.sys, s.clock, {s.files, std::move(appDir)}}},
           frame{s.state, s.clock, s.sys, std::move(info)} {}
     FakeWiring(const FakeWiring&) = delete;
     FakeWiring& operator=(const FakeWiring&) = delete;

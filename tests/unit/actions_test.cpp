@@ -92,7 +92,7 @@ class ActionsTest : public ::testing::Test {
     fakes::FakeClock clock;
     fakes::StdFiles files;
     run::ScriptFolder scripts{files, joinPath(dir.text(), "s"), [] { return std::string(); }};
-    Env env{tools, scripts, reg, sys, params, clock, {files, dir.text()}};
+    StepDeps env{tools, scripts, reg, sys, params, clock, {files, dir.text()}};
     fakes::FakeParts parts;
     Lines lines;
 

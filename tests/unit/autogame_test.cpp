@@ -36,23 +36,23 @@ struct Maquina {
     std::vector<std::string> executadas;
     std::uint64_t livre = kTotal / 2;
     int limpezas = 0;
-    AutoJogo watch{Ligacoes{clock, [this] { return desde; },
-                            [this](const std::string& id) {
-                                executadas.push_back(id);
-                                if (id == kModoJogoAuto && desde == 0) desde = clock.nowUnix();
-                                if (id == "modo_jogo_off") desde = 0;
-                            },
-                            [this] {
-                                winapi::MemStatus m;
-                                m.TotalPhys = kTotal;
-                                m.AvailPhys = livre;
-                                return std::optional(m);
-                            },
-                            [this]() -> Status {
-                                ++limpezas;
-                                livre += 300ull << 20;
-                                return {};
-                            }}};
+    AutoJogo watch{AutoGameDeps{clock, [this] { return desde; },
+                                [this](const std::string& id) {
+                                    executadas.push_back(id);
+                                    if (id == kModoJogoAuto && desde == 0) desde = clock.nowUnix();
+                                    if (id == "modo_jogo_off") desde = 0;
+                                },
+                                [this] {
+                                    winapi::MemStatus m;
+                                    m.TotalPhys = kTotal;
+                                    m.AvailPhys = livre;
+                                    return std::optional(m);
+                                },
+                                [this]() -> Status {
+                                    ++limpezas;
+                                    livre += 300ull << 20;
+                                    return {};
+                                }}};
     std::map<std::string, std::uint32_t> pids;
 
     Maquina() {
@@ -191,19 +191,19 @@ TEST(AutoJogo, ReligadaComOJogoAbertoPelaEntregaDoAmostrador) {
     std::condition_variable mudou;
     std::int64_t desde = 0;
     std::vector<std::string> executadas;
-    AutoJogo watch{Ligacoes{clock,
-                            [&] {
-                                const std::lock_guard<std::mutex> held(lock);
-                                return desde;
-                            },
-                            [&](const std::string& id) {
-                                const std::lock_guard<std::mutex> held(lock);
-                                executadas.push_back(id);
-                                desde = id == kModoJogoAuto ? clock.nowUnix() : 0;
-                                mudou.notify_all();
-                            },
-                            [] { return std::optional<winapi::MemStatus>(); },
-                            []() -> Status { return {}; }}};
+    AutoJogo watch{AutoGameDeps{clock,
+                                [&] {
+                                    const std::lock_guard<std::mutex> held(lock);
+                                    return desde;
+                                },
+                                [&](const std::string& id) {
+                                    const std::lock_guard<std::mutex> held(lock);
+                                    executadas.push_back(id);
+                                    desde = id == kModoJogoAuto ? clock.nowUnix() : 0;
+                                    mudou.notify_all();
+                                },
+                                [] { return std::optional<winapi::MemStatus>(); },
+                                []() -> Status { return {}; }}};
     Entrega entrega{watch};
     entrega.iniciar();
     vigia.aoAmostrar([&](std::vector<std::string> names) { entrega.entregar(std::move(names)); });
@@ -241,13 +241,13 @@ TEST(Entrega, APictureWhoseHandlingThrowsIsNotedAndTheNextIsHandled) {
     fakes::FakeClock clock;
     std::atomic<int> runs{0};
     std::atomic<std::int64_t> desde{0};
-    AutoJogo watch{Ligacoes{clock, [&] { return desde.load(); },
-                            [&](const std::string&) {
-                                if (++runs == 1) throw std::runtime_error("ação quebrada");
-                                desde = clock.nowUnix();
-                            },
-                            [] { return std::optional<winapi::MemStatus>(); },
-                            [] { return Status{}; }}};
+    AutoJogo watch{AutoGameDeps{clock, [&] { return desde.load(); },
+                                [&](const std::string&) {
+                                    if (++runs == 1) throw std::runtime_error("ação quebrada");
+                                    desde = clock.nowUnix();
+                                },
+                                [] { return std::optional<winapi::MemStatus>(); },
+                                [] { return Status{}; }}};
     watch.definir(true);
     std::string other;  // a game that is not CS2
     for (const auto& [exe, game] : executaveisDeJogos())

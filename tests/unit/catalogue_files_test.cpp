@@ -79,7 +79,7 @@ std::string scriptOfCommand(const run::Command& c) {
 
 TEST_F(Program, EveryScriptTheCatalogueRunsIsShipped) {
     ASSERT_TRUE(scripts->extract());
-    actions::Env env{tools, *scripts, reg, sys, params, clock, {files, state.appDir}};
+    actions::StepDeps env{tools, *scripts, reg, sys, params, clock, {files, state.appDir}};
     actions::ActionTable registry;
     fakes::FakeParts parts;
     actions::addCatalogue(registry, env, parts.deps());

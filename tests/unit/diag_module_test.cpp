@@ -56,8 +56,8 @@ class DiagModuleTest : public ::testing::Test {
                                         .desktop = &desktop}};
     const Services services = platform.services(state, scripts);
     fakes::FakeWiring program{services, "C:\\app"};
-    games::Discovery discovery{
-        games::Sources{files, reg, [this](const std::string& n) { return sys.env(n); }, clock}};
+    games::Discovery discovery{games::DiscoveryDeps{
+        files, reg, [this](const std::string& n) { return sys.env(n); }, clock}};
     startup::Entries startupEntries{reg, files, sys};
 
     void SetUp() override {
@@ -87,7 +87,7 @@ TEST_F(DiagModuleTest, TheToolsAreAskedOnceEachWithTheirLimits) {
                  0);
     reg.setString(winapi::Root::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
                   "Antivirus", "C:\\AV\\av.exe");
-    const auto checks = runDiag(realSources(services, program.status, discovery, startupEntries));
+    const auto checks = runDiag(realDeps(services, program.status, discovery, startupEntries));
 
     // The primary display (NVIDIA, 60 Hz of 75), the registry, powercfg and the inventory.
     EXPECT_EQ(checks.at(0).Title, "Monitor em 60 Hz, mas aceita 75 Hz");
@@ -126,8 +126,7 @@ TEST_F(DiagModuleTest, AStuckOrFailedInventoryCountsAsNone) {
                        FakeRunner::Reply("", 1)}) {
         tools.on(FakeRunner::scriptHas("Win32_PhysicalMemory"), reply);
         desktop.displays.clear();
-        const auto checks =
-            runDiag(realSources(services, program.status, discovery, startupEntries));
+        const auto checks = runDiag(realDeps(services, program.status, discovery, startupEntries));
         // The areas the inventory and the display would have told of say they went unread (and
         // startup too: this registry has no Run key).
         EXPECT_EQ(
@@ -243,7 +242,7 @@ struct FixMachine {
     }
     std::vector<Check> diagnose() {
         program.status.invalidate();
-        return runDiag(realSources(services, program.status, discovery, startupModule.entries()));
+        return runDiag(realDeps(services, program.status, discovery, startupModule.entries()));
     }
     bool has(std::string_view start) {
         for (const auto& c : diagnose())
@@ -275,8 +274,8 @@ struct FixMachine {
                                         .writes = &writes}};
     const Services services = platform.services(state, scripts);
     fakes::FakeWiring program{services, pathText(dir_)};
-    games::Discovery discovery{
-        games::Sources{files, reg, [this](const std::string& n) { return sys.env(n); }, clock}};
+    games::Discovery discovery{games::DiscoveryDeps{
+        files, reg, [this](const std::string& n) { return sys.env(n); }, clock}};
     startup::StartupModule startupModule{services};
     fakes::FakeParts parts;
     actions::ActionsModule actionsModule{services, parts, startupModule, parts};

@@ -163,19 +163,19 @@ class GameModeTest : public ::testing::Test {
     }
 
     std::string appDir() const { return pathText(dir); }
-    Maquina on(winapi::FileOps& fileOps) {
-        return Maquina{tools,
-                       sys,
-                       clock,
-                       fileOps,
-                       purge,
-                       appDir(),
-                       [this] { return monitor::processosAbertos(procs, tools); },
-                       [this](std::string_view n) { closed.emplace_back(n); },
-                       [this] { return libraries; }};
+    GameModeDeps on(winapi::FileOps& fileOps) {
+        return GameModeDeps{tools,
+                            sys,
+                            clock,
+                            fileOps,
+                            purge,
+                            appDir(),
+                            [this] { return monitor::processosAbertos(procs, tools); },
+                            [this](std::string_view n) { closed.emplace_back(n); },
+                            [this] { return libraries; }};
     }
-    Maquina game() { return on(disk); }
-    Maquina caches() { return on(files); }
+    GameModeDeps game() { return on(disk); }
+    GameModeDeps caches() { return on(files); }
     Emitter emit() {
         return [this](std::string_view k, std::string_view t) {
             lines.push_back({std::string(k), std::string(t)});
@@ -356,7 +356,7 @@ TEST_F(GameModeTest, StateTable) {
         clock.advance(kNow * 1000 + 250 - clock.nowUnixMs());  // each case at the same time
         tools.active = c.activeBefore;
         lines.clear();
-        const Maquina m = game();
+        const GameModeDeps m = game();
         const std::string action = c.action;
         const Status r = action == "modo_jogo"       ? modoJogoOn(m, emit())
                          : action == "modo_jogo_off" ? modoJogoOff(m, emit())

@@ -240,12 +240,12 @@ struct World {
         {"LOCALAPPDATA", R"(C:\Users\ana\AppData\Local)"},
         {"APPDATA", R"(C:\Users\ana\AppData\Roaming)"},
     };
-    Discovery d{Sources{fs, reg,
-                        [this](const std::string& name) {
-                            auto it = env.find(name);
-                            return it == env.end() ? std::string() : it->second;
-                        },
-                        clock}};
+    Discovery d{DiscoveryDeps{fs, reg,
+                              [this](const std::string& name) {
+                                  auto it = env.find(name);
+                                  return it == env.end() ? std::string() : it->second;
+                              },
+                              clock}};
     Graphics gfx{d, fs, writes, [this] { return running; }};
     Toggles toggles{reg, d, gfx};
     std::vector<std::pair<std::string, std::string>> lines;

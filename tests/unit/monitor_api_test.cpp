@@ -434,7 +434,7 @@ class CausasTest : public ::testing::Test {
     std::vector<std::tuple<std::string, std::string, bool>> toggles;
     Status toggleResult;
     fakes::StdFiles files;
-    Causas causas{FontesCausas{
+    Causas causas{CausesDeps{
         runner,
         clock,
         {files, pathText(dir)},
@@ -768,12 +768,13 @@ class ApiTest : public ::testing::Test {
     SensorFeed sensors{{sensorRunner, clock, 1, nullptr, nullptr}};
     fakes::StdFiles files;
     Causas causas{
-        FontesCausas{runner, clock, {files, pathText(dir)}, "C:\\Windows", nullptr, nullptr}};
+        CausesDeps{runner, clock, {files, pathText(dir)}, "C:\\Windows", nullptr, nullptr}};
     int invalidated = 0;
     std::vector<DiscoInfo> drives;
-    MonitorApi api{FontesApi{vigia, sensors, causas, sys, table, runner, clock,
-                             "Intel(R) Core(TM) i5", [] { return std::string("Intel UHD 630"); },
-                             [this] { return drives; }, [this] { ++invalidated; }}};
+    MonitorApi api{MonitorApiDeps{vigia, sensors, causas, sys, table, runner, clock,
+                                  "Intel(R) Core(TM) i5",
+                                  [] { return std::string("Intel UHD 630"); },
+                                  [this] { return drives; }, [this] { ++invalidated; }}};
 
     void SetUp() override {
         fs::remove_all(dir);

@@ -191,14 +191,15 @@ TEST_F(Shipped, ApplyFilesSetWhatTheStatusReads) {
     actions::ActionTable registry;
     fakes::FakeParts parts;
     actions::addCatalogue(
-        registry, actions::Env{tools, scripts, unused, sys, params, clock, {files, pathText(dir)}},
+        registry,
+        actions::StepDeps{tools, scripts, unused, sys, params, clock, {files, pathText(dir)}},
         parts.deps());
     std::size_t checked = 0;
     for (const auto& t : actions::kReportedTweaks) {
         const auto apply = registry.regFileOf(t.apply);
         if (!apply) continue;
         fakes::FakeRegistry reg;
-        status::TweakStatus st(status::Sources{reg, tools, sys, clock, {files, pathText(dir)}});
+        status::TweakStatus st(status::StatusDeps{reg, tools, sys, clock, {files, pathText(dir)}});
         auto import = [&](const std::string& relative) {
             auto f = readRegFile(read(relative));
             ASSERT_TRUE(f) << relative;
