@@ -40,8 +40,8 @@ class AutoGameModule final : public Module {
     appdata::AppData folder_;
     std::mutex optionLock_;  // one change of the option and its file at a time
     gamemode::GameModeModule& gameMode_;
-    AutoJogo auto_;
-    Entrega entrega_{auto_};  // declared last: its thread ends first
+    AutoGame auto_;
+    Handoff entrega_{auto_};  // declared last: its thread ends first
 };
 
 }  // namespace raz::autogame

@@ -38,7 +38,7 @@ std::string planoDesempenho(const GameModeDeps& m) {
 
 }  // namespace
 
-const std::array<ProgramaPesado, 28> kProgramasPesados = {{
+const std::array<HeavyProgram, 28> kProgramasPesados = {{
     {"onedrive.exe", "OneDrive"},
     {"teams.exe", "Microsoft Teams"},
     {"ms-teams.exe", "Microsoft Teams"},
@@ -110,9 +110,9 @@ std::int64_t modoJogoDesde(const GameModeDeps& m) {
     return l.valid ? l.state.Since : 0;
 }
 
-NomesPesados nomesPesados() {
-    NomesPesados out;
-    for (const ProgramaPesado& p : kProgramasPesados) {
+HeavyNames nomesPesados() {
+    HeavyNames out;
+    for (const HeavyProgram& p : kProgramasPesados) {
         auto& names = p.launcher ? out.launchers : out.programas;
         if (std::find(names.begin(), names.end(), p.nome) == names.end())
             names.emplace_back(p.nome);
@@ -130,7 +130,7 @@ Status fecharPesados(const GameModeDeps& m, const Emitter& emit, Launchers launc
     const bool fecharLaunchers = launchers == Launchers::SemJogoAberto && !jogoAberto;
     int fechados = 0;
     std::string mantidos;
-    for (const ProgramaPesado& p : kProgramasPesados) {
+    for (const HeavyProgram& p : kProgramasPesados) {
         const std::string_view name = p.exe;
         if (!abertos.contains(std::string(name))) continue;
         const std::string shown(name.substr(0, name.size() - 4));

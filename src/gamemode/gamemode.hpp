@@ -23,20 +23,20 @@ inline constexpr std::int64_t kSameSessionSeconds = 180;
 inline constexpr std::size_t kMaxStateBytes = 4096;
 
 // A program Game Mode closes: its executable (lower case) and the name players know it by.
-struct ProgramaPesado {
+struct HeavyProgram {
     std::string_view exe;
     std::string_view nome;
     bool launcher = false;  // a game launcher: many games end when their launcher ends
 };
 // In the order they are closed; a program with several executables has one row each.
-extern const std::array<ProgramaPesado, 28> kProgramasPesados;
+extern const std::array<HeavyProgram, 28> kProgramasPesados;
 
 // The names the page shows, each once, in the table's order: the launchers apart.
-struct NomesPesados {
+struct HeavyNames {
     std::vector<std::string> programas;
     std::vector<std::string> launchers;
 };
-NomesPesados nomesPesados();
+HeavyNames nomesPesados();
 
 // When the launchers among the heavy programs are closed.
 enum class Launchers {

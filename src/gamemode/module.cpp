@@ -54,7 +54,7 @@ std::int64_t GameModeModule::modoJogoDesde() const {
 void GameModeModule::join(Wiring& w) {
     // The page names what "Fechar programas pesados" and Game Mode close from this list alone.
     w.routes.add("/api/modojogo/programas", [](const server::Request&, server::Response& res) {
-        const NomesPesados n = nomesPesados();
+        const HeavyNames n = nomesPesados();
         server::writeJSON(
             res, server::ordered_json{{"programas", n.programas}, {"launchers", n.launchers}});
     });

@@ -57,7 +57,7 @@ std::string limparNomeCpu(std::string_view raw);
 struct MonitorApiDeps {
     Vigia& vigia;
     SensorFeed& sensors;
-    Causas& causas;
+    Causes& causas;
     winapi::System& sys;
     winapi::Processes& procs;
     run::Runner& runner;

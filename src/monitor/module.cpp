@@ -16,11 +16,12 @@
 namespace raz::monitor {
 namespace {
 
-std::optional<Espaco> espaco(const std::string& root) {
+std::optional<DriveSpace> espaco(const std::string& root) {
     std::error_code ec;
     const auto s = std::filesystem::space(fsPath(root), ec);
     if (ec) return std::nullopt;
-    return Espaco{static_cast<std::int64_t>(s.available), static_cast<std::int64_t>(s.capacity)};
+    return DriveSpace{static_cast<std::int64_t>(s.available),
+                      static_cast<std::int64_t>(s.capacity)};
 }
 
 }  // namespace

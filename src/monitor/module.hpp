@@ -48,7 +48,7 @@ class MonitorModule final : public Module {
     Vigia vigia_;
     OpenPrograms open_;
     SensorFeed sensors_;
-    Causas causas_;
+    Causes causas_;
     // The display adapter and the fixed drives, slow to ask for under some systems.
     Recent<std::string> gpu_{60'000};
     Recent<std::vector<std::string>> drives_{5'000};

@@ -28,7 +28,7 @@ struct ProcInfo {
 // Every process in snapshot order with PID, PPID and Name; empty when no snapshot was had.
 std::vector<ProcInfo> listProcs(winapi::Processes& procs);
 
-struct Detalhes {
+struct ProcDetails {
     std::int64_t cpu = 0;  // kernel + user, 100-ns units
     std::int64_t created = 0;
     std::int64_t memMB = 0;
@@ -36,7 +36,7 @@ struct Detalhes {
     bool ok = false;
 };
 // All zero and not ok when the process cannot be opened or its times cannot be read.
-Detalhes procDetalhes(winapi::Processes& procs, std::uint32_t pid);
+ProcDetails procDetalhes(winapi::Processes& procs, std::uint32_t pid);
 
 winapi::SystemTimes sysTimes(winapi::Processes& procs);
 

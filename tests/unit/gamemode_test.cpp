@@ -555,7 +555,7 @@ TEST_F(GameModeTest, FecharProgramasClosesTheHeavyOnesItFinds) {
 // The page names what is closed from this list: one name per program however many
 // executables it has, the launchers apart, in the order they are closed.
 TEST(NomesPesadosTest, EachProgramOnceAndTheLaunchersApart) {
-    const NomesPesados n = nomesPesados();
+    const HeavyNames n = nomesPesados();
     EXPECT_EQ(n.launchers, (std::vector<std::string>{"Epic Games Launcher", "EA app", "Battle.net",
                                                      "Ubisoft Connect", "GOG Galaxy"}));
     ASSERT_EQ(n.programas.size(), 16u);

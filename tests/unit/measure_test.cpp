@@ -218,8 +218,8 @@ TEST_F(DiskStep, TooLittleFreeSpaceSkipsWithoutAFile) {
     }
 }
 
-Medicao sample(std::int64_t quando, double timerP50, bool disk = true) {
-    Medicao m;
+Measurement sample(std::int64_t quando, double timerP50, bool disk = true) {
+    Measurement m;
     m.quando = quando;
     m.ajustes = {"jogos", "energia"};
     m.timer = {{timerP50, 2}, {300, 40}, {1200.5, 300}};
@@ -230,7 +230,7 @@ Medicao sample(std::int64_t quando, double timerP50, bool disk = true) {
 }
 
 TEST(MeasureFile, KeepsTwentyWithTheFirstAndReadsBackWhatItWrote) {
-    std::vector<Medicao> kept;
+    std::vector<Measurement> kept;
     for (int i = 1; i <= 23; ++i) kept = withNew(std::move(kept), sample(1'700'000'000 + i, i));
     ASSERT_EQ(kept.size(), kMaxKept);
     EXPECT_EQ(kept.front().quando, 1'700'000'001);  // the first ever stays
@@ -287,10 +287,10 @@ TEST(MeasureFile, ADamagedFileReadsAsEmpty) {
 
 TEST(MeasureFile, TheComparisonIsFirstAgainstLatestWithTheTweaksBetween) {
     EXPECT_TRUE(comparison({sample(1, 50)}).is_null());
-    Medicao first = sample(100, 200);
+    Measurement first = sample(100, 200);
     first.ajustes = {"jogos", "hags"};
-    Medicao middle = sample(150, 10);
-    Medicao latest = sample(200, 60, false);
+    Measurement middle = sample(150, 10);
+    Measurement latest = sample(200, 60, false);
     latest.ajustes = {"jogos", "energia"};
     const auto c = comparison({first, middle, latest});
     EXPECT_EQ(c["antes"], 100);
