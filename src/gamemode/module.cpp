@@ -3,8 +3,7 @@
 #include "gamemode/cleanup.hpp"
 #include "gamemode/gamemode.hpp"
 #include "games/discovery.hpp"
-#include "monitor/procs.hpp"
-#include "monitor/vigia.hpp"
+#include "monitor/module.hpp"
 #include "server/frame.hpp"
 #include "server/json.hpp"
 #include "status/status.hpp"
@@ -12,15 +11,15 @@
 namespace raz::gamemode {
 
 GameModeModule::GameModeModule(const Services& s, games::Discovery& discovery,
-                               monitor::OpenPrograms& open, monitor::Vigia& vigia)
+                               monitor::MonitorModule& monitor)
     : m_{s.runner,
          s.sys,
          s.clock,
          s.files,
          s.desktop,
          s.state.appDir,
-         [&open] { return open.names(); },
-         [&vigia](std::string_view name) { vigia.marcarFechado(name); },
+         [&open = monitor.openPrograms()] { return open.names(); },
+         [&vigia = monitor.vigia()](std::string_view name) { vigia.marcarFechado(name); },
          [&discovery] { return discovery.steamLibraries(); }} {}
 
 Status GameModeModule::limparShaders(const Emitter& emit) {

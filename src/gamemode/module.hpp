@@ -15,16 +15,16 @@ namespace raz::games {
 class Discovery;
 }
 namespace raz::monitor {
-class OpenPrograms;
-class Vigia;
-}  // namespace raz::monitor
+class MonitorModule;
+}
 
 namespace raz::gamemode {
 
 class GameModeModule final : public Module, public actions::GameModeSteps {
   public:
+    // The monitor says which programs are open and notes the ones Game Mode closes.
     GameModeModule(const Services& services, games::Discovery& discovery,
-                   monitor::OpenPrograms& open, monitor::Vigia& vigia);
+                   monitor::MonitorModule& monitor);
     void join(Wiring& wiring) override;
 
     Status limparShaders(const Emitter& emit) override;

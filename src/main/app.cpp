@@ -34,8 +34,7 @@ void App::addModules(const Services& s) {
     auto& startup = add<startup::StartupModule>(s);
     auto& monitor = add<monitor::MonitorModule>(s, startup.entries());
     auto& games = add<games::GamesModule>(s, monitor.openPrograms());
-    auto& gameMode = add<gamemode::GameModeModule>(s, games.discovery(), monitor.openPrograms(),
-                                                   monitor.vigia());
+    auto& gameMode = add<gamemode::GameModeModule>(s, games.discovery(), monitor);
     auto& actions = add<actions::ActionsModule>(s, gameMode, startup, games);
     add<drift::DriftModule>(s);
     add<restore::RestoreModule>(s);

@@ -156,8 +156,7 @@ TEST_F(Program, EveryIdAndStatusKeyThePageUsesExists) {
     startup::StartupModule startup(services);
     monitor::MonitorModule monitor(services, startup.entries());
     games::GamesModule games(services, monitor.openPrograms());
-    gamemode::GameModeModule gameMode(services, games.discovery(), monitor.openPrograms(),
-                                      monitor.vigia());
+    gamemode::GameModeModule gameMode(services, games.discovery(), monitor);
     actions::ActionsModule module(services, gameMode, startup, games);
     measure::MeasureModule measure(services);
     for (Module* m :
