@@ -49,7 +49,7 @@ struct Machine {
     fakes::FakeSystem sys;
     fakes::FakeClock clock;
     fakes::FakeFiles files;
-    status::TweakStatus st{status::Sources{reg, tools, sys, clock, {files, "C:\\app"}}};
+    status::TweakStatus st{status::StatusDeps{reg, tools, sys, clock, {files, "C:\\app"}}};
 
     explicit Machine(int toolDelayMs = 0) {
         sys.memory = winapi::MemStatus{};
@@ -124,13 +124,13 @@ void BM_RunTrivialAction(benchmark::State& state) {
                                     return Status{};
                                 }}};
     actions::ActionRunner runner(
-        actions::RunDeps{ps, m.clock, [](std::string_view) { return Status{}; },
-                         [&table](std::string_view id) -> std::optional<actions::Steps> {
-                             auto it = table.find(id);
-                             if (it == table.end()) return std::nullopt;
-                             return it->second;
-                         },
-                         [&m] { m.st.invalidate(); }});
+        actions::RunnerDeps{ps, m.clock, [](std::string_view) { return Status{}; },
+                            [&table](std::string_view id) -> std::optional<actions::Steps> {
+                                auto it = table.find(id);
+                                if (it == table.end()) return std::nullopt;
+                                return it->second;
+                            },
+                            [&m] { m.st.invalidate(); }});
     NullSink sink;
     for (auto _ : state) runner.run("x", sink);
     benchmark::DoNotOptimize(sink.bytes);

@@ -16,10 +16,10 @@ struct Machine {
     fakes::FakeProcesses table;
     fakes::FakeClock clock;
     monitor::Vigia vigia{table, clock, monitor::prefixoWindows("C:\\Windows")};
-    autogame::AutoJogo watch{autogame::Ligacoes{
+    autogame::AutoGame watch{autogame::AutoGameDeps{
         clock, [] { return std::int64_t(0); }, [](const std::string&) {},
         [] { return std::optional<winapi::MemStatus>(); }, []() -> Status { return {}; }}};
-    autogame::Entrega entrega{watch};
+    autogame::Handoff entrega{watch};
 
     explicit Machine(bool watched) {
         bench::fillTable(table, false);

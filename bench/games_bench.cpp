@@ -18,17 +18,18 @@ struct Pc {
     fakes::FakeFiles fs;
     fakes::FakeRegistry reg;
     fakes::FakeClock clock;
-    games::Discovery d{games::Sources{fs, reg,
-                                      [](const std::string& name) -> std::string {
-                                          if (name == "ProgramData") return R"(C:\ProgramData)";
-                                          if (name == "USERPROFILE") return R"(C:\Users\ana)";
-                                          if (name == "LOCALAPPDATA")
-                                              return R"(C:\Users\ana\AppData\Local)";
-                                          if (name == "APPDATA")
-                                              return R"(C:\Users\ana\AppData\Roaming)";
-                                          return "";
-                                      },
-                                      clock}};
+    games::Discovery d{games::DiscoveryDeps{fs, reg,
+                                            [](const std::string& name) -> std::string {
+                                                if (name == "ProgramData")
+                                                    return R"(C:\ProgramData)";
+                                                if (name == "USERPROFILE") return R"(C:\Users\ana)";
+                                                if (name == "LOCALAPPDATA")
+                                                    return R"(C:\Users\ana\AppData\Local)";
+                                                if (name == "APPDATA")
+                                                    return R"(C:\Users\ana\AppData\Roaming)";
+                                                return "";
+                                            },
+                                            clock}};
     Pc() {
         for (char c : {'C', 'D'}) {
             fs.drive(c, winapi::kDriveFixed);

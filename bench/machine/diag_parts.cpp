@@ -14,16 +14,10 @@
 
 #include "diag/module.hpp"
 #include "games/discovery.hpp"
+#include "main/win32/platform.hpp"
 #include "run/scripts.hpp"
-#include "run/win32/process.hpp"
+#include "startup/startup.hpp"
 #include "status/status.hpp"
-#include "winapi/win32/desktop.hpp"
-#include "winapi/win32/files.hpp"
-#include "winapi/win32/processes.hpp"
-#include "winapi/win32/registry.hpp"
-#include "winapi/win32/sysparams.hpp"
-#include "winapi/win32/system.hpp"
-#include "winapi/win32/writes.hpp"
 
 namespace {
 
@@ -46,34 +40,33 @@ double medianMs(int n, const std::function<void()>& fn) {
 
 int wmain(int argc, wchar_t** argv) {
     const int n = argc > 1 ? std::max(1, _wtoi(argv[1])) : 9;
-    winapi::win32::RealSystem sys;
-    winapi::win32::RealRegistry reg;
-    run::win32::RealRunner runner;
-    winapi::win32::RealSysParams params;
-    winapi::win32::RealFiles files;
-    winapi::win32::RealProcesses procs;
-    winapi::win32::RealDesktop desktop;
-    winapi::win32::RealWrites writes;
-    Clock& clock = systemClock();
+    app::win32::RealPlatform real;
+    auto& sys = real.sys;
+    auto& reg = real.reg;
+    auto& runner = real.runner;
+    auto& files = real.files;
+    Clock& clock = real.platform.clock;
     ProcessState state;
     state.appDir = sys.env("TEMP") + "\\raz-diag-bench";
     run::ScriptFolder scripts(files, state.appDir + "\\s_bench", [] { return std::string(); });
-    const Services s{sys,   reg,     runner, params, files,   clock,
-                     state, scripts, files,  procs,  desktop, writes};
-    status::TweakStatus status(status::Sources{reg, runner, sys, clock, {files, state.appDir}});
+    const Services s{real.platform, state, scripts};
+    status::TweakStatus status(status::StatusDeps{reg, runner, sys, clock, {files, state.appDir}});
     auto env = [&sys](const std::string& name) { return sys.env(name); };
-    auto discovery = std::make_unique<games::Discovery>(games::Sources{files, reg, env, clock});
+    auto discovery =
+        std::make_unique<games::Discovery>(games::DiscoveryDeps{files, reg, env, clock});
 
     // Every run starts cold: no cached status, no cached discovery.
     auto fresh = [&] {
         status.invalidate();
-        discovery = std::make_unique<games::Discovery>(games::Sources{files, reg, env, clock});
+        discovery =
+            std::make_unique<games::Discovery>(games::DiscoveryDeps{files, reg, env, clock});
     };
-    auto sources = [&] { return diag::realSources(s, status, *discovery, &desktop); };
+    startup::Entries startup(reg, files, sys);
+    auto sources = [&] { return diag::realDeps(s, status, *discovery, startup); };
 
     struct Part {
         const char* name;
-        std::function<void(const diag::Sources&)> run;
+        std::function<void(const diag::DiagDeps&)> run;
     };
     const std::vector<Part> parts = {
         {"inventory (PowerShell run)", [](auto& src) { (void)src.inventory(); }},

@@ -48,7 +48,8 @@ int wmain(int argc, wchar_t** argv) {
     measure::win32::RealProbe probe;
     winapi::win32::RealFiles files;
     winapi::win32::RealProcesses procs;
-    measure::Context ctx{probe, files, procs, folder, [](std::string_view, std::string_view) {}};
+    measure::MeasureDeps ctx{probe, files, procs, folder,
+                             [](std::string_view, std::string_view) {}};
     const measure::Plan plan = measure::Plan{}.percent(percent);
 
     std::vector<Row> rows;

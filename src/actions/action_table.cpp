@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-#include "actions/steps.hpp"
-
 namespace raz::actions {
 
 void ActionTable::add(std::string id, Steps steps) {
@@ -15,38 +13,6 @@ void ActionTable::add(std::string id, Steps steps) {
 void ActionTable::addPattern(const std::string& pattern,
                              std::function<Steps(const std::smatch&)> make) {
     patterns_.push_back({std::regex(pattern), std::move(make)});
-}
-
-void ActionTable::offer(std::string name, StepFn fn) {
-    offered_[std::move(name)] = std::move(fn);
-}
-
-Step ActionTable::offeredStep(std::string name, bool required) const {
-    return call([this, name = std::move(name), required](const Emitter& emit) -> Status {
-        auto it = offered_.find(name);
-        if (it != offered_.end() && it->second) return it->second(emit);
-        if (required) return fail(std::string(kNotYet));
-        return {};
-    });
-}
-
-Step ActionTable::use(std::string name) const {
-    return offeredStep(std::move(name), true);
-}
-
-Step ActionTable::useIfOffered(std::string name) const {
-    return offeredStep(std::move(name), false);
-}
-
-Step ActionTable::runs(std::string id) const {
-    return call([this, id = std::move(id)](const Emitter& emit) -> Status {
-        auto steps = stepsFor(id);
-        if (!steps) return fail(std::string(kNotYet));
-        Status last;
-        for (const auto& s : *steps)
-            if (auto r = s.fn(emit); !r) last = r;
-        return last;
-    });
 }
 
 std::optional<Steps> ActionTable::stepsFor(std::string_view id) const {
@@ -73,18 +39,20 @@ Steps ActionTable::join(std::span<const std::string_view> ids) const {
     return out;
 }
 
-void ActionTable::watch(Watcher before, Watcher after) {
-    watchers_.emplace_back(std::move(before), std::move(after));
+void ActionTable::beforeEveryAction(Watcher watcher) {
+    before_.push_back(std::move(watcher));
+}
+
+void ActionTable::afterEveryAction(Watcher watcher) {
+    after_.push_back(std::move(watcher));
 }
 
 void ActionTable::beforeRun(const RunSeen& run) const {
-    for (const auto& w : watchers_)
-        if (w.first) w.first(run);
+    for (const auto& w : before_) w(run);
 }
 
 void ActionTable::afterRun(const RunSeen& run) const {
-    for (const auto& w : watchers_)
-        if (w.second) w.second(run);
+    for (const auto& w : after_) w(run);
 }
 
 void ActionTable::noteRegFile(std::string id, std::string relativePath) {

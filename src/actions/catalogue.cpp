@@ -24,7 +24,7 @@ std::string finished(std::string_view title) {
 }
 
 struct Builder {
-    const Env& env;
+    const StepDeps& env;
     ActionTable& r;
 
     void pair(const char* on, Steps applySteps, const char* off, Steps undoSteps) {
@@ -75,7 +75,7 @@ const ReportedTweak* undoneBy(std::string_view id) {
     return nullptr;
 }
 
-void addCatalogue(ActionTable& r, const Env& env) {
+void addCatalogue(ActionTable& r, const StepDeps& env, const CatalogueDeps& parts) {
     constexpr std::string_view kRamTitle = "Memória RAM otimizada";
     Builder b{env, r};
     const std::string jogos = "2 - Processador e Jogos", ram = "3 - Memoria RAM",
@@ -149,10 +149,10 @@ void addCatalogue(ActionTable& r, const Env& env) {
         b.pair(on, {kind(e, path + " - APLICAR" + ext, applied(title)), marker(e, marca, true)},
                off, {kind(e, path + " - DESFAZER" + ext, undone(title)), marker(e, marca, false)});
     };
-    auto ps1 = [](const Env& x, std::string p, std::string done) {
+    auto ps1 = [](const StepDeps& x, std::string p, std::string done) {
         return ps1File(x, std::move(p), std::move(done));
     };
-    auto bat = [](const Env& x, std::string p, std::string done) {
+    auto bat = [](const StepDeps& x, std::string p, std::string done) {
         return batFile(x, std::move(p), std::move(done));
     };
     scriptAndMarker("nic_on", "nic_off", "nic", "Rede sem economia de energia", ps1,
@@ -197,14 +197,19 @@ void addCatalogue(ActionTable& r, const Env& env) {
                                   finished("Limpar arquivos temporários"))});
     r.add("limpar_fivem", {batFile(e, "1 - Limpeza\\Limpar cache do FiveM.bat",
                                    finished("Limpar cache do FiveM"))});
-    r.add("shader_cache", {r.use("limparShaders")});
-    r.add("cs2_shader", {r.use("limparShaderCS2")});
-    r.add("graficos_leves", {r.runs("gfx_gtav_apply")});
-    r.add("fechar_bg", {r.use("fecharProgramas")});
-    r.add("liberar_ram", {r.use("liberarRAM")});
-    r.add("modo_jogo", {r.use("modoJogoOn")});
-    r.add("modo_jogo_off", {r.use("modoJogoOff")});
-    r.add("startup_off", {r.use("desligarStartupSeguros")});
+    GameModeSteps& gm = parts.gameMode;
+    r.add("shader_cache", {call([&gm](const Emitter& emit) { return gm.limparShaders(emit); })});
+    r.add("cs2_shader", {call([&gm](const Emitter& emit) { return gm.limparShaderCS2(emit); })});
+    r.add("graficos_leves", {call([&games = parts.games](const Emitter& emit) {
+              return games.gfxApply("gtav", emit);
+          })});
+    r.add("fechar_bg", {call([&gm](const Emitter& emit) { return gm.fecharProgramas(emit); })});
+    r.add("liberar_ram", {call([&gm](const Emitter& emit) { return gm.liberarRAM(emit); })});
+    r.add("modo_jogo", {call([&gm](const Emitter& emit) { return gm.modoJogoOn(emit); })});
+    r.add("modo_jogo_off", {call([&gm](const Emitter& emit) { return gm.modoJogoOff(emit); })});
+    r.add("startup_off", {call([&startup = parts.startup](const Emitter& emit) {
+              return startup.desligarStartupSeguros(emit);
+          })});
     r.add("ponto", {call([e](const Emitter& emit) { return pontoRestauracao(e.runner, emit); })});
     r.add("reiniciar", {call([e](const Emitter& emit) { return reiniciar(e.runner, emit); })});
 
@@ -228,10 +233,13 @@ void addCatalogue(ActionTable& r, const Env& env) {
     desfazer.push_back(seMarcado(e, "nic", first("nic_off")));
     desfazer.push_back(seMarcado(e, "vbs", first("vbs_off")));
     desfazer.push_back(seMarcado(e, "hiber", first("hiber_off")));
-    // Per-game settings exist only once the games part offers their undo.
-    desfazer.push_back(r.useIfOffered("desfazerJogos"));
+    desfazer.push_back(
+        call([&games = parts.games](const Emitter& emit) { return games.desfazerJogos(emit); }));
     // The Game Mode state goes; the power plan is left as it is.
-    desfazer.push_back(r.useIfOffered("apagarModoJogo"));
+    desfazer.push_back(call([&gm](const Emitter&) -> Status {
+        gm.apagarModoJogo();
+        return {};
+    }));
     r.add(std::string(kDesfazerTudo), std::move(desfazer));
 }
 

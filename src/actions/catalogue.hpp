@@ -1,7 +1,7 @@
 // The action catalogue: the program's own one-click actions, with their steps, added to the
-// registry once at start. Operations of other parts (shader caches, Game Mode, startup programs,
-// per-game settings and graphics presets) are reached by name through the registry, so each of
-// those parts offers them when it joins the program.
+// table once at start. Operations of other parts (shader caches, Game Mode, startup programs,
+// per-game settings and graphics presets) are run through the interfaces those parts implement
+// (actions/parts.hpp).
 #pragma once
 
 #include <array>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "actions/action_table.hpp"
+#include "actions/parts.hpp"
 #include "actions/step.hpp"
 
 namespace raz::actions {
@@ -68,6 +69,6 @@ std::vector<const ReportedTweak*> tweaksAppliedBy(std::string_view id);
 // The tweak an id undoes: by its undo id, or by "restaurar_" + its key; nullptr otherwise.
 const ReportedTweak* undoneBy(std::string_view id);
 
-void addCatalogue(ActionTable& registry, const Env& env);
+void addCatalogue(ActionTable& table, const StepDeps& env, const CatalogueDeps& parts);
 
 }  // namespace raz::actions

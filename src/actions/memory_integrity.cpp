@@ -20,7 +20,7 @@ constexpr std::array<std::array<const char*, 2>, 2> kVbsValues = {{
 
 // The record as written by saveMemoryIntegrity: exactly its two values, each a REG_DWORD's
 // number or null when it was absent. Anything else (a damaged or foreign file) is no record.
-std::optional<nlohmann::json> readVbsRecord(const Env& env) {
+std::optional<nlohmann::json> readVbsRecord(const StepDeps& env) {
     auto text = env.appData.read(kVbsRecord, 4096);
     if (!text || !*text) return std::nullopt;
     const auto record = nlohmann::json::parse(**text, nullptr, false);
@@ -37,7 +37,7 @@ std::optional<nlohmann::json> readVbsRecord(const Env& env) {
 
 }  // namespace
 
-Status saveMemoryIntegrity(const Env& env) {
+Status saveMemoryIntegrity(const StepDeps& env) {
     if (readVbsRecord(env)) return {};
     nlohmann::json record = nlohmann::json::object();
     for (const auto& [key, name] : kVbsValues) {
@@ -50,7 +50,7 @@ Status saveMemoryIntegrity(const Env& env) {
     return {};
 }
 
-Result<bool> restoreMemoryIntegrity(const Env& env, const Emitter& emit) {
+Result<bool> restoreMemoryIntegrity(const StepDeps& env, const Emitter& emit) {
     const auto record = readVbsRecord(env);
     if (!record) return false;
     for (const auto& [key, name] : kVbsValues) {

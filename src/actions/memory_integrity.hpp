@@ -11,7 +11,7 @@ namespace raz::actions {
 // is already there (a second apply must not take our own setting for the original), and put
 // back by the undo. restoreMemoryIntegrity gives false when there is no usable record.
 inline constexpr std::string_view kVbsRecord = "vbs_antes.json";
-Status saveMemoryIntegrity(const Env& env);
-Result<bool> restoreMemoryIntegrity(const Env& env, const Emitter& emit);
+Status saveMemoryIntegrity(const StepDeps& env);
+Result<bool> restoreMemoryIntegrity(const StepDeps& env, const Emitter& emit);
 
 }  // namespace raz::actions

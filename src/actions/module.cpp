@@ -8,22 +8,24 @@
 
 namespace raz::actions {
 
-ActionsModule::ActionsModule(const Services& s)
+ActionsModule::ActionsModule(const Services& s, GameModeSteps& gameMode, StartupSteps& startup,
+                             GameSteps& games)
     : env_{s.runner, s.scripts, s.reg, s.sys, s.params, s.clock, {s.files, s.state.appDir}},
+      parts_{gameMode, startup, games},
       state_(s.state) {}
 
 void ActionsModule::join(Wiring& w) {
-    addCatalogue(w.actions, env_);
+    addCatalogue(w.actions, env_, parts_);
 
     winapi::System& sys = env_.sys;
     ActionTable& registry = w.actions;
     status::TweakStatus& status = w.status;
     runner_ = std::make_unique<ActionRunner>(
-        RunDeps{state_, env_.clock, [&sys](std::string_view id) { return runTool(sys, id); },
-                [&registry](std::string_view id) { return registry.stepsFor(id); },
-                [&status] { status.invalidate(); },
-                [&registry](const RunSeen& run) { registry.beforeRun(run); },
-                [&registry](const RunSeen& run) { registry.afterRun(run); }});
+        RunnerDeps{state_, env_.clock, [&sys](std::string_view id) { return runTool(sys, id); },
+                   [&registry](std::string_view id) { return registry.stepsFor(id); },
+                   [&status] { status.invalidate(); },
+                   [&registry](const RunSeen& run) { registry.beforeRun(run); },
+                   [&registry](const RunSeen& run) { registry.afterRun(run); }});
     w.routes.add("/api/run", [this](const server::Request& req, server::Response& res) {
         runner_->handleRun(req, res);
     });

@@ -1,9 +1,11 @@
 // The optimization actions as a part of the program: the catalogue, "/api/run" and the tool
-// shortcuts.
+// shortcuts. The catalogue runs operations of the Game Mode, startup and games parts, given
+// here.
 #pragma once
 
 #include <memory>
 
+#include "actions/parts.hpp"
 #include "actions/runner.hpp"
 #include "actions/step.hpp"
 #include "core/module.hpp"
@@ -12,7 +14,8 @@ namespace raz::actions {
 
 class ActionsModule final : public Module {
   public:
-    explicit ActionsModule(const Services& services);
+    ActionsModule(const Services& services, GameModeSteps& gameMode, StartupSteps& startup,
+                  GameSteps& games);
     void join(Wiring& wiring) override;
     // ActionRunner::runInternal, for the parts that run an action themselves (after join).
     Status runInternal(const std::string& id, const Emitter& emit) {
@@ -20,7 +23,8 @@ class ActionsModule final : public Module {
     }
 
   private:
-    Env env_;
+    StepDeps env_;
+    CatalogueDeps parts_;
     ProcessState& state_;
     std::unique_ptr<ActionRunner> runner_;
 };

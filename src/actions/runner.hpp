@@ -17,7 +17,7 @@
 namespace raz::actions {
 
 // What the runner calls into; connected where the program is put together.
-struct RunDeps {
+struct RunnerDeps {
     ProcessState& state;
     Clock& clock;
     std::function<Status(std::string_view id)> runTool;
@@ -58,7 +58,7 @@ class EventStream {
 
 class ActionRunner {
   public:
-    explicit ActionRunner(RunDeps deps) : deps_(std::move(deps)) {}
+    explicit ActionRunner(RunnerDeps deps) : deps_(std::move(deps)) {}
     ActionRunner(const ActionRunner&) = delete;
     ActionRunner& operator=(const ActionRunner&) = delete;
 
@@ -74,7 +74,7 @@ class ActionRunner {
     void runAction(const std::string& id, EventStream& events);
     void runSteps(const std::string& id, const Steps& steps, const Emitter& emit);
 
-    RunDeps deps_;
+    RunnerDeps deps_;
     std::mutex runLock_;
 };
 

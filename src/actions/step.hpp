@@ -37,7 +37,7 @@ using Steps = std::vector<Step>;
 
 // The services the steps run on. Copied into the steps that need them: everything is a
 // reference to a process-wide object or (the app data folder) a small handle to one.
-struct Env {
+struct StepDeps {
     run::Runner& runner;
     run::ScriptFolder& scripts;
     winapi::Registry& reg;

@@ -9,7 +9,7 @@ namespace {
 
 // Every script step first makes sure the script folder is still there.
 template <class Run>
-Step scriptStep(const Env& env, std::string path, std::string done, Run run) {
+Step scriptStep(const StepDeps& env, std::string path, std::string done, Run run) {
     return call(
         [env, path = std::move(path), done = std::move(done), run](const Emitter& emit) -> Status {
             run::ScriptFolder& scripts = env.scripts;
@@ -39,10 +39,10 @@ Status judgeRegImport(std::string_view what, std::string_view output, const Stat
                 std::string(text.empty() && !ran ? ran.error().message : text));
 }
 
-Step regFile(const Env& env, std::string path, std::string done) {
+Step regFile(const StepDeps& env, std::string path, std::string done) {
     return scriptStep(
         env, std::move(path), std::move(done),
-        [](const Env& e, const std::string& p, const Emitter&) -> Status {
+        [](const StepDeps& e, const std::string& p, const Emitter&) -> Status {
             // reg.exe's lines are collected, not shown: only the verdict is.
             std::string output;
             auto collect = [&output](std::string_view, std::string_view line) {
@@ -55,9 +55,9 @@ Step regFile(const Env& env, std::string path, std::string done) {
         });
 }
 
-Step batFile(const Env& env, std::string path, std::string done) {
+Step batFile(const StepDeps& env, std::string path, std::string done) {
     return scriptStep(env, std::move(path), std::move(done),
-                      [](const Env& e, const std::string& p, const Emitter& emit) -> Status {
+                      [](const StepDeps& e, const std::string& p, const Emitter& emit) -> Status {
                           // The caller quotes the path; the batch file gets "/silent" alone.
                           std::string line(1, '"');
                           line += e.scripts.file(p);
@@ -67,16 +67,16 @@ Step batFile(const Env& env, std::string path, std::string done) {
                       });
 }
 
-Step ps1File(const Env& env, std::string path, std::string done) {
+Step ps1File(const StepDeps& env, std::string path, std::string done) {
     return scriptStep(env, std::move(path), std::move(done),
-                      [](const Env& e, const std::string& p, const Emitter& emit) -> Status {
+                      [](const StepDeps& e, const std::string& p, const Emitter& emit) -> Status {
                           return e.runner.streamCmd(
                               run::psFile(e.scripts.path(), p, run::kActionLimit),
                               run::withWording(emit));
                       });
 }
 
-Step psStep(const Env& env, std::string script, std::string message) {
+Step psStep(const StepDeps& env, std::string script, std::string message) {
     return call([env, script = std::move(script),
                  message = std::move(message)](const Emitter& emit) -> Status {
         if (auto r = env.runner.streamCmd(run::psCmd(script, run::kActionLimit), emit); !r)
@@ -86,14 +86,14 @@ Step psStep(const Env& env, std::string script, std::string message) {
     });
 }
 
-Step marker(const Env& env, std::string name, bool on) {
+Step marker(const StepDeps& env, std::string name, bool on) {
     return call([env, name = std::move(name), on](const Emitter&) -> Status {
         setMarker(env.appData, name, on, env.clock.nowUnix());
         return {};
     });
 }
 
-Step seMarcado(const Env& env, std::string name, Steps steps) {
+Step seMarcado(const StepDeps& env, std::string name, Steps steps) {
     return call(
         [env, name = std::move(name), steps = std::move(steps)](const Emitter& emit) -> Status {
             if (!hasMarker(env.appData, name)) return {};

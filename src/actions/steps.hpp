@@ -10,17 +10,17 @@
 namespace raz::actions {
 
 // Imports a .reg file with reg.exe.
-Step regFile(const Env& env, std::string path, std::string done);
+Step regFile(const StepDeps& env, std::string path, std::string done);
 // Runs a .bat file through cmd.exe with the single argument "/silent", streaming its lines.
-Step batFile(const Env& env, std::string path, std::string done);
+Step batFile(const StepDeps& env, std::string path, std::string done);
 // Runs a .ps1 file with PowerShell, streaming its lines.
-Step ps1File(const Env& env, std::string path, std::string done);
+Step ps1File(const StepDeps& env, std::string path, std::string done);
 // Runs a PowerShell text; "[OK] " + message afterwards when the message is not empty.
-Step psStep(const Env& env, std::string script, std::string message);
+Step psStep(const StepDeps& env, std::string script, std::string message);
 // Sets or clears a marker; always succeeds.
-Step marker(const Env& env, std::string name, bool on);
+Step marker(const StepDeps& env, std::string name, bool on);
 // Runs the steps only where the marker is set, and clears it once all of them succeeded.
-Step seMarcado(const Env& env, std::string name, Steps steps);
+Step seMarcado(const StepDeps& env, std::string name, Steps steps);
 
 // A step around an operation of its own.
 Step call(StepFn fn);

@@ -25,7 +25,7 @@ std::string vmemScript(std::string_view systemDrive, std::uint32_t sizeMiB) {
            size + "; MaximumSize=[uint32]" + size + "}";
 }
 
-Status vmemFix(const Env& env, const Emitter& emit) {
+Status vmemFix(const StepDeps& env, const Emitter& emit) {
     std::optional<std::uint64_t> total;
     if (auto m = env.sys.memStatus()) total = m->TotalPhys;
     const std::uint32_t size = pageFileMiB(total);

@@ -12,7 +12,7 @@
 namespace raz::actions {
 
 // Steps.
-Status vmemFix(const Env& env, const Emitter& emit);
+Status vmemFix(const StepDeps& env, const Emitter& emit);
 Status refreshDesktop(winapi::SysParams& params, const Emitter& emit);
 Status applyMouse(winapi::SysParams& params, bool windowsDefault, const Emitter& emit);
 Status reiniciar(run::Runner& runner, const Emitter& emit);

@@ -33,30 +33,30 @@ const std::string* jogoDoProcesso(const std::string& name) {
     return nullptr;
 }
 
-bool AutoJogo::ligado() const {
+bool AutoGame::ligado() const {
     const std::lock_guard<std::mutex> held(lock_);
     return ligado_;
 }
 
-void AutoJogo::definir(bool on) {
+void AutoGame::definir(bool on) {
     const std::lock_guard<std::mutex> held(lock_);
     if (on && !ligado_) religado_ = true;
     ligado_ = on;
 }
 
-std::vector<Evento> AutoJogo::atividade() const {
+std::vector<Activity> AutoGame::atividade() const {
     const std::lock_guard<std::mutex> held(lock_);
     return {eventos_.rbegin(), eventos_.rend()};
 }
 
-void AutoJogo::anotar(std::string texto) {
+void AutoGame::anotar(std::string texto) {
     const std::int64_t now = links_.clock.nowUnix();
     const std::lock_guard<std::mutex> held(lock_);
     eventos_.push_back({now, std::move(texto)});
     while (eventos_.size() > kMaxEventos) eventos_.pop_front();
 }
 
-void AutoJogo::observar(const std::vector<std::string>& names) {
+void AutoGame::observar(const std::vector<std::string>& names) {
     {
         // The sampler hands nothing over while the option is off: the games seen before it
         // went off are forgotten when it comes on again, so a game already running counts as
@@ -121,7 +121,7 @@ void AutoJogo::observar(const std::vector<std::string>& names) {
     anotar("Memória liberada: " + std::to_string(livre >> 20) + " MB");
 }
 
-Entrega::~Entrega() {
+Handoff::~Handoff() {
     {
         const std::lock_guard<std::mutex> held(lock_);
         stop_ = true;
@@ -130,7 +130,7 @@ Entrega::~Entrega() {
     if (thread_.joinable()) thread_.join();
 }
 
-void Entrega::iniciar() {
+void Handoff::iniciar() {
     if (thread_.joinable()) return;
     thread_ = std::thread([this] {
         for (;;) {
@@ -148,7 +148,7 @@ void Entrega::iniciar() {
     });
 }
 
-void Entrega::entregar(std::vector<std::string> names) {
+void Handoff::entregar(std::vector<std::string> names) {
     if (!watch_.ligado()) return;
     {
         const std::lock_guard<std::mutex> held(lock_);

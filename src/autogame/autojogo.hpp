@@ -31,14 +31,14 @@ inline constexpr std::size_t kMaxEventos = 20;
 // launcher. Added by this part of the program.
 inline constexpr std::string_view kModoJogoAuto = "modo_jogo_auto";
 
-struct Evento {
+struct Activity {
     std::int64_t quando = 0;  // Unix seconds
     std::string texto;
-    bool operator==(const Evento&) const = default;
+    bool operator==(const Activity&) const = default;
 };
 
 // What the watch asks of the rest of the program.
-struct Ligacoes {
+struct AutoGameDeps {
     Clock& clock;
     // Game Mode's "modojogo": Unix seconds since it went on, 0 while off.
     std::function<std::int64_t()> modoJogoDesde;
@@ -54,9 +54,9 @@ const std::unordered_map<std::string, std::string>& executaveisDeJogos();
 // The game a process name (lower case) belongs to, or nullptr; FiveM counts as GTA V.
 const std::string* jogoDoProcesso(const std::string& name);
 
-class AutoJogo {
+class AutoGame {
   public:
-    explicit AutoJogo(Ligacoes l) : links_(std::move(l)) {}
+    explicit AutoGame(AutoGameDeps l) : links_(std::move(l)) {}
 
     bool ligado() const;
     // Switched on from off, the games already running count as appearing at the next picture.
@@ -64,16 +64,16 @@ class AutoJogo {
     // One picture's lower-case process names; called on one thread at a time.
     void observar(const std::vector<std::string>& names);
     // Newest first.
-    std::vector<Evento> atividade() const;
+    std::vector<Activity> atividade() const;
 
   private:
     void anotar(std::string texto);
 
-    Ligacoes links_;
+    AutoGameDeps links_;
     mutable std::mutex lock_;  // the option and the list, read by the page
     bool ligado_ = false;
     bool religado_ = false;  // switched on since the watch last looked
-    std::deque<Evento> eventos_;
+    std::deque<Activity> eventos_;
 
     // The watch's own state, touched only by observar().
     std::set<std::string> antes_;            // games present in the previous picture
@@ -84,19 +84,19 @@ class AutoJogo {
 
 // The sampler's side of the watch: it only hands a picture's names over, and a thread of its
 // own looks them up; the newest picture replaces one that the watch has not seen yet.
-class Entrega {
+class Handoff {
   public:
-    explicit Entrega(AutoJogo& watch) : watch_(watch) {}
-    ~Entrega();
-    Entrega(const Entrega&) = delete;
-    Entrega& operator=(const Entrega&) = delete;
+    explicit Handoff(AutoGame& watch) : watch_(watch) {}
+    ~Handoff();
+    Handoff(const Handoff&) = delete;
+    Handoff& operator=(const Handoff&) = delete;
 
     void iniciar();
     // Called on the sampler's thread; nothing while the option is off.
     void entregar(std::vector<std::string> names);
 
   private:
-    AutoJogo& watch_;
+    AutoGame& watch_;
     std::mutex lock_;
     std::condition_variable signal_;
     std::optional<std::vector<std::string>> pending_;

@@ -4,8 +4,9 @@
 
 #include "actions/action_table.hpp"
 #include "actions/module.hpp"
+#include "actions/steps.hpp"
 #include "core/paths.hpp"
-#include "gamemode/gamemode.hpp"
+#include "gamemode/module.hpp"
 #include "monitor/vigia.hpp"
 #include "server/frame.hpp"
 #include "server/json.hpp"
@@ -28,25 +29,26 @@ Status gravarOpcao(const appdata::AppData& folder, bool on) {
 }
 
 AutoGameModule::AutoGameModule(const Services& s, monitor::Vigia& vigia,
-                               actions::ActionsModule& actions)
+                               actions::ActionsModule& actions, gamemode::GameModeModule& gameMode)
     : folder_(s.files, s.state.appDir),
-      auto_(Ligacoes{s.clock,
-                     [&clock = s.clock, &sys = s.sys, folder = folder_] {
-                         const auto l = gamemode::mjLoad(folder, gamemode::bootTime(clock, sys));
-                         return l.valid ? l.state.Since : std::int64_t(0);
-                     },
-                     [&actions](const std::string& id) {
-                         (void)actions.runInternal(id, [](std::string_view, std::string_view) {});
-                     },
-                     [&sys = s.sys] { return sys.memStatus(); },
-                     [&desktop = s.desktop] { return winapi::purgeStandby(desktop); }}) {
+      gameMode_(gameMode),
+      auto_(AutoGameDeps{s.clock, [&gameMode] { return gameMode.modoJogoDesde(); },
+                         [&actions](const std::string& id) {
+                             (void)actions.runInternal(id,
+                                                       [](std::string_view, std::string_view) {});
+                         },
+                         [&sys = s.sys] { return sys.memStatus(); },
+                         [&desktop = s.desktop] { return winapi::purgeStandby(desktop); }}) {
     auto_.definir(lerOpcao(folder_));
     vigia.aoAmostrar(
         [this](std::vector<std::string> names) { entrega_.entregar(std::move(names)); });
 }
 
 void AutoGameModule::join(Wiring& w) {
-    w.actions.add(std::string(kModoJogoAuto), {w.actions.use("modoJogoAuto")});
+    w.actions.add(std::string(kModoJogoAuto),
+                  {actions::call([&gm = gameMode_](const run::Emitter& emit) {
+                      return gm.modoJogoAuto(emit);
+                  })});
     w.routes.add("/api/auto", [this](const server::Request& req, server::Response& res) {
         const std::string on = req.param("on");
         server::ordered_json reply = server::ordered_json::object();

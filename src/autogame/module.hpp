@@ -12,6 +12,9 @@
 namespace raz::actions {
 class ActionsModule;
 }
+namespace raz::gamemode {
+class GameModeModule;
+}
 namespace raz::monitor {
 class Vigia;
 }
@@ -26,8 +29,9 @@ Status gravarOpcao(const appdata::AppData& folder, bool on);
 
 class AutoGameModule final : public Module {
   public:
-    AutoGameModule(const Services& services, monitor::Vigia& vigia,
-                   actions::ActionsModule& actions);
+    // The sampler's pictures, the actions it runs and Game Mode's step and reading.
+    AutoGameModule(const Services& services, monitor::Vigia& vigia, actions::ActionsModule& actions,
+                   gamemode::GameModeModule& gameMode);
 
     void join(Wiring& wiring) override;
     void start() override { entrega_.iniciar(); }
@@ -35,8 +39,9 @@ class AutoGameModule final : public Module {
   private:
     appdata::AppData folder_;
     std::mutex optionLock_;  // one change of the option and its file at a time
-    AutoJogo auto_;
-    Entrega entrega_{auto_};  // declared last: its thread ends first
+    gamemode::GameModeModule& gameMode_;
+    AutoGame auto_;
+    Handoff entrega_{auto_};  // declared last: its thread ends first
 };
 
 }  // namespace raz::autogame

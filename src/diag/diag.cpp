@@ -4,7 +4,7 @@
 
 namespace raz::diag {
 
-Inputs gather(const Sources& s) {
+Inputs gather(const DiagDeps& s) {
     // The slow sources (PowerShell, powercfg, the status with its own tool runs, the startup
     // listing, the game discovery) do not depend on each other: they run at the same time.
     auto inventory = std::async(std::launch::async, s.inventory);
@@ -27,7 +27,7 @@ Inputs gather(const Sources& s) {
     return in;
 }
 
-std::vector<Check> runDiag(const Sources& sources) {
+std::vector<Check> runDiag(const DiagDeps& sources) {
     return evaluate(gather(sources));
 }
 

@@ -17,7 +17,7 @@ namespace raz::diag {
 
 // Where runDiag gathers from; each is called once per diagnosis. The slow ones (inventory,
 // powerScheme, status, startup, games) run at the same time on threads of their own.
-struct Sources {
+struct DiagDeps {
     std::function<std::string()> inventory;  // the inventory script's output
     std::function<std::string()> powerScheme;
     std::function<std::optional<winapi::Screen>()> screen;
@@ -30,8 +30,8 @@ struct Sources {
     std::function<std::optional<std::int64_t>()> bootTime;
 };
 
-Inputs gather(const Sources& sources);
+Inputs gather(const DiagDeps& sources);
 // Never fails.
-std::vector<Check> runDiag(const Sources& sources);
+std::vector<Check> runDiag(const DiagDeps& sources);
 
 }  // namespace raz::diag

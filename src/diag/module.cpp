@@ -12,39 +12,23 @@
 
 namespace raz::diag {
 
-namespace {
-
-// Stands in for a missing connector: every attempt fails at once.
-class NoConnector final : public Connector {
-  public:
-    std::optional<std::chrono::microseconds> connect(std::string_view, std::uint16_t,
-                                                     std::chrono::milliseconds) override {
-        return std::nullopt;
-    }
-};
-
-}  // namespace
-
-Sources realSources(const Services& s, status::TweakStatus& status, games::Discovery& discovery,
-                    winapi::DisplayDriver* display) {
-    Sources src;
+DiagDeps realDeps(const Services& s, status::TweakStatus& status, games::Discovery& discovery,
+                  startup::Entries& startup) {
+    DiagDeps src;
     src.inventory = [&runner = s.runner] {
         return run::runPS(runner, inventoryScript(), kInventoryLimit);
     };
     src.powerScheme = [&runner = s.runner] {
         return runner.outputOf(run::hidden("powercfg.exe", {"/getactivescheme"}));
     };
-    src.screen = [display]() -> std::optional<winapi::Screen> {
-        if (!display) return std::nullopt;
-        return winapi::primaryScreen(*display);
-    };
+    src.screen = [&display = s.desktop] { return winapi::primaryScreen(display); };
     src.autoGameMode = [&reg = s.reg] {
         return winapi::regDword(reg, winapi::Root::CurrentUser, "Software\\Microsoft\\GameBar",
                                 "AutoGameModeEnabled");
     };
     src.status = [&status] { return *status.status(); };
-    src.startup = [s]() -> std::optional<StartupCount> {
-        const auto items = startup::readStartup(s.reg, s.fileQueries, s.sys);
+    src.startup = [&startup]() -> std::optional<StartupCount> {
+        const auto items = startup.read();
         if (!items) return std::nullopt;
         StartupCount n;
         for (const auto& item : *items) {
@@ -73,19 +57,17 @@ Sources realSources(const Services& s, status::TweakStatus& status, games::Disco
 }
 
 DiagModule::DiagModule(const Services& services, games::Discovery& discovery,
-                       winapi::DisplayDriver* display, Connector* connector)
-    : services_(services), discovery_(discovery), display_(display), connector_(connector) {}
+                       startup::Entries& startup)
+    : services_(services), discovery_(discovery), startup_(startup) {}
 
 void DiagModule::join(Wiring& w) {
-    w.routes.add("/api/diag", [src = realSources(services_, w.status, discovery_, display_)](
+    w.routes.add("/api/diag", [src = realDeps(services_, w.status, discovery_, startup_)](
                                   const server::Request&, server::Response& res) {
         server::writeJSON(res, server::ordered_json{{"checks", checksJson(runDiag(src))}});
     });
     w.routes.add("/api/net", [this](const server::Request&, server::Response& res) {
-        NoConnector none;
-        Connector& connector = connector_ ? *connector_ : none;
         auto results = server::ordered_json::array();
-        for (const auto& r : netTest(netEndpoints(), connector, services_.clock))
+        for (const auto& r : netTest(netEndpoints(), services_.connector, services_.clock))
             results.push_back(toJson(r));
         server::writeJSON(res, server::ordered_json{{"results", results}});
     });

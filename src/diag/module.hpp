@@ -12,8 +12,8 @@
 namespace raz::games {
 class Discovery;
 }
-namespace raz::winapi {
-class DisplayDriver;
+namespace raz::startup {
+class Entries;
 }
 
 namespace raz::diag {
@@ -22,26 +22,20 @@ namespace raz::diag {
 // one that is stuck is ended at this limit and its (incomplete) output counts as no inventory.
 inline constexpr std::chrono::milliseconds kInventoryLimit = std::chrono::seconds(60);
 
-// When Windows started, in Unix seconds: now minus the milliseconds since boot.
-
 // The real sources of a diagnosis: the inventory script and powercfg through the runner, the
 // display, the registry, the tweak status, the startup entries and the found games.
-Sources realSources(const Services& services, status::TweakStatus& status,
-                    games::Discovery& discovery, winapi::DisplayDriver* display);
+DiagDeps realDeps(const Services& services, status::TweakStatus& status,
+                  games::Discovery& discovery, startup::Entries& startup);
 
 class DiagModule final : public Module {
   public:
-    // display and connector may be missing (a test's program): no display finding, and every
-    // endpoint of the connection test fails.
-    DiagModule(const Services& services, games::Discovery& discovery,
-               winapi::DisplayDriver* display, Connector* connector);
+    DiagModule(const Services& services, games::Discovery& discovery, startup::Entries& startup);
     void join(Wiring& wiring) override;
 
   private:
     Services services_;
     games::Discovery& discovery_;
-    winapi::DisplayDriver* display_;
-    Connector* connector_;
+    startup::Entries& startup_;
 };
 
 }  // namespace raz::diag

@@ -16,7 +16,7 @@ DriftModule::DriftModule(const Services& s)
 void DriftModule::join(Wiring& w) {
     status::TweakStatus& status = w.status;
     AppliedRecord& record = record_;
-    w.actions.watch({}, [&record, &status](const actions::RunSeen& run) {
+    w.actions.afterEveryAction([&record, &status](const actions::RunSeen& run) {
         record.afterRun(run.id, run.failed, [&status] { return status.status(); });
     });
     w.routes.add(

@@ -4,7 +4,6 @@
 #include <array>
 
 #include "core/paths.hpp"
-#include "monitor/procs.hpp"
 
 namespace raz::gamemode {
 namespace {
@@ -86,7 +85,7 @@ std::int64_t clearCache(winapi::FileOps& files, const CacheDir& dir) {
     return clearDir(files, at);
 }
 
-Status limparShaders(const Maquina& m, const Emitter& emit) {
+Status limparShaders(const GameModeDeps& m, const Emitter& emit) {
     std::int64_t freed = 0;
     for (const auto& c : shaderCaches(m.sys)) freed += clearCache(m.files, c);
     emit("ok", "[OK] Cache de shaders limpo: " + mb(freed) + " MB liberados");
@@ -95,8 +94,8 @@ Status limparShaders(const Maquina& m, const Emitter& emit) {
     return {};
 }
 
-Status limparShaderCS2(const Maquina& m, const Emitter& emit) {
-    if (monitor::processosAbertos(m.procs, m.runner).contains("steam.exe"))
+Status limparShaderCS2(const GameModeDeps& m, const Emitter& emit) {
+    if (m.openPrograms().contains("steam.exe"))
         return fail("feche a Steam antes de limpar o cache do CS2");
     std::int64_t freed = 0;
     for (const auto& library : m.steamLibraries())

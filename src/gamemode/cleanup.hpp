@@ -37,7 +37,7 @@ std::vector<std::string> shaderDirs(winapi::System& sys);
 std::int64_t clearCache(winapi::FileOps& files, const CacheDir& dir);
 
 // Steps "shader_cache" and "cs2_shader".
-Status limparShaders(const Maquina& m, const Emitter& emit);
-Status limparShaderCS2(const Maquina& m, const Emitter& emit);
+Status limparShaders(const GameModeDeps& m, const Emitter& emit);
+Status limparShaderCS2(const GameModeDeps& m, const Emitter& emit);
 
 }  // namespace raz::gamemode

@@ -7,7 +7,6 @@
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "games/catalogue.hpp"
-#include "monitor/procs.hpp"
 
 namespace raz::gamemode {
 namespace {
@@ -18,7 +17,7 @@ bool planGuid(std::string_view s) {
 }
 
 // powercfg with these arguments, hidden; true when it exited with code 0.
-bool powercfg(const Maquina& m, std::vector<std::string> args) {
+bool powercfg(const GameModeDeps& m, std::vector<std::string> args) {
     return bool(m.runner.sysRun("powercfg.exe", std::move(args)));
 }
 
@@ -26,7 +25,7 @@ bool powercfg(const Maquina& m, std::vector<std::string> args) {
 // way our plan script makes it (a copy of High performance under our fixed GUID, which Windows
 // can copy even where it hides that plan). A copy without a target would get a new GUID on
 // every run, and activating High performance's own GUID would still fail. "" when none.
-std::string planoDesempenho(const Maquina& m) {
+std::string planoDesempenho(const GameModeDeps& m) {
     const std::string daz(actions::kPlanoDaz);
     const std::string alto(actions::kPlanoAltoDesempenho);
     if (actions::planExists(m.runner, daz)) return daz;
@@ -39,7 +38,7 @@ std::string planoDesempenho(const Maquina& m) {
 
 }  // namespace
 
-const std::array<ProgramaPesado, 28> kProgramasPesados = {{
+const std::array<HeavyProgram, 28> kProgramasPesados = {{
     {"onedrive.exe", "OneDrive"},
     {"teams.exe", "Microsoft Teams"},
     {"ms-teams.exe", "Microsoft Teams"},
@@ -106,14 +105,14 @@ void mjDelete(const appdata::AppData& folder) {
     (void)folder.remove(kStateFile);
 }
 
-std::int64_t modoJogoDesde(const Maquina& m) {
+std::int64_t modoJogoDesde(const GameModeDeps& m) {
     const MjLoaded l = mjLoad(m.appData(), bootTime(m.clock, m.sys));
     return l.valid ? l.state.Since : 0;
 }
 
-NomesPesados nomesPesados() {
-    NomesPesados out;
-    for (const ProgramaPesado& p : kProgramasPesados) {
+HeavyNames nomesPesados() {
+    HeavyNames out;
+    for (const HeavyProgram& p : kProgramasPesados) {
         auto& names = p.launcher ? out.launchers : out.programas;
         if (std::find(names.begin(), names.end(), p.nome) == names.end())
             names.emplace_back(p.nome);
@@ -121,8 +120,8 @@ NomesPesados nomesPesados() {
     return out;
 }
 
-Status fecharPesados(const Maquina& m, const Emitter& emit, Launchers launchers) {
-    const auto abertos = monitor::processosAbertos(m.procs, m.runner);
+Status fecharPesados(const GameModeDeps& m, const Emitter& emit, Launchers launchers) {
+    const auto abertos = m.openPrograms();
     // A game of the catalogue running now may be one that ends with its launcher.
     const bool jogoAberto =
         launchers == Launchers::SemJogoAberto &&
@@ -131,7 +130,7 @@ Status fecharPesados(const Maquina& m, const Emitter& emit, Launchers launchers)
     const bool fecharLaunchers = launchers == Launchers::SemJogoAberto && !jogoAberto;
     int fechados = 0;
     std::string mantidos;
-    for (const ProgramaPesado& p : kProgramasPesados) {
+    for (const HeavyProgram& p : kProgramasPesados) {
         const std::string_view name = p.exe;
         if (!abertos.contains(std::string(name))) continue;
         const std::string shown(name.substr(0, name.size() - 4));
@@ -154,11 +153,11 @@ Status fecharPesados(const Maquina& m, const Emitter& emit, Launchers launchers)
     return {};
 }
 
-Status fecharProgramas(const Maquina& m, const Emitter& emit) {
+Status fecharProgramas(const GameModeDeps& m, const Emitter& emit) {
     return fecharPesados(m, emit, Launchers::SemJogoAberto);
 }
 
-Status liberarRAM(const Maquina& m, const Emitter& emit) {
+Status liberarRAM(const GameModeDeps& m, const Emitter& emit) {
     auto available = [&m]() -> std::uint64_t {
         const auto s = m.sys.memStatus();
         return s ? s->AvailPhys : 0;
@@ -172,7 +171,7 @@ Status liberarRAM(const Maquina& m, const Emitter& emit) {
     return {};
 }
 
-Status ligarModoJogo(const Maquina& m, const Emitter& emit, Launchers launchers) {
+Status ligarModoJogo(const GameModeDeps& m, const Emitter& emit, Launchers launchers) {
     const std::string previous = actions::activePlan(m.runner);
     (void)fecharPesados(m, emit, launchers);
     if (auto r = liberarRAM(m, emit); !r)
@@ -193,15 +192,15 @@ Status ligarModoJogo(const Maquina& m, const Emitter& emit, Launchers launchers)
     return {};
 }
 
-Status modoJogoOn(const Maquina& m, const Emitter& emit) {
+Status modoJogoOn(const GameModeDeps& m, const Emitter& emit) {
     return ligarModoJogo(m, emit, Launchers::SemJogoAberto);
 }
 
-Status modoJogoAuto(const Maquina& m, const Emitter& emit) {
+Status modoJogoAuto(const GameModeDeps& m, const Emitter& emit) {
     return ligarModoJogo(m, emit, Launchers::Nunca);
 }
 
-Status modoJogoOff(const Maquina& m, const Emitter& emit) {
+Status modoJogoOff(const GameModeDeps& m, const Emitter& emit) {
     const MjLoaded l = mjLoad(m.appData(), bootTime(m.clock, m.sys));
     if (l.valid && !l.state.Anterior.empty() && l.state.Anterior != actions::kPlanoDaz &&
         powercfg(m, {"/setactive", l.state.Anterior}))

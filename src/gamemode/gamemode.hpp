@@ -23,20 +23,20 @@ inline constexpr std::int64_t kSameSessionSeconds = 180;
 inline constexpr std::size_t kMaxStateBytes = 4096;
 
 // A program Game Mode closes: its executable (lower case) and the name players know it by.
-struct ProgramaPesado {
+struct HeavyProgram {
     std::string_view exe;
     std::string_view nome;
     bool launcher = false;  // a game launcher: many games end when their launcher ends
 };
 // In the order they are closed; a program with several executables has one row each.
-extern const std::array<ProgramaPesado, 28> kProgramasPesados;
+extern const std::array<HeavyProgram, 28> kProgramasPesados;
 
 // The names the page shows, each once, in the table's order: the launchers apart.
-struct NomesPesados {
+struct HeavyNames {
     std::vector<std::string> programas;
     std::vector<std::string> launchers;
 };
-NomesPesados nomesPesados();
+HeavyNames nomesPesados();
 
 // When the launchers among the heavy programs are closed.
 enum class Launchers {
@@ -70,16 +70,16 @@ void mjSave(const appdata::AppData& folder, const MjState& state);
 // Deletes the state file (the file itself, even when it is a link); failures are ignored.
 void mjDelete(const appdata::AppData& folder);
 // The status value "modojogo": Since while on, 0 while off.
-std::int64_t modoJogoDesde(const Maquina& m);
+std::int64_t modoJogoDesde(const GameModeDeps& m);
 
 // Steps "fechar_bg", "liberar_ram", "modo_jogo" and "modo_jogo_off"; modoJogoAuto is
 // "modo_jogo" for automatic Game Mode, which never closes a launcher.
-Status fecharPesados(const Maquina& m, const Emitter& emit, Launchers launchers);
-Status fecharProgramas(const Maquina& m, const Emitter& emit);
-Status liberarRAM(const Maquina& m, const Emitter& emit);
-Status ligarModoJogo(const Maquina& m, const Emitter& emit, Launchers launchers);
-Status modoJogoOn(const Maquina& m, const Emitter& emit);
-Status modoJogoAuto(const Maquina& m, const Emitter& emit);
-Status modoJogoOff(const Maquina& m, const Emitter& emit);
+Status fecharPesados(const GameModeDeps& m, const Emitter& emit, Launchers launchers);
+Status fecharProgramas(const GameModeDeps& m, const Emitter& emit);
+Status liberarRAM(const GameModeDeps& m, const Emitter& emit);
+Status ligarModoJogo(const GameModeDeps& m, const Emitter& emit, Launchers launchers);
+Status modoJogoOn(const GameModeDeps& m, const Emitter& emit);
+Status modoJogoAuto(const GameModeDeps& m, const Emitter& emit);
+Status modoJogoOff(const GameModeDeps& m, const Emitter& emit);
 
 }  // namespace raz::gamemode

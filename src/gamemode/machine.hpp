@@ -1,9 +1,11 @@
 // What the cleanup and Game Mode steps run on: the Windows services, the app data folder, and
-// the two things they ask of other parts of the program (the process sampler's record of a
-// program closed by us, the Steam libraries that discovery finds).
+// the three things they ask of other parts of the program (the names of the programs open now
+// and the process sampler's record of a program closed by us, from the monitor; the Steam
+// libraries that discovery finds).
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,22 +15,21 @@
 #include "run/command.hpp"
 #include "winapi/desktop.hpp"
 #include "winapi/files.hpp"
-#include "winapi/processes.hpp"
 #include "winapi/system.hpp"
 
 namespace raz::gamemode {
 
 using run::Emitter;
 
-struct Maquina {
+struct GameModeDeps {
     run::Runner& runner;
     winapi::System& sys;
     Clock& clock;
     winapi::FileOps& files;
     winapi::Desktop& desktop;
-    winapi::Processes& procs;
     std::string appDir;
     appdata::AppData appData() const { return {files, appDir}; }
+    std::function<std::set<std::string>()> openPrograms;
     std::function<void(std::string_view name)> marcarFechado;
     std::function<std::vector<std::string>()> steamLibraries;
 };

@@ -22,7 +22,7 @@
 namespace raz::games {
 
 // What discovery reads: the disk, the registry, the environment and the time.
-struct Sources {
+struct DiscoveryDeps {
     winapi::FileQueries& fs;
     winapi::Registry& reg;
     std::function<std::string(const std::string&)> env;  // "" when unset
@@ -62,7 +62,7 @@ std::optional<std::string> expandVars(std::string_view text,
 
 class Discovery {
   public:
-    explicit Discovery(Sources sources) : sources_(std::move(sources)) {}
+    explicit Discovery(DiscoveryDeps sources) : sources_(std::move(sources)) {}
 
     std::string env(const std::string& name) const { return sources_.env(name); }
     // A file or folder is there.
@@ -104,7 +104,7 @@ class Discovery {
     // The cache, refreshed when it is older than a minute; with the discovery lock held.
     void refresh();
 
-    Sources sources_;
+    DiscoveryDeps sources_;
     std::mutex lock_;  // the discovery lock: only gamePaths and cachedRoots take it
     std::shared_ptr<const FoundPaths> cache_;
     std::shared_ptr<const std::vector<std::string>> roots_;

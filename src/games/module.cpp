@@ -9,14 +9,11 @@
 
 namespace raz::games {
 
-GamesModule::GamesModule(const Services& s, StartTimer timers)
-    : discovery_(Sources{s.fileQueries, s.reg,
-                         [&sys = s.sys](const std::string& name) { return sys.env(name); },
-                         s.clock}),
-      graphics_(discovery_, s.fileQueries, s.writes,
-                [&procs = s.procs, &runner = s.runner] {
-                    return monitor::processosAbertos(procs, runner);
-                }),
+GamesModule::GamesModule(const Services& s, monitor::OpenPrograms& open, StartTimer timers)
+    : discovery_(DiscoveryDeps{s.fileQueries, s.reg,
+                               [&sys = s.sys](const std::string& name) { return sys.env(name); },
+                               s.clock}),
+      graphics_(discovery_, s.fileQueries, s.writes, [&open] { return open.names(); }),
       toggles_(s.reg, discovery_, graphics_),
       desktop_(s.desktop),
       hz_(s.desktop, std::move(timers)) {}
@@ -36,8 +33,6 @@ void GamesModule::join(Wiring& w) {
                 return apply ? graphics_.gfxApply(id, emit) : graphics_.gfxRestore(id, emit);
             })};
     });
-    w.actions.offer("desfazerJogos",
-                    [this](const run::Emitter& emit) { return toggles_.desfazerJogos(emit); });
 
     w.routes.add("/api/games", [this](const server::Request&, server::Response& res) {
         server::writeJSON(res, gamesReply(discovery_, toggles_, graphics_, desktop_));

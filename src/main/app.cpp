@@ -19,7 +19,8 @@
 
 namespace raz::app {
 
-App::App(Platform& platform) : platform_(platform) {}
+App::App(const Platform& platform, StartOptions options)
+    : platform_(platform), options_(std::move(options)) {}
 
 App::~App() {
     if (server_.joinable()) {
@@ -29,18 +30,18 @@ App::~App() {
 }
 
 void App::addModules(const Services& s) {
-    // One line per part; a part that needs another's objects is given them here.
-    auto& actions = add<actions::ActionsModule>(s);
-    [[maybe_unused]] auto& games = add<games::GamesModule>(s);
-    [[maybe_unused]] auto& monitor = add<monitor::MonitorModule>(s);
-    add<startup::StartupModule>(s);
-    add<gamemode::GameModeModule>(s, games.discovery(), monitor.vigia());
+    // One line per part, each after the parts it is given.
+    auto& startup = add<startup::StartupModule>(s);
+    auto& monitor = add<monitor::MonitorModule>(s, startup.entries());
+    auto& games = add<games::GamesModule>(s, monitor.openPrograms());
+    auto& gameMode = add<gamemode::GameModeModule>(s, games.discovery(), monitor);
+    auto& actions = add<actions::ActionsModule>(s, gameMode, startup, games);
     add<drift::DriftModule>(s);
     add<restore::RestoreModule>(s);
-    add<update::UpdateModule>(s, platform_.update);
-    add<diag::DiagModule>(s, games.discovery(), &s.desktop, platform_.connector);
-    add<autogame::AutoGameModule>(s, monitor.vigia(), actions);
-    add<measure::MeasureModule>(s, platform_.probe);
+    add<update::UpdateModule>(s);
+    add<diag::DiagModule>(s, games.discovery(), startup.entries());
+    add<autogame::AutoGameModule>(s, monitor.vigia(), actions, gameMode);
+    add<measure::MeasureModule>(s);
 }
 
 int App::run() {
@@ -75,7 +76,7 @@ int App::run() {
     state_.scriptDir = joinPath(state_.appDir, "s_" + winapi::randHex(sys, 6));
 
     scripts_ = std::make_unique<run::ScriptFolder>(platform_.files, state_.scriptDir,
-                                                   platform_.scriptsArchive);
+                                                   options_.scriptsArchive);
     // The scripts are unpacked while the listener opens: nothing can run one before the window
     // has the token, and every step waits for the folder anyway.
     scripts_->extractInBackground();
@@ -85,27 +86,16 @@ int App::run() {
     state_.page = obf::page();
     state_.icon = obf::iconPng();
 
-    auto address = listener_.open(platform_.listenHost);
+    auto address = listener_.open(options_.listenHost);
     if (!address) {
         sys.msgBox(kAppName, "Não foi possível iniciar: " + address.error().message);
         return 0;
     }
     frame_ = std::make_unique<server::Frame>(
         server::Frame{state_, platform_.clock, sys, [this] { return *status_->status(); }});
-    status_ = std::make_unique<status::TweakStatus>(status::Sources{
+    status_ = std::make_unique<status::TweakStatus>(status::StatusDeps{
         platform_.reg, platform_.runner, sys, platform_.clock, {platform_.files, state_.appDir}});
-    const Services services{sys,
-                            platform_.reg,
-                            platform_.runner,
-                            platform_.params,
-                            platform_.files,
-                            platform_.clock,
-                            state_,
-                            *scripts_,
-                            platform_.fileQueries,
-                            platform_.procs,
-                            platform_.desktop,
-                            platform_.writes};
+    const Services services{platform_, state_, *scripts_};
     server::addShellRoutes(router_, *frame_);
     server::Routes routes{router_, *frame_};
     Wiring wiring{routes, actions_, *status_};
@@ -123,7 +113,7 @@ int App::run() {
     }
     const std::string pageAddress = "http://" + *address + "/?t=" + state_.token;
     state_.lastPing.store(platform_.clock.nowUnix());
-    if (auto r = openWindow(sys, platform_.reg, platform_.exists, state_.appDir, pageAddress); !r) {
+    if (auto r = openWindow(sys, platform_.reg, options_.exists, state_.appDir, pageAddress); !r) {
         sys.msgBox(kAppName, "Não foi possível abrir a janela: " + r.error().message);
         return 0;
     }

@@ -12,57 +12,31 @@
 #include "core/clock.hpp"
 #include "core/module.hpp"
 #include "core/state.hpp"
-#include "diag/net.hpp"
 #include "main/window.hpp"
-#include "measure/probe.hpp"
 #include "obf/obf.hpp"
-#include "run/command.hpp"
 #include "run/scripts.hpp"
 #include "server/frame.hpp"
 #include "server/listener.hpp"
 #include "status/status.hpp"
-#include "update/ports.hpp"
 #include "update/update.hpp"
-#include "winapi/desktop.hpp"
-#include "winapi/files.hpp"
-#include "winapi/processes.hpp"
-#include "winapi/registry.hpp"
-#include "winapi/sysparams.hpp"
 #include "winapi/system.hpp"
-#include "winapi/writes.hpp"
 
 namespace raz::app {
 
 inline constexpr const char* kAppName = "RAZ Edevuradov";
 
-// The Windows services the program runs on (real ones in the executable, fakes in tests).
-struct Platform {
-    winapi::System& sys;
-    winapi::Registry& reg;
-    Clock& clock;
-    run::Runner& runner;
-    winapi::SysParams& params;
-    winapi::FileOps& files;
-    winapi::FileQueries& fileQueries;
-    winapi::Processes& procs;
-    winapi::Desktop& desktop;
-    winapi::FileWrites& writes;
+// What the start sequence takes besides the platform; tests change them.
+struct StartOptions {
+    // Whether a browser's executable is there.
     ExistsFn exists = pathExists;
     // The gzip stream of the shipped scripts (unscrambled on every call).
     std::function<std::string()> scriptsArchive = obf::scriptsArchive;
     std::string listenHost = "127.0.0.1";
-    // The update's HTTP client, signature check and file moves; without them the update
-    // answers as if offline.
-    update::Ports* update = nullptr;
-    // The connection test's TCP connects; a test's program may have none.
-    diag::Connector* connector = nullptr;
-    // The measurement's clock, timer and drive reads; without them "medir" fails.
-    measure::Probe* probe = nullptr;
 };
 
 class App {
   public:
-    explicit App(Platform& platform);
+    explicit App(const Platform& platform, StartOptions options = {});
     // The real program never gets here: it ends with ExitProcess while the server still runs.
     // A test does, and the server is stopped first.
     ~App();
@@ -85,7 +59,8 @@ class App {
         return ref;
     }
 
-    Platform& platform_;
+    const Platform& platform_;
+    const StartOptions options_;
     ProcessState state_;
     std::unique_ptr<run::ScriptFolder> scripts_;
     server::Listener listener_;

@@ -152,8 +152,8 @@ std::string decimal(double value, int decimals) {
     return out;
 }
 
-Result<Medicao> measure(Context& ctx, const Plan& plan) {
-    Medicao m;
+Result<Measurement> measure(MeasureDeps& ctx, const Plan& plan) {
+    Measurement m;
     const LoadReading before = readLoad(ctx.procs);
 
     auto timer = ctx.probe.timer();

@@ -53,14 +53,14 @@ struct DiskFigures {
     bool operator==(const DiskFigures&) const = default;
 };
 
-struct Medicao {
+struct Measurement {
     std::int64_t quando = 0;           // Unix seconds
     std::vector<std::string> ajustes;  // the status keys applied at that moment
     TimerFigures timer;
     CpuFigures cpu;
     std::optional<DiskFigures> disco;  // absent when the drive step was skipped
     double carga = 0;                  // the other programs' share of the processor
-    bool operator==(const Medicao&) const = default;
+    bool operator==(const Measurement&) const = default;
 };
 
 TimerFigures timerFigures(std::span<const double> lateness);
@@ -93,7 +93,7 @@ LoadReading readLoad(winapi::Processes& procs);
 double otherLoad(const LoadReading& before, const LoadReading& after);
 
 // Everything the measurement runs on; emit tells the player what is happening.
-struct Context {
+struct MeasureDeps {
     Probe& probe;
     winapi::FileOps& files;
     winapi::Processes& procs;
@@ -101,7 +101,7 @@ struct Context {
     std::function<void(std::string_view kind, std::string_view text)> emit;
 };
 // The whole measurement (quando and ajustes are the caller's). Any failure stops it.
-Result<Medicao> measure(Context& ctx, const Plan& plan);
+Result<Measurement> measure(MeasureDeps& ctx, const Plan& plan);
 
 // A number as the page writes it: a decimal comma, `decimals` places.
 std::string decimal(double value, int decimals);

@@ -33,8 +33,8 @@ std::vector<std::string> appliedKeys(const nlohmann::json& status) {
     return out;
 }
 
-MeasureModule::MeasureModule(const Services& s, Probe* probe)
-    : services_(s), probe_(probe), plan_(Plan{}.percent(planPercent(s.sys.env(kScaleVariable)))) {}
+MeasureModule::MeasureModule(const Services& s)
+    : services_(s), plan_(Plan{}.percent(planPercent(s.sys.env(kScaleVariable)))) {}
 
 appdata::AppData MeasureModule::folder() const {
     return {services_.files, services_.state.appDir};
@@ -42,8 +42,8 @@ appdata::AppData MeasureModule::folder() const {
 
 Status MeasureModule::medir(const std::function<nlohmann::json()>& status,
                             const std::function<void(std::string_view, std::string_view)>& emit) {
-    if (!probe_) return fail("a medição não está disponível neste sistema");
-    Context ctx{*probe_, services_.files, services_.procs, services_.state.appDir, emit};
+    MeasureDeps ctx{services_.probe, services_.files, services_.procs, services_.state.appDir,
+                    emit};
     auto m = measure(ctx, plan_);
     if (!m) return m.error();
     m->quando = services_.clock.nowUnix();

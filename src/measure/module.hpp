@@ -26,8 +26,7 @@ std::vector<std::string> appliedKeys(const nlohmann::json& status);
 
 class MeasureModule final : public Module {
   public:
-    // probe may be missing (a test's program): "medir" then fails with a message.
-    MeasureModule(const Services& services, Probe* probe);
+    explicit MeasureModule(const Services& services);
     void join(Wiring& wiring) override;
 
     // The step of "medir".
@@ -37,7 +36,6 @@ class MeasureModule final : public Module {
 
   private:
     Services services_;
-    Probe* probe_;
     Plan plan_;
 };
 

@@ -17,18 +17,18 @@ using server::ordered_json;
 struct FigureField {
     const char* group;
     const char* name;
-    const Figure* (*at)(const Medicao&);
+    const Figure* (*at)(const Measurement&);
 };
 constexpr FigureField kFields[] = {
-    {"timer", "p50", [](const Medicao& m) { return &m.timer.p50; }},
-    {"timer", "p99", [](const Medicao& m) { return &m.timer.p99; }},
-    {"timer", "max", [](const Medicao& m) { return &m.timer.max; }},
-    {"cpu", "med", [](const Medicao& m) { return &m.cpu.med; }},
-    {"cpu", "spread", [](const Medicao& m) { return &m.cpu.spread; }},
+    {"timer", "p50", [](const Measurement& m) { return &m.timer.p50; }},
+    {"timer", "p99", [](const Measurement& m) { return &m.timer.p99; }},
+    {"timer", "max", [](const Measurement& m) { return &m.timer.max; }},
+    {"cpu", "med", [](const Measurement& m) { return &m.cpu.med; }},
+    {"cpu", "spread", [](const Measurement& m) { return &m.cpu.spread; }},
     {"disco", "p50",
-     [](const Medicao& m) -> const Figure* { return m.disco ? &m.disco->p50 : nullptr; }},
+     [](const Measurement& m) -> const Figure* { return m.disco ? &m.disco->p50 : nullptr; }},
     {"disco", "p99",
-     [](const Medicao& m) -> const Figure* { return m.disco ? &m.disco->p99 : nullptr; }},
+     [](const Measurement& m) -> const Figure* { return m.disco ? &m.disco->p99 : nullptr; }},
 };
 
 // No figure of this program comes near a thousand seconds.
@@ -50,9 +50,9 @@ bool validKey(const json& j) {
     });
 }
 
-std::optional<Medicao> parseOne(const json& j) {
+std::optional<Measurement> parseOne(const json& j) {
     if (!j.is_object()) return std::nullopt;
-    Medicao m;
+    Measurement m;
     const auto quando = j.find("quando");
     if (quando == j.end() || !quando->is_number_integer()) return std::nullopt;
     m.quando = quando->get<std::int64_t>();
@@ -91,7 +91,7 @@ std::optional<Medicao> parseOne(const json& j) {
 
 }  // namespace
 
-ordered_json toJson(const Medicao& m) {
+ordered_json toJson(const Measurement& m) {
     ordered_json j{{"quando", m.quando}, {"ajustes", m.ajustes}};
     ordered_json noise = ordered_json::object();
     for (const auto& f : kFields) {
@@ -105,19 +105,19 @@ ordered_json toJson(const Medicao& m) {
     return j;
 }
 
-std::string medicoesText(const std::vector<Medicao>& kept) {
+std::string medicoesText(const std::vector<Measurement>& kept) {
     ordered_json items = ordered_json::array();
     for (const auto& m : kept) items.push_back(toJson(m));
     return ordered_json{{"items", std::move(items)}}.dump();
 }
 
-std::vector<Medicao> parseMedicoes(std::string_view text) {
+std::vector<Measurement> parseMedicoes(std::string_view text) {
     if (text.size() > kMaxFileBytes) return {};
     const json j = json::parse(text, nullptr, false);
     if (!j.is_object()) return {};
     const auto items = j.find("items");
     if (items == j.end() || !items->is_array() || items->size() > kMaxKept) return {};
-    std::vector<Medicao> out;
+    std::vector<Measurement> out;
     for (const auto& item : *items) {
         auto m = parseOne(item);
         if (!m) return {};
@@ -126,26 +126,26 @@ std::vector<Medicao> parseMedicoes(std::string_view text) {
     return out;
 }
 
-std::vector<Medicao> withNew(std::vector<Medicao> kept, Medicao m) {
+std::vector<Measurement> withNew(std::vector<Measurement> kept, Measurement m) {
     kept.push_back(std::move(m));
     while (kept.size() > kMaxKept) kept.erase(kept.begin() + 1);
     return kept;
 }
 
-std::vector<Medicao> readMedicoes(const appdata::AppData& folder) {
+std::vector<Measurement> readMedicoes(const appdata::AppData& folder) {
     auto text = folder.read(kMedicoesFile, kMaxFileBytes);
     if (!text || !*text) return {};
     return parseMedicoes(**text);
 }
 
-Status writeMedicoes(const appdata::AppData& folder, const std::vector<Medicao>& kept) {
+Status writeMedicoes(const appdata::AppData& folder, const std::vector<Measurement>& kept) {
     return folder.write(kMedicoesFile, medicoesText(kept));
 }
 
-ordered_json comparison(const std::vector<Medicao>& kept) {
+ordered_json comparison(const std::vector<Measurement>& kept) {
     if (kept.size() < 2) return nullptr;
-    const Medicao& first = kept.front();
-    const Medicao& latest = kept.back();
+    const Measurement& first = kept.front();
+    const Measurement& latest = kept.back();
     const bool busy = first.carga >= kBusyLoad || latest.carga >= kBusyLoad;
     auto minus = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
         std::vector<std::string> out;

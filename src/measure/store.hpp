@@ -27,20 +27,20 @@ inline constexpr std::size_t kMaxAjustes = 64;
 inline constexpr std::size_t kMaxKeyBytes = 32;
 
 // One measurement as "/api/medicoes" answers it, with the noise of each figure in "ruido".
-server::ordered_json toJson(const Medicao& m);
-std::string medicoesText(const std::vector<Medicao>& kept);
+server::ordered_json toJson(const Measurement& m);
+std::string medicoesText(const std::vector<Measurement>& kept);
 // Every item valid or nothing: an unreadable, oversized or inconsistent text gives none.
-std::vector<Medicao> parseMedicoes(std::string_view text);
+std::vector<Measurement> parseMedicoes(std::string_view text);
 
 // The kept measurements with m added: the first stays, the oldest after it goes.
-std::vector<Medicao> withNew(std::vector<Medicao> kept, Medicao m);
+std::vector<Measurement> withNew(std::vector<Measurement> kept, Measurement m);
 
 // The one place the file is read, and the one place it is written.
 inline constexpr std::string_view kMedicoesFile = "medicoes.json";
-std::vector<Medicao> readMedicoes(const appdata::AppData& folder);
-Status writeMedicoes(const appdata::AppData& folder, const std::vector<Medicao>& kept);
+std::vector<Measurement> readMedicoes(const appdata::AppData& folder);
+Status writeMedicoes(const appdata::AppData& folder, const std::vector<Measurement>& kept);
 
 // The first measurement beside the latest, figure by figure (null with fewer than two).
-server::ordered_json comparison(const std::vector<Medicao>& kept);
+server::ordered_json comparison(const std::vector<Measurement>& kept);
 
 }  // namespace raz::measure

@@ -126,7 +126,7 @@ ojson MonitorApi::resumo() {
         sources_.vigia.amostra(true);
     }
     const auto mem = sources_.sys.memStatus().value_or(winapi::MemStatus{});
-    const Foto foto = sources_.vigia.foto();
+    const Picture foto = sources_.vigia.foto();
     const std::vector<TopItem> top = topItems(foto.procs, foto.ownTree, foto.ancestors);
     const std::vector<Volta> voltas = ordenarVoltas(foto.voltas);
     SensorReadings sens = sources_.sensors.copia();
@@ -161,7 +161,7 @@ ojson MonitorApi::kill(std::string_view name) {
     if (killRecusado(name)) return ojson{{"ok", false}, {"error", kKillRecusado}};
     // "/im" ends every process of the name: never this program, what it started, or what
     // started it.
-    const Foto foto = sources_.vigia.foto();
+    const Picture foto = sources_.vigia.foto();
     for (const auto& p : foto.procs)
         if ((foto.ownTree.contains(p.PID) || foto.ancestors.contains(p.PID)) &&
             equalsNoCase(p.Name, name))
@@ -169,7 +169,7 @@ ojson MonitorApi::kill(std::string_view name) {
     sources_.vigia.marcarFechado(name);
     return okReply(rodarComSaida(
         sources_.runner,
-        run::hidden("taskkill.exe", {"/f", "/t", "/im", std::string(name)}, Causas::kFerramenta)));
+        run::hidden("taskkill.exe", {"/f", "/t", "/im", std::string(name)}, Causes::kFerramenta)));
 }
 
 ojson MonitorApi::block(const Causa& cause, std::string_view prog) {

@@ -54,10 +54,10 @@ inline constexpr std::string_view kKillRecusado =
 // The processor's name as the registry gives it, white space runs collapsed and trimmed.
 std::string limparNomeCpu(std::string_view raw);
 
-struct FontesApi {
+struct MonitorApiDeps {
     Vigia& vigia;
     SensorFeed& sensors;
-    Causas& causas;
+    Causes& causas;
     winapi::System& sys;
     winapi::Processes& procs;
     run::Runner& runner;
@@ -72,7 +72,7 @@ class MonitorApi {
   public:
     static constexpr std::int64_t kPausaMs = 400;
 
-    explicit MonitorApi(FontesApi fontes) : sources_(std::move(fontes)) {}
+    explicit MonitorApi(MonitorApiDeps fontes) : sources_(std::move(fontes)) {}
 
     nlohmann::ordered_json resumo();
     nlohmann::ordered_json count();
@@ -88,7 +88,7 @@ class MonitorApi {
     void registrar(server::Routes& routes);
 
   private:
-    FontesApi sources_;
+    MonitorApiDeps sources_;
 };
 
 }  // namespace raz::monitor

@@ -81,8 +81,8 @@ ojson toJson(const Bloqueio& b) {
     return o;
 }
 
-TarefasServicos lerTarefasServicos(std::string_view output) {
-    TarefasServicos out;
+TasksAndServices lerTarefasServicos(std::string_view output) {
+    TasksAndServices out;
     output = output.substr(0, kSaidaMax);
     const auto brace = output.find('{');
     if (brace == std::string_view::npos) return out;
@@ -138,7 +138,7 @@ bool ehDoWindows(std::string_view systemRoot, std::string_view path) {
     return p.find("\\windows\\system32") != std::string::npos;
 }
 
-TarefasServicos Causas::carregarTarefasServicos() {
+TasksAndServices Causes::carregarTarefasServicos() {
     const std::lock_guard<std::mutex> held(causesLock_);
     const std::int64_t now = sources_.clock.nowMs();
     if (cache_ && now - cachedAt_ < kCacheMs) return *cache_;
@@ -147,12 +147,12 @@ TarefasServicos Causas::carregarTarefasServicos() {
     return *cache_;
 }
 
-void Causas::invalidarCausas() {
+void Causes::invalidarCausas() {
     const std::lock_guard<std::mutex> held(causesLock_);
     cache_.reset();
 }
 
-std::vector<Causa> Causas::porQueVolta(std::string_view name, std::string_view path) {
+std::vector<Causa> Causes::porQueVolta(std::string_view name, std::string_view path) {
     const std::string n = lowerText(name);
     std::string base = n;
     if (base.ends_with(".exe")) base.resize(base.size() - 4);
@@ -169,7 +169,7 @@ std::vector<Causa> Causas::porQueVolta(std::string_view name, std::string_view p
         out.push_back({"startup", e.name, e.loc, "Abre junto com o Windows (" + e.name + ")", e.cmd,
                        e.enabled, e.enabled});
     }
-    const TarefasServicos ts = carregarTarefasServicos();
+    const TasksAndServices ts = carregarTarefasServicos();
     for (const auto& t : ts.tarefas) {
         if (!matches(t.Exec) && !matches(t.Args)) continue;
         const bool ativa = !equalsNoCase(t.State, "Disabled");
@@ -210,8 +210,8 @@ bool bloqueioConfere(const Bloqueio& b) {
     return false;
 }
 
-ListaBloqueios Causas::bloqLoad() const {
-    ListaBloqueios out;
+BlockList Causes::bloqLoad() const {
+    BlockList out;
     auto text = sources_.appData.read(kArquivoBloqueios, kListaMax);
     if (text && !*text) return out;  // missing
     out.corrompida = true;
@@ -229,7 +229,7 @@ ListaBloqueios Causas::bloqLoad() const {
     return out;
 }
 
-Status Causas::bloqSave(const std::vector<Bloqueio>& list) const {
+Status Causes::bloqSave(const std::vector<Bloqueio>& list) const {
     ojson arr = ojson::array();
     for (const auto& b : list) arr.push_back(toJson(b));
     // One step: readers see the old list or the new one, never neither.
@@ -239,12 +239,12 @@ Status Causas::bloqSave(const std::vector<Bloqueio>& list) const {
     return {};
 }
 
-std::vector<Bloqueio> Causas::bloqueados() {
+std::vector<Bloqueio> Causes::bloqueados() {
     const std::lock_guard<std::mutex> held(blockedLock_);
     return bloqLoad().itens;
 }
 
-void Causas::guardarCorrompida() const {
+void Causes::guardarCorrompida() const {
     (void)sources_.appData.moveAside(kArquivoBloqueios,
                                      "corrompido-" + std::to_string(sources_.clock.nowUnix()));
 }
@@ -260,7 +260,7 @@ Status rodarComSaida(run::Runner& runner, const run::Command& command) {
     return fail(output.empty() ? r.error().message : output);
 }
 
-Status Causas::desligarCausa(std::string_view prog, const Causa& cause) {
+Status Causes::desligarCausa(std::string_view prog, const Causa& cause) {
     // What is already off is left alone: "blocking" it would record a start to undo that never
     // was, and for a service "start= demand" would make a disabled one startable again.
     std::string antes;
@@ -309,7 +309,7 @@ Status Causas::desligarCausa(std::string_view prog, const Causa& cause) {
     return saved;
 }
 
-Status Causas::religarBloqueio(std::int64_t i, std::string_view prog) {
+Status Causes::religarBloqueio(std::int64_t i, std::string_view prog) {
     {
         const std::lock_guard<std::mutex> held(blockedLock_);
         auto list = bloqLoad().itens;

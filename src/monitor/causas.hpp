@@ -52,11 +52,11 @@ nlohmann::ordered_json toJson(const Causa& c);
 nlohmann::ordered_json toJson(const Bloqueio& b);
 
 // The tasks-and-services script's answer; what cannot be read is left out.
-struct TarefasServicos {
+struct TasksAndServices {
     std::vector<Tarefa> tarefas;
     std::vector<Servico> servicos;
 };
-TarefasServicos lerTarefasServicos(std::string_view output);
+TasksAndServices lerTarefasServicos(std::string_view output);
 extern const std::string_view kScriptTarefas;
 
 // "roda ao entrar no Windows, todo dia"; "roda sozinha" when no kind is known.
@@ -69,7 +69,7 @@ bool ehDoWindows(std::string_view systemRoot, std::string_view path);
 Status rodarComSaida(run::Runner& runner, const run::Command& command);
 
 // How the blocked list read: the entries, and whether a file was there but unreadable.
-struct ListaBloqueios {
+struct BlockList {
     std::vector<Bloqueio> itens;
     bool corrompida = false;
 };
@@ -81,7 +81,7 @@ inline constexpr std::string_view kArquivoBloqueios = "bloqueados.json";
 // service, a start mode the program records. Restoring any other entry is refused.
 bool bloqueioConfere(const Bloqueio& b);
 
-struct FontesCausas {
+struct CausesDeps {
     run::Runner& runner;
     Clock& clock;
     appdata::AppData appData;
@@ -90,21 +90,21 @@ struct FontesCausas {
     std::function<Status(std::string_view name, std::string_view loc, bool on)> toggleStartup;
 };
 
-class Causas {
+class Causes {
   public:
     static constexpr std::int64_t kCacheMs = 60'000;
     // The one command that may take long is the script; the tools answer at once.
     static constexpr std::chrono::milliseconds kFerramenta = std::chrono::seconds(30);
 
-    explicit Causas(FontesCausas fontes) : sources_(std::move(fontes)) {}
+    explicit Causes(CausesDeps fontes) : sources_(std::move(fontes)) {}
 
-    TarefasServicos carregarTarefasServicos();
+    TasksAndServices carregarTarefasServicos();
     void invalidarCausas();
     std::vector<Causa> porQueVolta(std::string_view name, std::string_view path);
 
     // A missing file is an empty list; one that is not a JSON array of records is an empty list
     // marked corrupt.
-    ListaBloqueios bloqLoad() const;
+    BlockList bloqLoad() const;
     // Written to a temporary file in the same folder, then put in place in one step.
     Status bloqSave(const std::vector<Bloqueio>& list) const;
     // The blocked list, read under the blocked-list lock.
@@ -121,9 +121,9 @@ class Causas {
     // replaced, so that nothing is lost without a trace.
     void guardarCorrompida() const;
 
-    FontesCausas sources_;
+    CausesDeps sources_;
     std::mutex causesLock_;
-    std::optional<TarefasServicos> cache_;
+    std::optional<TasksAndServices> cache_;
     std::int64_t cachedAt_ = 0;
     std::mutex blockedLock_;
 };

@@ -4,7 +4,7 @@ namespace raz::monitor {
 
 std::vector<DiscoInfo> discos(
     const std::vector<std::string>& roots,
-    const std::function<std::optional<Espaco>(const std::string&)>& space) {
+    const std::function<std::optional<DriveSpace>(const std::string&)>& space) {
     std::vector<DiscoInfo> out;
     for (const auto& root : roots) {
         const auto s = space(root);

@@ -16,13 +16,13 @@ struct DiscoInfo {
     std::int64_t Total = 0;
     bool operator==(const DiscoInfo&) const = default;
 };
-struct Espaco {
+struct DriveSpace {
     std::int64_t free = 0;  // available to the calling user
     std::int64_t total = 0;
 };
 // The fixed drives (roots "C:\" ...) that answer with a non-zero size, in the order given.
 std::vector<DiscoInfo> discos(
     const std::vector<std::string>& roots,
-    const std::function<std::optional<Espaco>(const std::string&)>& space);
+    const std::function<std::optional<DriveSpace>(const std::string&)>& space);
 
 }  // namespace raz::monitor

@@ -61,12 +61,12 @@ std::optional<std::string> lerDataJson(int port, std::chrono::milliseconds limit
     return body;
 }
 
-std::optional<LeituraLhm> lerLhm(std::string_view body) {
+std::optional<LhmReading> lerLhm(std::string_view body) {
     const auto parsed = lenient::parse(body, kLhmMax);
     if (!parsed || !parsed->is_object()) return std::nullopt;
     const auto& root = *parsed;
     using lenient::textAt;
-    LeituraLhm out;
+    LhmReading out;
     std::optional<double> gpuTemp, gpuCore, gpu3d;
     // Depth-first with an explicit stack; each node carries the hardware id it lies under.
     struct Item {

@@ -16,36 +16,38 @@
 namespace raz::monitor {
 namespace {
 
-std::optional<Espaco> espaco(const std::string& root) {
+std::optional<DriveSpace> espaco(const std::string& root) {
     std::error_code ec;
     const auto s = std::filesystem::space(fsPath(root), ec);
     if (ec) return std::nullopt;
-    return Espaco{static_cast<std::int64_t>(s.available), static_cast<std::int64_t>(s.capacity)};
+    return DriveSpace{static_cast<std::int64_t>(s.available),
+                      static_cast<std::int64_t>(s.capacity)};
 }
 
 }  // namespace
 
-MonitorModule::MonitorModule(const Services& s)
+MonitorModule::MonitorModule(const Services& s, startup::Entries& startup)
     : services_(s),
       vigia_(s.procs, s.clock, prefixoWindows(s.sys.env("SystemRoot"))),
-      sensors_(FontesSensores{s.runner, s.clock, s.procs.currentPid(),
-                              [&sys = s.sys] {
-                                  return nvidiaSmi([&](const std::string& v) { return sys.env(v); },
-                                                   [](const std::string& p) {
-                                                       std::error_code ec;
-                                                       return std::filesystem::is_regular_file(
-                                                           fsPath(p), ec);
-                                                   });
-                              },
-                              [] { return lerDataJson(); }}),
-      causas_(FontesCausas{s.runner,
-                           s.clock,
-                           {s.files, s.state.appDir},
-                           s.sys.env("SystemRoot"),
-                           [this] { return startup::listStartup(services_); },
-                           [this](std::string_view name, std::string_view loc, bool on) {
-                               return startup::toggleStartup(services_, name, loc, on);
-                           }}) {}
+      open_(s.procs, s.runner),
+      sensors_(SensorDeps{s.runner, s.clock, s.procs.currentPid(),
+                          [&sys = s.sys] {
+                              return nvidiaSmi([&](const std::string& v) { return sys.env(v); },
+                                               [](const std::string& p) {
+                                                   std::error_code ec;
+                                                   return std::filesystem::is_regular_file(
+                                                       fsPath(p), ec);
+                                               });
+                          },
+                          [] { return lerDataJson(); }}),
+      causas_(CausesDeps{s.runner,
+                         s.clock,
+                         {s.files, s.state.appDir},
+                         s.sys.env("SystemRoot"),
+                         [&startup] { return startup.list(); },
+                         [&startup](std::string_view name, std::string_view loc, bool on) {
+                             return startup.toggle(name, loc, on);
+                         }}) {}
 
 MonitorModule::~MonitorModule() {
     {
@@ -64,7 +66,7 @@ void MonitorModule::join(Wiring& wiring) {
                           .value_or(""));
     auto& files = services_.fileQueries;
     winapi::DisplayDriver* displays = &services_.desktop;
-    api_ = std::make_unique<MonitorApi>(FontesApi{
+    api_ = std::make_unique<MonitorApi>(MonitorApiDeps{
         vigia_, sensors_, causas_, services_.sys, services_.procs, services_.runner,
         services_.clock, cpu,
         [this, displays] {

@@ -1,5 +1,7 @@
 // The monitor as a part of the program: the process sampler watches from program start; the
-// sensors run while the monitor screen asks; the causes of returning programs and their blocks.
+// sensors run while the monitor screen asks; the causes of returning programs and their blocks
+// (over the startup part's entries). It gives the other parts the sampler and the names of the
+// programs open now.
 #pragma once
 
 #include <condition_variable>
@@ -12,14 +14,19 @@
 #include "core/recent.hpp"
 #include "monitor/api.hpp"
 #include "monitor/causas.hpp"
+#include "monitor/procs.hpp"
 #include "monitor/sensores.hpp"
 #include "monitor/vigia.hpp"
+
+namespace raz::startup {
+class Entries;
+}
 
 namespace raz::monitor {
 
 class MonitorModule final : public Module {
   public:
-    explicit MonitorModule(const Services& services);
+    MonitorModule(const Services& services, startup::Entries& startup);
     // The program never gets here (it ends with the process); a test does, and the sampler
     // thread ends at its next wait.
     ~MonitorModule() override;
@@ -31,6 +38,7 @@ class MonitorModule final : public Module {
     void start() override;
 
     Vigia& vigia() { return vigia_; }
+    OpenPrograms& openPrograms() { return open_; }
 
   private:
     // Waits ms milliseconds unless told to stop; false when stopping.
@@ -38,8 +46,9 @@ class MonitorModule final : public Module {
 
     const Services services_;
     Vigia vigia_;
+    OpenPrograms open_;
     SensorFeed sensors_;
-    Causas causas_;
+    Causes causas_;
     // The display adapter and the fixed drives, slow to ask for under some systems.
     Recent<std::string> gpu_{60'000};
     Recent<std::vector<std::string>> drives_{5'000};

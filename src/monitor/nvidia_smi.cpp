@@ -16,7 +16,7 @@ std::optional<std::int64_t> iptr(std::string_view text) {
     return v;
 }
 
-std::optional<LeituraNvidia> lerNvidia(std::string_view output) {
+std::optional<NvidiaReading> lerNvidia(std::string_view output) {
     output = trimSpace(output.substr(0, 4096));
     const std::string_view line = output.substr(0, output.find('\n'));
     std::vector<std::string_view> fields;
@@ -29,7 +29,7 @@ std::optional<LeituraNvidia> lerNvidia(std::string_view output) {
         rest.remove_prefix(comma + 1);
     }
     if (fields.size() < 7) return std::nullopt;
-    return LeituraNvidia{std::string(trimSpace(fields[0])),
+    return NvidiaReading{std::string(trimSpace(fields[0])),
                          iptr(fields[1]),
                          iptr(fields[2]),
                          iptr(fields[3]),

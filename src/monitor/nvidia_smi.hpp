@@ -15,11 +15,11 @@ std::optional<std::int64_t> iptr(std::string_view text);
 
 // nvidia-smi's answer to kNvidiaArgs: the first line's seven fields, or nullopt when it has
 // fewer (an error text, nothing at all).
-struct LeituraNvidia {
+struct NvidiaReading {
     std::string name;
     std::optional<std::int64_t> temp, use, vramUsed, vramTot, power, fan;
 };
-std::optional<LeituraNvidia> lerNvidia(std::string_view output);
+std::optional<NvidiaReading> lerNvidia(std::string_view output);
 inline const std::vector<std::string> kNvidiaArgs = {
     "--query-gpu=name,temperature.gpu,utilization.gpu,memory.used,memory.total,power.draw,"
     "fan.speed",

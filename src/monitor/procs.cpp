@@ -18,7 +18,7 @@ std::vector<ProcInfo> listProcs(winapi::Processes& procs) {
     return out;
 }
 
-Detalhes procDetalhes(winapi::Processes& procs, std::uint32_t pid) {
+ProcDetails procDetalhes(winapi::Processes& procs, std::uint32_t pid) {
     auto d = procs.details(pid);
     if (!d) return {};
     return {d->cpuTime, d->created, static_cast<std::int64_t>(d->workingSet >> 20),

@@ -28,7 +28,7 @@ struct ProcInfo {
 // Every process in snapshot order with PID, PPID and Name; empty when no snapshot was had.
 std::vector<ProcInfo> listProcs(winapi::Processes& procs);
 
-struct Detalhes {
+struct ProcDetails {
     std::int64_t cpu = 0;  // kernel + user, 100-ns units
     std::int64_t created = 0;
     std::int64_t memMB = 0;
@@ -36,13 +36,24 @@ struct Detalhes {
     bool ok = false;
 };
 // All zero and not ok when the process cannot be opened or its times cannot be read.
-Detalhes procDetalhes(winapi::Processes& procs, std::uint32_t pid);
+ProcDetails procDetalhes(winapi::Processes& procs, std::uint32_t pid);
 
 winapi::SystemTimes sysTimes(winapi::Processes& procs);
 
 // The lower-case names of the running processes; when the process list gives none, the names
 // that "tasklist.exe /fo csv /nh" prints.
 std::set<std::string> processosAbertos(winapi::Processes& procs, run::Runner& runner);
+// processosAbertos over the program's process table and runner: what the monitor gives the
+// parts that close or look for running programs (games, Game Mode).
+class OpenPrograms {
+  public:
+    OpenPrograms(winapi::Processes& procs, run::Runner& runner) : procs_(procs), runner_(runner) {}
+    std::set<std::string> names() const { return processosAbertos(procs_, runner_); }
+
+  private:
+    winapi::Processes& procs_;
+    run::Runner& runner_;
+};
 // The image names of tasklist's CSV lines, lower-cased. Only the first kTasklistBytes of the
 // output are read.
 inline constexpr std::size_t kTasklistBytes = 4u << 20;

@@ -9,7 +9,7 @@ namespace raz::monitor {
 
 // ---- the shared record and its sources ----
 
-SensorFeed::SensorFeed(FontesSensores fontes, TemposSensores tempos)
+SensorFeed::SensorFeed(SensorDeps fontes, SensorTimings tempos)
     : sources_(std::move(fontes)), t_(tempos) {}
 
 SensorFeed::~SensorFeed() {
@@ -131,11 +131,11 @@ void SensorFeed::consultar() {
         const std::string smi = hasNvidiaSmi_ ? smiPath_ : std::string();
         const bool semTemp = !loop_.CPUTemp;
         held.unlock();
-        std::optional<LeituraNvidia> nv;
+        std::optional<NvidiaReading> nv;
         if (!smi.empty())
             nv = lerNvidia(
                 sources_.runner.outputOf(run::hidden(smi, kNvidiaArgs, std::chrono::seconds(10))));
-        std::optional<LeituraLhm> lhm;
+        std::optional<LhmReading> lhm;
         if (semTemp && sources_.lhm) {
             if (const auto body = sources_.lhm()) lhm = lerLhm(*body);
         }

@@ -33,7 +33,7 @@
 namespace raz::monitor {
 
 // Where the sensors come from.
-struct FontesSensores {
+struct SensorDeps {
     run::Runner& runner;
     Clock& clock;
     std::uint32_t ownPid = 0;
@@ -43,7 +43,7 @@ struct FontesSensores {
 };
 
 // How long things last; the tests shorten them.
-struct TemposSensores {
+struct SensorTimings {
     std::int64_t vidaMs = 20'000;     // the sources run this long after a request
     std::int64_t vigiaMs = 5'000;     // the watchdog's period
     std::int64_t consultaMs = 2'000;  // nvidia-smi and LibreHardwareMonitor
@@ -61,7 +61,7 @@ struct TemposSensores {
 // nvidia-smi and LibreHardwareMonitor, the watchdog) and the shared record they fill.
 class SensorFeed {
   public:
-    explicit SensorFeed(FontesSensores fontes, TemposSensores tempos = {});
+    explicit SensorFeed(SensorDeps fontes, SensorTimings tempos = {});
     // Stops the loop and waits for every thread (the program itself never gets here).
     ~SensorFeed();
     SensorFeed(const SensorFeed&) = delete;
@@ -102,15 +102,15 @@ class SensorFeed {
     bool ativo() const;  // under the sensor lock: now before sensorsUntil, not closing
     bool esperar(std::unique_lock<std::mutex>& held, std::int64_t ms);
 
-    FontesSensores sources_;
-    TemposSensores t_;
+    SensorDeps sources_;
+    SensorTimings t_;
 
     mutable std::mutex lock_;  // the sensor lock
     std::condition_variable wake_;
     bool closing_ = false;
     SensorReadings loop_;                  // the loop's latest line
-    std::optional<LeituraNvidia> nvidia_;  // nvidia-smi's latest answer
-    std::optional<LeituraLhm> lhm_;        // LibreHardwareMonitor's, while the loop has none
+    std::optional<NvidiaReading> nvidia_;  // nvidia-smi's latest answer
+    std::optional<LhmReading> lhm_;        // LibreHardwareMonitor's, while the loop has none
     std::int64_t sensorsUntil_ = 0;
     std::shared_ptr<Loop> sensorLoop_;  // set while the reader is alive
     bool vivo_[kPapeis] = {false, false, false};

@@ -81,7 +81,7 @@ void Vigia::amostra(bool full) {
         ++count[lowerNames.back()];
         if (const auto it = pathByPID.find(p.PID); it != pathByPID.end()) p.Path = it->second;
         if (!full && !p.Path.empty()) continue;
-        Detalhes d = procDetalhes(procs_, p.PID);
+        ProcDetails d = procDetalhes(procs_, p.PID);
         if (!d.ok) continue;
         p.created = d.created;
         p.MemMB = d.memMB;
@@ -193,7 +193,7 @@ void Vigia::rodarVigia(const std::function<bool(std::int64_t ms)>& pausa) {
     }
 }
 
-Foto Vigia::foto() const {
+Picture Vigia::foto() const {
     const std::lock_guard<std::mutex> held(lock);
     return {cpuTotal, procs, ownTree, voltas, ancestors};
 }

@@ -33,7 +33,7 @@ struct Volta {
 };
 
 // What the monitor shows, copied under the sampler's lock.
-struct Foto {
+struct Picture {
     double cpuTotal = 0;
     std::vector<ProcInfo> procs;
     std::set<std::uint32_t> ownTree;
@@ -69,7 +69,7 @@ class Vigia {
     // otherwise); returns only when `pausa` says to stop (false), which the program never does.
     void rodarVigia(const std::function<bool(std::int64_t ms)>& pausa);
 
-    Foto foto() const;
+    Picture foto() const;
 
     // Called after each picture, outside the lock, with the picture's lower-case names; it must
     // not block (hand the names to a thread of its own). Set before the sampler starts.

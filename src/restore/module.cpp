@@ -121,7 +121,7 @@ void RestoreModule::join(Wiring& w) {
     snapshots_.emplace(s.reg, appdata::AppData(s.files, s.state.appDir), s.fileQueries, s.scripts,
                        w.actions, [&status] { return status.status(); });
     Snapshots& snaps = *snapshots_;
-    w.actions.watch([&snaps](const actions::RunSeen& run) { snaps.beforeRun(run); }, {});
+    w.actions.beforeEveryAction([&snaps](const actions::RunSeen& run) { snaps.beforeRun(run); });
     w.actions.addPattern(std::string("^").append(actions::kRestaurarPrefix).append("([a-z0-9]+)$"),
                          [&snaps](const std::smatch& m) {
                              return actions::Steps{actions::call(

@@ -1,6 +1,5 @@
 #include "startup/module.hpp"
 
-#include "actions/action_table.hpp"
 #include "server/frame.hpp"
 #include "status/status.hpp"
 
@@ -17,17 +16,16 @@ server::ordered_json itemJson(const StartupItem& item) {
     return j;
 }
 
-void registerStartupAPI(server::Routes& routes, Sources src, std::function<void()> invalidate) {
-    routes.add("/api/startup", [src](const server::Request&, server::Response& res) {
+void registerStartupAPI(server::Routes& routes, const Entries& entries,
+                        std::function<void()> invalidate) {
+    routes.add("/api/startup", [&entries](const server::Request&, server::Response& res) {
         server::ordered_json items;  // null unless there is an entry
-        for (const auto& item : listStartup(src.reg, src.files, src.sys))
-            items.push_back(itemJson(item));
+        for (const auto& item : entries.list()) items.push_back(itemJson(item));
         server::writeJSON(res, server::ordered_json{{"items", std::move(items)}});
     });
-    routes.add("/api/startup/toggle", [src, invalidate = std::move(invalidate)](
+    routes.add("/api/startup/toggle", [&entries, invalidate = std::move(invalidate)](
                                           const server::Request& req, server::Response& res) {
-        const auto r =
-            toggleStartup(src.reg, req.param("name"), req.param("loc"), req.param("on") == "1");
+        const auto r = entries.toggle(req.param("name"), req.param("loc"), req.param("on") == "1");
         invalidate();
         server::ordered_json reply{{"ok", bool(r)}};
         if (!r) reply["error"] = r.error().message;
@@ -35,14 +33,11 @@ void registerStartupAPI(server::Routes& routes, Sources src, std::function<void(
     });
 }
 
-StartupModule::StartupModule(const Services& s) : src_{s.reg, s.fileQueries, s.sys} {}
+StartupModule::StartupModule(const Services& s) : entries_(s.reg, s.fileQueries, s.sys) {}
 
 void StartupModule::join(Wiring& w) {
     status::TweakStatus& status = w.status;
-    registerStartupAPI(w.routes, src_, [&status] { status.invalidate(); });
-    w.actions.offer("desligarStartupSeguros", [src = src_](const run::Emitter& emit) {
-        return desligarStartupSeguros(src.reg, src.files, src.sys, emit);
-    });
+    registerStartupAPI(w.routes, entries_, [&status] { status.invalidate(); });
 }
 
 }  // namespace raz::startup

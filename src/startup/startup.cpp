@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "core/module.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "core/utf.hpp"
@@ -219,10 +218,6 @@ std::vector<StartupItem> listStartup(winapi::Registry& reg, winapi::FileQueries&
     return items;
 }
 
-std::vector<StartupItem> listStartup(const Services& s) {
-    return listStartup(s.reg, s.fileQueries, s.sys);
-}
-
 std::optional<std::vector<StartupItem>> readStartup(winapi::Registry& reg,
                                                     winapi::FileQueries& files,
                                                     winapi::System& sys) {
@@ -245,10 +240,6 @@ Status toggleStartup(winapi::Registry& reg, std::string_view name, std::string_v
     data[0] = on ? '\x02' : '\x03';
     return reg.set(rootOf(loc.substr(0, bar)), approvalKey(loc.substr(bar + 1)), name,
                    winapi::kRegBinary, data);
-}
-
-Status toggleStartup(const Services& s, std::string_view name, std::string_view loc, bool on) {
-    return toggleStartup(s.reg, name, loc, on);
 }
 
 Status desligarStartupSeguros(winapi::Registry& reg, winapi::FileQueries& files,

@@ -9,14 +9,11 @@
 #include "core/result.hpp"
 #include "run/command.hpp"
 
-namespace raz {
-struct Services;
-namespace winapi {
+namespace raz::winapi {
 class Registry;
 class FileQueries;
 class System;
-}  // namespace winapi
-}  // namespace raz
+}  // namespace raz::winapi
 
 namespace raz::startup {
 
@@ -30,17 +27,11 @@ struct StartupItem {
     bool device = false;  // drives a mouse, keyboard, headset or the sound
 };
 
-// Every entry, sorted by lower-cased name. Never fails: an unreadable source gives nothing.
-std::vector<StartupItem> listStartup(const Services& s);
-
 bool isSafeStartup(std::string_view name, std::string_view cmd);
 bool isDeviceStartup(std::string_view name, std::string_view cmd);
 
-// Writes the entry's approval value; "local inválido" when loc has no "|".
-Status toggleStartup(const Services& s, std::string_view name, std::string_view loc, bool on);
-
-// The same over the only services they use (the Startup folders' parents come from the
-// "APPDATA" and "ProgramData" variables).
+// Every entry, sorted by lower-cased name. Never fails: an unreadable source gives nothing.
+// The Startup folders' parents come from the "APPDATA" and "ProgramData" variables.
 std::vector<StartupItem> listStartup(winapi::Registry& reg, winapi::FileQueries& files,
                                      winapi::System& sys);
 // The same, or nullopt when nothing was found because nothing could be read: neither the
@@ -48,6 +39,7 @@ std::vector<StartupItem> listStartup(winapi::Registry& reg, winapi::FileQueries&
 std::optional<std::vector<StartupItem>> readStartup(winapi::Registry& reg,
                                                     winapi::FileQueries& files,
                                                     winapi::System& sys);
+// Writes the entry's approval value; "local inválido" when loc has no "|".
 Status toggleStartup(winapi::Registry& reg, std::string_view name, std::string_view loc, bool on);
 
 // Whether an entry of hive word ("HKLM" or any other for the user's hive), group and name is
@@ -63,5 +55,27 @@ inline constexpr std::size_t kMaxFolderEntries = 4096;
 // always succeeds (an entry that cannot be switched is left as it was and not counted).
 Status desligarStartupSeguros(winapi::Registry& reg, winapi::FileQueries& files,
                               winapi::System& sys, const run::Emitter& emit);
+
+// The entries over the services they read and write: what the startup part gives the others
+// (the monitor's causes, the diagnosis, the catalogue's "startup_off") and its own routes.
+class Entries {
+  public:
+    Entries(winapi::Registry& reg, winapi::FileQueries& files, winapi::System& sys)
+        : reg_(reg), files_(files), sys_(sys) {}
+
+    std::vector<StartupItem> list() const { return listStartup(reg_, files_, sys_); }
+    std::optional<std::vector<StartupItem>> read() const { return readStartup(reg_, files_, sys_); }
+    Status toggle(std::string_view name, std::string_view loc, bool on) const {
+        return toggleStartup(reg_, name, loc, on);
+    }
+    Status desligarStartupSeguros(const run::Emitter& emit) const {
+        return startup::desligarStartupSeguros(reg_, files_, sys_, emit);
+    }
+
+  private:
+    winapi::Registry& reg_;
+    winapi::FileQueries& files_;
+    winapi::System& sys_;
+};
 
 }  // namespace raz::startup

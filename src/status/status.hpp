@@ -24,7 +24,7 @@ namespace raz::status {
 
 using Dict = nlohmann::json;
 
-struct Sources {
+struct StatusDeps {
     winapi::Registry& reg;
     run::Runner& runner;
     winapi::System& sys;
@@ -34,7 +34,7 @@ struct Sources {
 
 class TweakStatus {
   public:
-    explicit TweakStatus(Sources sources) : src_(std::move(sources)) {}
+    explicit TweakStatus(StatusDeps sources) : src_(std::move(sources)) {}
     TweakStatus(const TweakStatus&) = delete;
     TweakStatus& operator=(const TweakStatus&) = delete;
 
@@ -51,7 +51,7 @@ class TweakStatus {
   private:
     Dict compute();
 
-    Sources src_;
+    StatusDeps src_;
     std::vector<std::pair<std::string, std::function<Dict()>>> contributions_;
     std::mutex statusLock_;  // taken before bcdLock_, never the other way
     std::shared_ptr<const Dict> cached_;

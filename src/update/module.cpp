@@ -10,31 +10,14 @@
 
 namespace raz::update {
 
-// Ports that never reach anything: no network, no signature, no file.
-struct UpdateModule::Offline final : HttpClient, Verifier, ExeFiles {
-    Result<HttpReply> get(const HttpGet&) override { return fail("sem rede"); }
-    Result<Publisher> check(const FileToCheck&) override { return fail("sem verificação"); }
-    Result<std::unique_ptr<StagedExe>> stage(const std::string&, std::string_view) override {
-        return fail("sem acesso ao disco");
-    }
-    Status move(const std::string&, const std::string&) override {
-        return fail("sem acesso ao disco");
-    }
-    Ports ports{*this, *this, *this, [](int) {}};
-};
-
-UpdateModule::UpdateModule(const Services& s, Ports* ports) : sys_(s.sys) {
-    if (!ports) {
-        offline_ = std::make_unique<Offline>();
-        ports = &offline_->ports;
-    }
+UpdateModule::UpdateModule(const Services& s) : sys_(s.sys) {
     updater_ = std::make_unique<Updater>(UpdaterDeps{
-        *ports, s.sys, s.files, s.clock, s.state,
+        s.http, s.verifier, s.exeFiles, s.endProcess, s.sys, s.files, s.clock, s.state,
         [&scripts = s.scripts] { return scripts.remove(); }, obf::updateEndpoint(), pause_});
 }
 
 UpdateModule::~UpdateModule() {
-    updater_.reset();  // its restart thread ends before the ports it uses go
+    updater_.reset();  // its restart thread ends before what it uses goes
 }
 
 void UpdateModule::join(Wiring& wiring) {

@@ -1,5 +1,6 @@
 // The update as a part of the program: "/api/update", "/api/update/open" and
-// "/api/update/apply" (registerUpdateAPI), over the Windows services of Ports.
+// "/api/update/apply" (registerUpdateAPI), over the platform's HTTP client, signature check and
+// executable moves.
 #pragma once
 
 #include <memory>
@@ -11,9 +12,7 @@ namespace raz::update {
 
 class UpdateModule final : public Module {
   public:
-    // Without ports (a build of the program's parts on fakes that do not offer them) the
-    // update answers as if the manifest could not be had.
-    UpdateModule(const Services& services, Ports* ports);
+    explicit UpdateModule(const Services& services);
     ~UpdateModule() override;
     UpdateModule(const UpdateModule&) = delete;
     UpdateModule& operator=(const UpdateModule&) = delete;
@@ -22,8 +21,6 @@ class UpdateModule final : public Module {
     Updater& updater() { return *updater_; }
 
   private:
-    struct Offline;
-    std::unique_ptr<Offline> offline_;
     winapi::System& sys_;
     Pause pause_;
     std::unique_ptr<Updater> updater_;

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,14 +88,6 @@ class ExeFiles {
                                                      std::string_view data) = 0;
     // Renames a file (the running executable may be renamed); the target must not exist.
     virtual Status move(const std::string& from, const std::string& to) = 0;
-};
-
-struct Ports {
-    HttpClient& http;
-    Verifier& verifier;
-    ExeFiles& exe;
-    // Ends the process with the code (the restart's last step).
-    std::function<void(int)> endProcess;
 };
 
 }  // namespace raz::update

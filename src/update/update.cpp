@@ -94,8 +94,8 @@ Result<UpdateInfo> Updater::checkUpdate() {
     const std::lock_guard<std::mutex> held(lock_);
     const std::int64_t now = deps_.clock.nowMs();
     if (cache_ && now - cachedAtMs_ < kCacheMs) return *cache_;
-    auto reply = deps_.ports.http.get({deps_.endpoint + std::to_string(deps_.clock.nowUnix()),
-                                       kManifestTotalMs, kManifestMaxBytes});
+    auto reply = deps_.http.get({deps_.endpoint + std::to_string(deps_.clock.nowUnix()),
+                                 kManifestTotalMs, kManifestMaxBytes});
     if (!reply) return reply.error();
     if (reply->readError) return fail(*reply->readError);
     auto info = parseManifest(reply->body);
@@ -115,7 +115,7 @@ Status Updater::selfUpdate() {
     if (!info) return fail("sem conexão");
     if (info->URL.empty()) return fail("link de download ausente");
 
-    auto reply = deps_.ports.http.get({info->URL, kDownloadTotalMs, kDownloadMaxBytes, true});
+    auto reply = deps_.http.get({info->URL, kDownloadTotalMs, kDownloadMaxBytes, true});
     if (!reply) return fail("falha no download");
     if (reply->status != 200) return fail("download " + reply->statusLine);
     if (reply->readError) return fail("download incompleto");
@@ -134,16 +134,16 @@ Status Updater::replace(const std::string& data, const std::string& versao) {
     const std::string exePath = deps_.sys.exePath();
     if (exePath.empty()) return fail("não foi possível saber onde o programa está");
 
-    auto running = deps_.ports.verifier.check({exePath});
+    auto running = deps_.verifier.check({exePath});
     if (!running)
         return fail(
             "esta cópia do programa não tem uma assinatura digital válida e por isso não se "
             "atualiza sozinha (" +
             running.error().message + "); baixe a versão nova pela página de download");
 
-    auto staged = deps_.ports.exe.stage(exePath, data);
+    auto staged = deps_.exe.stage(exePath, data);
     if (!staged) return fail("não consegui gravar a versão nova: " + staged.error().message);
-    auto fresh = deps_.ports.verifier.check((*staged)->file());
+    auto fresh = deps_.verifier.check((*staged)->file());
     if (!fresh)
         return fail("a versão baixada não tem uma assinatura digital válida (" +
                     fresh.error().message + "); nada foi alterado");
@@ -165,10 +165,10 @@ Status Updater::replace(const std::string& data, const std::string& versao) {
 
     const std::string old = exePath + ".old";
     (void)deps_.files.removeFile(old);
-    if (auto r = deps_.ports.exe.move(exePath, old); !r)
+    if (auto r = deps_.exe.move(exePath, old); !r)
         return fail("não consegui trocar o arquivo: " + r.error().message);
     if (auto r = (*staged)->placeAt(exePath); !r) {
-        if (auto back = deps_.ports.exe.move(old, exePath); !back) {
+        if (auto back = deps_.exe.move(old, exePath); !back) {
             // Nothing stands at the program's path: neither copy may go.
             (*staged)->keep();
             return fail("não consegui gravar a versão nova (" + r.error().message +
@@ -194,7 +194,7 @@ void Updater::restart(std::string exePath) {
     deps_.sys.releaseSingleInstance();
     (void)deps_.sys.startDetached(exePath, "\"" + exePath + "\"");
     if (!deps_.pause.wait(6000)) return;
-    deps_.ports.endProcess(0);
+    deps_.endProcess(0);
 }
 
 bool isStagedName(std::string_view name, std::string_view exeName) {

@@ -67,7 +67,11 @@ class Pause {
 };
 
 struct UpdaterDeps {
-    Ports& ports;
+    HttpClient& http;
+    Verifier& verifier;
+    ExeFiles& exe;
+    // Ends the process with the code (the restart's last step).
+    std::function<void(int)> endProcess;
     winapi::System& sys;
     winapi::FileOps& files;
     Clock& clock;

@@ -23,6 +23,7 @@
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
+#include "fakes/fake_wiring.hpp"
 #include "fakes/std_files.hpp"
 
 namespace raz::actions {
@@ -91,7 +92,8 @@ class ActionsTest : public ::testing::Test {
     fakes::FakeClock clock;
     fakes::StdFiles files;
     run::ScriptFolder scripts{files, joinPath(dir.text(), "s"), [] { return std::string(); }};
-    Env env{tools, scripts, reg, sys, params, clock, {files, dir.text()}};
+    StepDeps env{tools, scripts, reg, sys, params, clock, {files, dir.text()}};
+    fakes::FakeParts parts;
     Lines lines;
 
     // Runs the steps as the runner does: a failed step does not stop the others.
@@ -112,7 +114,7 @@ class ActionsTest : public ::testing::Test {
 
 TEST_F(ActionsTest, CatalogueHasTheSixtyFiveIds) {
     ActionTable c;
-    addCatalogue(c, env);
+    addCatalogue(c, env, parts.deps());
     EXPECT_EQ(c.table().size(), 65u);
     for (const char* id :
          {"jogos_on", "vmem_auto", "mitig_off", "widgets_off", "limpar_temp", "graficos_leves",
@@ -127,7 +129,7 @@ TEST_F(ActionsTest, CatalogueHasTheSixtyFiveIds) {
 
 TEST_F(ActionsTest, JogosOnImportsItsRegFileAndNamesIt) {
     ActionTable c;
-    addCatalogue(c, env);
+    addCatalogue(c, env, parts.deps());
     ASSERT_EQ(c.stepsFor("jogos_on")->size(), 1u);
     EXPECT_TRUE(runId(c, "jogos_on").empty());
     EXPECT_EQ(seen(tools),
@@ -140,7 +142,7 @@ TEST_F(ActionsTest, JogosOnImportsItsRegFileAndNamesIt) {
 
 TEST_F(ActionsTest, RecomendadoStartsWithARestorePointThenTheTenTweaks) {
     ActionTable c;
-    addCatalogue(c, env);
+    addCatalogue(c, env, parts.deps());
     tools.on(FakeRunner::scriptHas("Checkpoint-Computer"), {"OK"});
     EXPECT_TRUE(runId(c, "recomendado").empty());
     const auto cmds = seen(tools);
@@ -165,15 +167,8 @@ TEST_F(ActionsTest, RecomendadoStartsWithARestorePointThenTheTenTweaks) {
 }
 
 TEST_F(ActionsTest, DesfazerUndoesEverythingButOnlyMarkedScripts) {
-    std::vector<std::string> called;
     ActionTable c;
-    for (const char* name : {"desfazerJogos", "apagarModoJogo"}) {
-        c.offer(name, [&called, name](const Emitter&) -> Status {
-            called.push_back(name);
-            return {};
-        });
-    }
-    addCatalogue(c, env);
+    addCatalogue(c, env, parts.deps());
     setMarker(env.appData, "dns", true, clock.nowUnix());
     reg.setDword(Root::LocalMachine,
                  "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management",
@@ -194,7 +189,7 @@ TEST_F(ActionsTest, DesfazerUndoesEverythingButOnlyMarkedScripts) {
                            "FeatureSettingsOverride"));
     EXPECT_EQ(params.mouse, (std::vector<std::array<std::int32_t, 3>>{{6, 10, 1}}));
     // The per-game settings, then the Game Mode state (the power plan is left alone).
-    EXPECT_EQ(called, (std::vector<std::string>{"desfazerJogos", "apagarModoJogo"}));
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"desfazerJogos", "apagarModoJogo"}));
     // No widget was touched: its marker was not set.
     for (const auto& t : lines.texts()) EXPECT_EQ(t.find("Widgets"), std::string::npos) << t;
 }
@@ -202,11 +197,7 @@ TEST_F(ActionsTest, DesfazerUndoesEverythingButOnlyMarkedScripts) {
 // Every one of the 28 positions, in order, with every marker set: what each step did.
 TEST_F(ActionsTest, DesfazerRunsItsTwentyEightStepsInOrder) {
     ActionTable c;
-    c.offer("desfazerJogos", [](const Emitter& emit) -> Status {
-        emit("out", "jogos desfeitos");
-        return {};
-    });
-    addCatalogue(c, env);
+    addCatalogue(c, env, parts.deps());
     for (const char* m : {"dns", "wu", "widgets", "nic", "vbs", "hiber"})
         setMarker(env.appData, m, true, clock.nowUnix());
     auto steps = c.stepsFor("desfazer");
@@ -214,7 +205,8 @@ TEST_F(ActionsTest, DesfazerRunsItsTwentyEightStepsInOrder) {
     std::vector<std::string> did;
     for (const auto& step : *steps) {
         const auto before = tools.commands().size();
-        const auto animations = params.animation.size(), mice = params.mouse.size();
+        const auto animations = params.animation.size(), mice = params.mouse.size(),
+                   calls = parts.calls.size();
         lines.all.clear();
         (void)step.fn(lines.emitter());
         std::string what;
@@ -226,6 +218,7 @@ TEST_F(ActionsTest, DesfazerRunsItsTwentyEightStepsInOrder) {
         }
         if (params.animation.size() > animations) what += " + efeitos";
         if (params.mouse.size() > mice) what += " + mouse";
+        if (parts.calls.size() > calls) what += parts.calls.back();
         if (what.empty() && !lines.all.empty()) what = lines.all.front().text.substr(0, 22);
         did.push_back(what.empty() ? "-" : what);
     }
@@ -256,8 +249,8 @@ TEST_F(ActionsTest, DesfazerRunsItsTwentyEightStepsInOrder) {
         "Rede - adaptador sem economia de energia - DESFAZER.ps1",
         "Integridade de memoria (VBS) OFF - DESFAZER.reg\"",
         "Hibernacao e Inicializacao Rapida OFF - DESFAZER.bat\" /silent\"",
-        "jogos desfeitos",
-        "-",  // the Game Mode state file goes (the Game Mode part offers it)
+        "desfazerJogos",
+        "apagarModoJogo",  // the Game Mode state file goes
     };
     EXPECT_EQ(did, want);
     for (const char* m : {"dns", "wu", "widgets", "nic", "vbs", "hiber"})
@@ -266,10 +259,9 @@ TEST_F(ActionsTest, DesfazerRunsItsTwentyEightStepsInOrder) {
 
 TEST_F(ActionsTest, DesfazerWithWidgetsMarkedRestoresThemAndClearsTheMarker) {
     ActionTable c;
-    addCatalogue(c, env);
+    addCatalogue(c, env, parts.deps());
     setMarker(env.appData, "widgets", true, clock.nowUnix());
     const auto errors = runId(c, "desfazer");
-    // Without the games part there are no per-game settings to undo: no error for them.
     EXPECT_TRUE(errors.empty());
     EXPECT_FALSE(marked("widgets"));
     const auto ok = lines.texts("ok");
@@ -306,7 +298,7 @@ TEST_F(ActionsTest, SeMarcadoStopsAtTheFirstFailureAndKeepsTheMarker) {
 
 TEST_F(ActionsTest, NicOnSetsTheMarkerEvenWhenItsScriptFails) {
     ActionTable c;
-    addCatalogue(c, env);
+    addCatalogue(c, env, parts.deps());
     tools.on(FakeRunner::scriptHas("adaptador sem economia"), {"Falha no adaptador\r\n", 1});
     EXPECT_EQ(runId(c, "nic_on"), std::vector<std::string>{"terminou com código 1"});
     EXPECT_TRUE(marked("nic"));
@@ -317,7 +309,7 @@ TEST_F(ActionsTest, NicOnSetsTheMarkerEvenWhenItsScriptFails) {
 
 TEST_F(ActionsTest, WidgetsPairSetsItsMarkerFirst) {
     ActionTable c;
-    addCatalogue(c, env);
+    addCatalogue(c, env, parts.deps());
     reg.refuse(Root::CurrentUser, "Software");
     reg.refuse(Root::LocalMachine, "SOFTWARE");
     EXPECT_TRUE(runId(c, "widgets_on").empty());  // widgets never fails
@@ -380,7 +372,7 @@ TEST_F(ActionsTest, PsStepAndBatFileStreamTheirLinesThenOk) {
     tools.on(FakeRunner::scriptHas("Disable-MMAgent"),
              {"linha 1\r\n\r\nPressione qualquer tecla para continuar. . .\r\nlinha 2"});
     ActionTable c;
-    addCatalogue(c, env);
+    addCatalogue(c, env, parts.deps());
     EXPECT_TRUE(runId(c, "compress_on").empty());
     EXPECT_EQ(
         lines.all,
@@ -415,7 +407,7 @@ TEST_F(ActionsTest, StepsGiveTheirCommandsTheActionLimit) {
 TEST_F(ActionsTest, AStepEndedAtItsLimitFailsWithoutOk) {
     tools.on(FakeRunner::scriptHas("Disable-MMAgent"), FakeRunner::hangs("linha 1\r\n"));
     ActionTable c;
-    addCatalogue(c, env);
+    addCatalogue(c, env, parts.deps());
     EXPECT_EQ(runId(c, "compress_on"),
               std::vector<std::string>{"powershell.exe não terminou em 15 min e foi encerrado"});
     EXPECT_EQ(lines.all, (std::vector<ActionLine>{{"out", "linha 1"}}));
@@ -437,7 +429,7 @@ TEST_F(ActionsTest, ActionTableFamiliesMatchWholeIdsAndLongIdsAreUnknown) {
             return what.starts_with("restore") ? fail("sem backup") : Status{};
         })};
     });
-    addCatalogue(c, env);
+    addCatalogue(c, env, parts.deps());
     struct Case {
         std::string id;
         const char* call;  // nullptr: not found
@@ -446,7 +438,6 @@ TEST_F(ActionsTest, ActionTableFamiliesMatchWholeIdsAndLongIdsAreUnknown) {
         {"g_valorant2_gpu_on", "toggle valorant2 gpu on"},
         {"gfx_gtav_apply", "apply gtav"},
         {"gfx_gtav_restore", "restore gtav"},
-        {"graficos_leves", "apply gtav"},  // the GTA V preset, whoever offers it
         {"g_CS2_prio_on", nullptr},
         {"g_cs2_prio_on ", nullptr},
         {"xg_cs2_prio_on", nullptr},
@@ -473,13 +464,22 @@ TEST_F(ActionsTest, ActionTableFamiliesMatchWholeIdsAndLongIdsAreUnknown) {
     }
 }
 
-TEST_F(ActionsTest, UnconnectedOperationsFailClearly) {
+// The ids whose one step is another part's operation run that operation, and only it.
+TEST_F(ActionsTest, OtherPartsOperationsRunUnderTheirIds) {
     ActionTable c;
-    addCatalogue(c, env);
-    for (const char* id : {"shader_cache", "cs2_shader", "graficos_leves", "fechar_bg",
-                           "liberar_ram", "modo_jogo", "modo_jogo_off", "startup_off"}) {
-        EXPECT_EQ(runId(c, id), std::vector<std::string>{std::string(kNotYet)}) << id;
+    addCatalogue(c, env, parts.deps());
+    const std::pair<const char*, const char*> cases[] = {
+        {"shader_cache", "limparShaders"},   {"cs2_shader", "limparShaderCS2"},
+        {"graficos_leves", "gfxApply gtav"}, {"fechar_bg", "fecharProgramas"},
+        {"liberar_ram", "liberarRAM"},       {"modo_jogo", "modoJogoOn"},
+        {"modo_jogo_off", "modoJogoOff"},    {"startup_off", "desligarStartupSeguros"}};
+    for (const auto& [id, operation] : cases) {
+        parts.calls.clear();
+        ASSERT_EQ(c.stepsFor(id)->size(), 1u) << id;
+        EXPECT_TRUE(runId(c, id).empty()) << id;
+        EXPECT_EQ(parts.calls, std::vector<std::string>{operation}) << id;
     }
+    EXPECT_TRUE(seen(tools).empty());
 }
 
 TEST_F(ActionsTest, MarkerHoldsTheLocalTimeInRfc3339) {
@@ -693,7 +693,7 @@ TEST_F(ActionsTest, MemoryIntegrityUndoPutsBackExactlyWhatWasThere) {
         "y";
     const char* dg = "SYSTEM\\CurrentControlSet\\Control\\DeviceGuard";
     ActionTable c;
-    addCatalogue(c, env);
+    addCatalogue(c, env, parts.deps());
     const std::string undoFile = "Integridade de memoria (VBS) OFF - DESFAZER.reg";
     auto imported = [&](const std::string& file) {
         int n = 0;

@@ -28,7 +28,7 @@ constexpr std::uint64_t kTotal = 16'000ull << 20;
 
 // The program around the watch: the sampler over the fake table, Game Mode as its "since"
 // value, the memory figures and the purges.
-struct Maquina {
+struct Machine {
     fakes::FakeClock clock;
     fakes::FakeProcesses procs;
     monitor::Vigia vigia{procs, clock, "c:\\windows\\"};
@@ -36,26 +36,26 @@ struct Maquina {
     std::vector<std::string> executadas;
     std::uint64_t livre = kTotal / 2;
     int limpezas = 0;
-    AutoJogo watch{Ligacoes{clock, [this] { return desde; },
-                            [this](const std::string& id) {
-                                executadas.push_back(id);
-                                if (id == kModoJogoAuto && desde == 0) desde = clock.nowUnix();
-                                if (id == "modo_jogo_off") desde = 0;
-                            },
-                            [this] {
-                                winapi::MemStatus m;
-                                m.TotalPhys = kTotal;
-                                m.AvailPhys = livre;
-                                return std::optional(m);
-                            },
-                            [this]() -> Status {
-                                ++limpezas;
-                                livre += 300ull << 20;
-                                return {};
-                            }}};
+    AutoGame watch{AutoGameDeps{clock, [this] { return desde; },
+                                [this](const std::string& id) {
+                                    executadas.push_back(id);
+                                    if (id == kModoJogoAuto && desde == 0) desde = clock.nowUnix();
+                                    if (id == "modo_jogo_off") desde = 0;
+                                },
+                                [this] {
+                                    winapi::MemStatus m;
+                                    m.TotalPhys = kTotal;
+                                    m.AvailPhys = livre;
+                                    return std::optional(m);
+                                },
+                                [this]() -> Status {
+                                    ++limpezas;
+                                    livre += 300ull << 20;
+                                    return {};
+                                }}};
     std::map<std::string, std::uint32_t> pids;
 
-    Maquina() {
+    Machine() {
         vigia.aoAmostrar([this](std::vector<std::string> names) { watch.observar(names); });
     }
     void amostra() { vigia.amostra(false); }
@@ -91,18 +91,18 @@ struct Maquina {
     }
 };
 
-struct Caso {
+struct Case {
     const char* nome;
     std::vector<std::string> passos;
     std::vector<std::string> executadas;
     int limpezas = 0;
 };
 
-TEST(AutoJogo, Casos) {
+TEST(AutoGame, Casos) {
     using V = std::vector<std::string>;
     const std::string ligar(kModoJogoAuto);
     const V on{ligar}, onOff{ligar, "modo_jogo_off"};
-    const std::vector<Caso> casos = {
+    const std::vector<Case> casos = {
         {"um jogo aparece: liga uma vez", {"on", "+cs2.exe", "t30"}, on},
         {"o nome não diferencia maiúsculas", {"on", "+VALORANT-Win64-Shipping.exe"}, on},
         {"um segundo jogo com o primeiro aberto: nada",
@@ -153,7 +153,7 @@ TEST(AutoJogo, Casos) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        Maquina m;
+        Machine m;
         m.amostra();
         for (const auto& p : c.passos) m.passo(p);
         EXPECT_EQ(m.executadas, c.executadas);
@@ -161,16 +161,16 @@ TEST(AutoJogo, Casos) {
     }
 }
 
-TEST(AutoJogo, AtividadeMaisRecentePrimeiroLimitadaA20) {
-    Maquina m;
+TEST(AutoGame, AtividadeMaisRecentePrimeiroLimitadaA20) {
+    Machine m;
     for (const auto& p : {"on", "+cs2.exe", "mem5", "t3", "-cs2.exe", "t63"}) m.passo(p);
     const std::int64_t t0 = 1'700'000'000;
     const auto itens = m.watch.atividade();
     ASSERT_EQ(itens.size(), 4u);
     EXPECT_EQ(itens[0].texto, "Modo Jogo desligado automaticamente");
-    EXPECT_EQ(itens[1], (Evento{t0 + 3, "Memória liberada: 300 MB"}));
-    EXPECT_EQ(itens[2], (Evento{t0, "Modo Jogo ligado automaticamente"}));
-    EXPECT_EQ(itens[3], (Evento{t0, "Jogo detectado: CS2"}));
+    EXPECT_EQ(itens[1], (Activity{t0 + 3, "Memória liberada: 300 MB"}));
+    EXPECT_EQ(itens[2], (Activity{t0, "Modo Jogo ligado automaticamente"}));
+    EXPECT_EQ(itens[3], (Activity{t0, "Jogo detectado: CS2"}));
 
     m.passo("mem50");
     for (int i = 0; i < 6; ++i)
@@ -183,7 +183,7 @@ TEST(AutoJogo, AtividadeMaisRecentePrimeiroLimitadaA20) {
 // The program's own path: the sampler hands each picture to the delivery thread, which drops
 // the pictures taken while the option is off. Switched off and on again with the game still
 // running (Game Mode switched off by the player meanwhile), the game counts as appearing.
-TEST(AutoJogo, ReligadaComOJogoAbertoPelaEntregaDoAmostrador) {
+TEST(AutoGame, ReligadaComOJogoAbertoPelaEntregaDoAmostrador) {
     fakes::FakeClock clock;
     fakes::FakeProcesses procs;
     monitor::Vigia vigia{procs, clock, "c:\\windows\\"};
@@ -191,20 +191,20 @@ TEST(AutoJogo, ReligadaComOJogoAbertoPelaEntregaDoAmostrador) {
     std::condition_variable mudou;
     std::int64_t desde = 0;
     std::vector<std::string> executadas;
-    AutoJogo watch{Ligacoes{clock,
-                            [&] {
-                                const std::lock_guard<std::mutex> held(lock);
-                                return desde;
-                            },
-                            [&](const std::string& id) {
-                                const std::lock_guard<std::mutex> held(lock);
-                                executadas.push_back(id);
-                                desde = id == kModoJogoAuto ? clock.nowUnix() : 0;
-                                mudou.notify_all();
-                            },
-                            [] { return std::optional<winapi::MemStatus>(); },
-                            []() -> Status { return {}; }}};
-    Entrega entrega{watch};
+    AutoGame watch{AutoGameDeps{clock,
+                                [&] {
+                                    const std::lock_guard<std::mutex> held(lock);
+                                    return desde;
+                                },
+                                [&](const std::string& id) {
+                                    const std::lock_guard<std::mutex> held(lock);
+                                    executadas.push_back(id);
+                                    desde = id == kModoJogoAuto ? clock.nowUnix() : 0;
+                                    mudou.notify_all();
+                                },
+                                [] { return std::optional<winapi::MemStatus>(); },
+                                []() -> Status { return {}; }}};
+    Handoff entrega{watch};
     entrega.iniciar();
     vigia.aoAmostrar([&](std::vector<std::string> names) { entrega.entregar(std::move(names)); });
     // Samples until Game Mode has been switched on `vezes` times, for at most 20 seconds.
@@ -237,17 +237,17 @@ TEST(AutoJogo, ReligadaComOJogoAbertoPelaEntregaDoAmostrador) {
 
 // The delivery thread: a picture whose handling throws (here the action that switches Game
 // Mode on) is noted, and the next picture is handled as usual; the program goes on.
-TEST(Entrega, APictureWhoseHandlingThrowsIsNotedAndTheNextIsHandled) {
+TEST(Handoff, APictureWhoseHandlingThrowsIsNotedAndTheNextIsHandled) {
     fakes::FakeClock clock;
     std::atomic<int> runs{0};
     std::atomic<std::int64_t> desde{0};
-    AutoJogo watch{Ligacoes{clock, [&] { return desde.load(); },
-                            [&](const std::string&) {
-                                if (++runs == 1) throw std::runtime_error("ação quebrada");
-                                desde = clock.nowUnix();
-                            },
-                            [] { return std::optional<winapi::MemStatus>(); },
-                            [] { return Status{}; }}};
+    AutoGame watch{AutoGameDeps{clock, [&] { return desde.load(); },
+                                [&](const std::string&) {
+                                    if (++runs == 1) throw std::runtime_error("ação quebrada");
+                                    desde = clock.nowUnix();
+                                },
+                                [] { return std::optional<winapi::MemStatus>(); },
+                                [] { return Status{}; }}};
     watch.definir(true);
     std::string other;  // a game that is not CS2
     for (const auto& [exe, game] : executaveisDeJogos())
@@ -259,7 +259,7 @@ TEST(Entrega, APictureWhoseHandlingThrowsIsNotedAndTheNextIsHandled) {
     };
     ::testing::internal::CaptureStderr();
     {
-        Entrega entrega(watch);
+        Handoff entrega(watch);
         entrega.iniciar();
         entrega.entregar({"cs2.exe"});
         EXPECT_EQ(waitRuns(1), 1);
@@ -271,7 +271,7 @@ TEST(Entrega, APictureWhoseHandlingThrowsIsNotedAndTheNextIsHandled) {
     EXPECT_NE(desde.load(), 0);
 }
 
-TEST(AutoJogo, OpcaoNoArquivo) {
+TEST(AutoGame, OpcaoNoArquivo) {
     fakes::FakeFiles files;
     files.folder("C:\\app");
     EXPECT_FALSE(lerOpcao({files, "C:\\app"}));  // missing

@@ -15,15 +15,12 @@
 #include "actions/tool_shortcuts.hpp"
 #include "core/paths.hpp"
 #include "fakes/fake_clock.hpp"
-#include "fakes/fake_desktop.hpp"
 #include "fakes/fake_files.hpp"
-#include "fakes/fake_processes.hpp"
 #include "fakes/fake_registry.hpp"
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
 #include "fakes/fake_wiring.hpp"
-#include "fakes/fake_writes.hpp"
 #include "fakes/std_files.hpp"
 #include "gamemode/module.hpp"
 #include "games/module.hpp"
@@ -31,6 +28,7 @@
 #include "monitor/module.hpp"
 #include "obf/obf.hpp"
 #include "server/frame.hpp"
+#include "startup/module.hpp"
 #include "status/status.hpp"
 
 namespace raz {
@@ -81,9 +79,10 @@ std::string scriptOfCommand(const run::Command& c) {
 
 TEST_F(Program, EveryScriptTheCatalogueRunsIsShipped) {
     ASSERT_TRUE(scripts->extract());
-    actions::Env env{tools, *scripts, reg, sys, params, clock, {files, state.appDir}};
+    actions::StepDeps env{tools, *scripts, reg, sys, params, clock, {files, state.appDir}};
     actions::ActionTable registry;
-    actions::addCatalogue(registry, env);
+    fakes::FakeParts parts;
+    actions::addCatalogue(registry, env, parts.deps());
     // Markers set, so "desfazer" reaches its marked scripts too.
     for (const char* m : {"dns", "wu", "widgets", "nic", "vbs", "hiber"})
         actions::setMarker(env.appData, m, true, clock.nowUnix());
@@ -144,19 +143,24 @@ TEST_F(Program, EveryIdAndStatusKeyThePageUsesExists) {
     EXPECT_GE(ids.size(), 60u);
     EXPECT_GE(keys.size(), 20u);
 
-    fakes::FakeProcesses procs;
-    fakes::FakeDesktop desktop;
-    fakes::FakeWrites writes{disk};
-    Services services{sys,   reg,      tools, params, files,   clock,
-                      state, *scripts, disk,  procs,  desktop, writes};
+    const fakes::FakePlatform platform{{.sys = &sys,
+                                        .reg = &reg,
+                                        .clock = &clock,
+                                        .runner = &tools,
+                                        .params = &params,
+                                        .files = &files,
+                                        .fileQueries = &disk}};
+    const Services services = platform.services(state, *scripts);
     fakes::FakeWiring program{services, state.appDir};
-    // Every part that offers what the page runs or reads.
-    actions::ActionsModule module(services);
-    games::GamesModule games(services);
-    monitor::MonitorModule monitor(services);
-    gamemode::GameModeModule gameMode(services, games.discovery(), monitor.vigia());
-    measure::MeasureModule measure(services, nullptr);
-    for (Module* m : std::initializer_list<Module*>{&module, &games, &monitor, &gameMode, &measure})
+    // Every part that gives what the page runs or reads.
+    startup::StartupModule startup(services);
+    monitor::MonitorModule monitor(services, startup.entries());
+    games::GamesModule games(services, monitor.openPrograms());
+    gamemode::GameModeModule gameMode(services, games.discovery(), monitor);
+    actions::ActionsModule module(services, gameMode, startup, games);
+    measure::MeasureModule measure(services);
+    for (Module* m :
+         std::initializer_list<Module*>{&startup, &monitor, &games, &gameMode, &module, &measure})
         m->join(program.wiring);
     const auto dict = *program.status.status();
 

@@ -15,7 +15,6 @@
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_desktop.hpp"
 #include "fakes/fake_files.hpp"
-#include "fakes/fake_processes.hpp"
 #include "fakes/fake_registry.hpp"
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_sysparams.hpp"
@@ -43,19 +42,23 @@ class DiagModuleTest : public ::testing::Test {
     fakes::FakeSystem sys;
     fakes::FakeRegistry reg;
     FakeRunner tools;
-    fakes::FakeSysParams params;
     fakes::FakeFiles files;
     fakes::FakeClock clock;
-    fakes::FakeProcesses procs;
     fakes::FakeDesktop desktop;
-    fakes::FakeWrites writes{files};
     ProcessState state;
     run::ScriptFolder scripts{files, "C:\\app\\s_0", [] { return std::string(); }};
-    Services services{sys,   reg,     tools, params, files,   clock,
-                      state, scripts, files, procs,  desktop, writes};
+    const fakes::FakePlatform platform{{.sys = &sys,
+                                        .reg = &reg,
+                                        .clock = &clock,
+                                        .runner = &tools,
+                                        .files = &files,
+                                        .fileQueries = &files,
+                                        .desktop = &desktop}};
+    const Services services = platform.services(state, scripts);
     fakes::FakeWiring program{services, "C:\\app"};
-    games::Discovery discovery{
-        games::Sources{files, reg, [this](const std::string& n) { return sys.env(n); }, clock}};
+    games::Discovery discovery{games::DiscoveryDeps{
+        files, reg, [this](const std::string& n) { return sys.env(n); }, clock}};
+    startup::Entries startupEntries{reg, files, sys};
 
     void SetUp() override {
         sys.environment["SystemDrive"] = "C:";
@@ -84,7 +87,7 @@ TEST_F(DiagModuleTest, TheToolsAreAskedOnceEachWithTheirLimits) {
                  0);
     reg.setString(winapi::Root::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
                   "Antivirus", "C:\\AV\\av.exe");
-    const auto checks = runDiag(realSources(services, program.status, discovery, &desktop));
+    const auto checks = runDiag(realDeps(services, program.status, discovery, startupEntries));
 
     // The primary display (NVIDIA, 60 Hz of 75), the registry, powercfg and the inventory.
     EXPECT_EQ(checks.at(0).Title, "Monitor em 60 Hz, mas aceita 75 Hz");
@@ -123,7 +126,7 @@ TEST_F(DiagModuleTest, AStuckOrFailedInventoryCountsAsNone) {
                        FakeRunner::Reply("", 1)}) {
         tools.on(FakeRunner::scriptHas("Win32_PhysicalMemory"), reply);
         desktop.displays.clear();
-        const auto checks = runDiag(realSources(services, program.status, discovery, nullptr));
+        const auto checks = runDiag(realDeps(services, program.status, discovery, startupEntries));
         // The areas the inventory and the display would have told of say they went unread (and
         // startup too: this registry has no Run key).
         EXPECT_EQ(
@@ -138,7 +141,7 @@ TEST_F(DiagModuleTest, AStuckOrFailedInventoryCountsAsNone) {
 
 TEST_F(DiagModuleTest, TheRoutesAnswerTheirRecords) {
     state.token = "t0k";
-    DiagModule module(services, discovery, &desktop, nullptr);
+    DiagModule module(services, discovery, startupEntries);
     module.join(program.wiring);
 
     auto get = [&](const char* path) {
@@ -170,7 +173,8 @@ TEST_F(DiagModuleTest, TheRoutesAnswerTheirRecords) {
 }
 
 TEST_F(DiagModuleTest, EveryFixIdIsAnActionOfTheCatalogue) {
-    actions::ActionsModule actionsModule(services);
+    fakes::FakeParts parts;
+    actions::ActionsModule actionsModule(services, parts, parts, parts);
     actionsModule.join(program.wiring);
     for (auto id : {"reiniciar", "plano_on", "gamedvr_on", "startup_off", "recomendado"})
         EXPECT_TRUE(program.actions.stepsFor(id).has_value()) << id;
@@ -238,7 +242,7 @@ struct FixMachine {
     }
     std::vector<Check> diagnose() {
         program.status.invalidate();
-        return runDiag(realSources(services, program.status, discovery, &desktop));
+        return runDiag(realDeps(services, program.status, discovery, startupModule.entries()));
     }
     bool has(std::string_view start) {
         for (const auto& c : diagnose())
@@ -255,18 +259,26 @@ struct FixMachine {
     fakes::StdFiles disk;
     fakes::FakeFiles files;
     fakes::FakeClock clock;
-    fakes::FakeProcesses procs;
     fakes::FakeDesktop desktop;
     fakes::FakeWrites writes{files};
     ProcessState state;
     run::ScriptFolder scripts{disk, pathText(dir_ / "s"), [] { return obf::scriptsArchive(); }};
-    Services services{sys,   reg,     tools, params, disk,    clock,
-                      state, scripts, files, procs,  desktop, writes};
+    const fakes::FakePlatform platform{{.sys = &sys,
+                                        .reg = &reg,
+                                        .clock = &clock,
+                                        .runner = &tools,
+                                        .params = &params,
+                                        .files = &disk,
+                                        .fileQueries = &files,
+                                        .desktop = &desktop,
+                                        .writes = &writes}};
+    const Services services = platform.services(state, scripts);
     fakes::FakeWiring program{services, pathText(dir_)};
-    games::Discovery discovery{
-        games::Sources{files, reg, [this](const std::string& n) { return sys.env(n); }, clock}};
-    actions::ActionsModule actionsModule{services};
+    games::Discovery discovery{games::DiscoveryDeps{
+        files, reg, [this](const std::string& n) { return sys.env(n); }, clock}};
     startup::StartupModule startupModule{services};
+    fakes::FakeParts parts;
+    actions::ActionsModule actionsModule{services, parts, startupModule, parts};
 };
 
 // Every finding that offers a fix: the fix, applied as the page applies it, clears the finding

@@ -459,8 +459,8 @@ TEST(Inventory, TheScriptAsksForEveryKeyAndForcesListsToArrays) {
         EXPECT_NE(s.find(key), std::string::npos) << key;
 }
 
-// Sources that answer at once, recording which threads they ran on.
-struct FakeSources {
+// What a diagnosis reads, answering at once and noting which threads it ran on.
+struct FakeDiagDeps {
     std::mutex lock;
     std::map<std::string, std::thread::id> ranOn;
     std::atomic<int> running{0};
@@ -481,8 +481,8 @@ struct FakeSources {
             return value;
         };
     }
-    Sources sources() {
-        Sources s;
+    DiagDeps sources() {
+        DiagDeps s;
         s.inventory = slow<std::string>("inventory", inventory);
         s.powerScheme = slow<std::string>("power", "(Economia de energia)");
         s.status = slow<nlohmann::json>("status", nlohmann::json::object());
@@ -501,7 +501,7 @@ struct FakeSources {
 };
 
 TEST(Diagnosis, RunDiagGathersTheSlowPartsAtOnceAndJudgesThemAll) {
-    FakeSources fake;
+    FakeDiagDeps fake;
     const auto checks = runDiag(fake.sources());
     EXPECT_EQ(fake.most.load(), 5);
     EXPECT_EQ(

@@ -35,12 +35,12 @@ struct DiscoveryWorld {
         {"APPDATA", R"(C:\Users\ana\AppData\Roaming)"},
         {"ProgramData", R"(C:\ProgramData)"},
     };
-    Discovery d{Sources{fs, reg,
-                        [this](const std::string& name) {
-                            auto it = env.find(name);
-                            return it == env.end() ? std::string() : it->second;
-                        },
-                        clock}};
+    Discovery d{DiscoveryDeps{fs, reg,
+                              [this](const std::string& name) {
+                                  auto it = env.find(name);
+                                  return it == env.end() ? std::string() : it->second;
+                              },
+                              clock}};
 
     DiscoveryWorld() {
         fs.drive('C', winapi::kDriveFixed);

@@ -12,15 +12,10 @@
 #include "core/utf.hpp"
 #include "drift/module.hpp"
 #include "fakes/fake_clock.hpp"
-#include "fakes/fake_desktop.hpp"
-#include "fakes/fake_files.hpp"
-#include "fakes/fake_processes.hpp"
 #include "fakes/fake_registry.hpp"
 #include "fakes/fake_runner.hpp"
-#include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
 #include "fakes/fake_wiring.hpp"
-#include "fakes/fake_writes.hpp"
 #include "fakes/std_files.hpp"
 #include "obf/obf.hpp"
 #include "restore/module.hpp"
@@ -236,16 +231,18 @@ class DriftAndRestore : public ::testing::Test {
     fakes::FakeRegistry reg;
     fakes::FakeRunner tools;
     fakes::FakeSystem sys;
-    fakes::FakeSysParams params;
     fakes::FakeClock clock;
     fakes::StdFiles files;
-    fakes::FakeProcesses procs;
-    fakes::FakeDesktop desktop;
-    fakes::FakeFiles unusedDisk;  // the game files' writes: not used by these parts
-    fakes::FakeWrites writes{unusedDisk};
     DiskQueries queries;
+    fakes::FakePlatform platform{{.sys = &sys,
+                                  .reg = &reg,
+                                  .clock = &clock,
+                                  .runner = &tools,
+                                  .files = &files,
+                                  .fileQueries = &queries}};
     ProcessState state;
     std::unique_ptr<run::ScriptFolder> scripts;
+    fakes::FakeParts parts;
     std::unique_ptr<fakes::FakeWiring> program;
     std::vector<std::unique_ptr<Module>> modules;
     drift::DriftModule* driftPart = nullptr;
@@ -271,10 +268,9 @@ class DriftAndRestore : public ::testing::Test {
                 return true;
             },
             {"A operação foi concluída com êxito.\r\n"});
-        const Services s{sys,   reg,      tools,   params, files,   clock,
-                         state, *scripts, queries, procs,  desktop, writes};
+        const Services s = platform.services(state, *scripts);
         program = std::make_unique<fakes::FakeWiring>(s, state.appDir);
-        modules.push_back(std::make_unique<actions::ActionsModule>(s));
+        modules.push_back(std::make_unique<actions::ActionsModule>(s, parts, parts, parts));
         auto d = std::make_unique<drift::DriftModule>(s);
         driftPart = d.get();
         modules.push_back(std::move(d));

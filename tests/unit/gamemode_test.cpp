@@ -20,6 +20,7 @@
 #include "fakes/std_files.hpp"
 #include "gamemode/cleanup.hpp"
 #include "gamemode/gamemode.hpp"
+#include "monitor/procs.hpp"
 
 namespace raz::gamemode {
 namespace {
@@ -162,19 +163,19 @@ class GameModeTest : public ::testing::Test {
     }
 
     std::string appDir() const { return pathText(dir); }
-    Maquina on(winapi::FileOps& fileOps) {
-        return Maquina{tools,
-                       sys,
-                       clock,
-                       fileOps,
-                       purge,
-                       procs,
-                       appDir(),
-                       [this](std::string_view n) { closed.emplace_back(n); },
-                       [this] { return libraries; }};
+    GameModeDeps on(winapi::FileOps& fileOps) {
+        return GameModeDeps{tools,
+                            sys,
+                            clock,
+                            fileOps,
+                            purge,
+                            appDir(),
+                            [this] { return monitor::processosAbertos(procs, tools); },
+                            [this](std::string_view n) { closed.emplace_back(n); },
+                            [this] { return libraries; }};
     }
-    Maquina game() { return on(disk); }
-    Maquina caches() { return on(files); }
+    GameModeDeps game() { return on(disk); }
+    GameModeDeps caches() { return on(files); }
     Emitter emit() {
         return [this](std::string_view k, std::string_view t) {
             lines.push_back({std::string(k), std::string(t)});
@@ -355,7 +356,7 @@ TEST_F(GameModeTest, StateTable) {
         clock.advance(kNow * 1000 + 250 - clock.nowUnixMs());  // each case at the same time
         tools.active = c.activeBefore;
         lines.clear();
-        const Maquina m = game();
+        const GameModeDeps m = game();
         const std::string action = c.action;
         const Status r = action == "modo_jogo"       ? modoJogoOn(m, emit())
                          : action == "modo_jogo_off" ? modoJogoOff(m, emit())
@@ -554,7 +555,7 @@ TEST_F(GameModeTest, FecharProgramasClosesTheHeavyOnesItFinds) {
 // The page names what is closed from this list: one name per program however many
 // executables it has, the launchers apart, in the order they are closed.
 TEST(NomesPesadosTest, EachProgramOnceAndTheLaunchersApart) {
-    const NomesPesados n = nomesPesados();
+    const HeavyNames n = nomesPesados();
     EXPECT_EQ(n.launchers, (std::vector<std::string>{"Epic Games Launcher", "EA app", "Battle.net",
                                                      "Ubisoft Connect", "GOG Galaxy"}));
     ASSERT_EQ(n.programas.size(), 16u);

@@ -24,7 +24,6 @@
 #include "fakes/fake_processes.hpp"
 #include "fakes/fake_registry.hpp"
 #include "fakes/fake_runner.hpp"
-#include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
 #include "fakes/fake_wiring.hpp"
 #include "fakes/fake_writes.hpp"
@@ -35,6 +34,7 @@
 #include "games/presets.hpp"
 #include "games/rewrite.hpp"
 #include "games/toggles.hpp"
+#include "monitor/procs.hpp"
 #include "server/frame.hpp"
 #include "status/status.hpp"
 
@@ -240,12 +240,12 @@ struct GamesWorld {
         {"LOCALAPPDATA", R"(C:\Users\ana\AppData\Local)"},
         {"APPDATA", R"(C:\Users\ana\AppData\Roaming)"},
     };
-    Discovery d{Sources{fs, reg,
-                        [this](const std::string& name) {
-                            auto it = env.find(name);
-                            return it == env.end() ? std::string() : it->second;
-                        },
-                        clock}};
+    Discovery d{DiscoveryDeps{fs, reg,
+                              [this](const std::string& name) {
+                                  auto it = env.find(name);
+                                  return it == env.end() ? std::string() : it->second;
+                              },
+                              clock}};
     Graphics gfx{d, fs, writes, [this] { return running; }};
     Toggles toggles{reg, d, gfx};
     std::vector<std::pair<std::string, std::string>> lines;
@@ -954,7 +954,6 @@ TEST(GamesModule, ItsActionsAndRoutesJoinTheProgram) {
     fakes::FakeSystem sys;
     fakes::FakeRegistry reg;
     fakes::FakeRunner tools;
-    fakes::FakeSysParams params;
     fakes::StdFiles files;
     fakes::FakeClock clock;
     ProcessState state;
@@ -971,12 +970,22 @@ TEST(GamesModule, ItsActionsAndRoutesJoinTheProgram) {
     const std::string settings = std::string(kDocs) + R"(\Rockstar Games\GTA V\settings.xml)";
     disk.file(settings, kGtaXml);
 
-    Services services{sys,   reg,     tools, params, files, clock,
-                      state, scripts, disk,  procs,  desk,  writes};
+    const fakes::FakePlatform platform{{.sys = &sys,
+                                        .reg = &reg,
+                                        .clock = &clock,
+                                        .runner = &tools,
+                                        .files = &files,
+                                        .fileQueries = &disk,
+                                        .procs = &procs,
+                                        .desktop = &desk,
+                                        .writes = &writes}};
+    const Services services = platform.services(state, scripts);
     fakes::FakeWiring program{services, state.appDir};
-    actions::ActionsModule actionsPart(services);
+    monitor::OpenPrograms open(procs, tools);
     ManualTimers timers(clock);
-    GamesModule gamesPart(services, timers.factory());
+    GamesModule gamesPart(services, open, timers.factory());
+    fakes::FakeParts parts;
+    actions::ActionsModule actionsPart(services, parts, parts, gamesPart);
     actionsPart.join(program.wiring);
     gamesPart.join(program.wiring);
 

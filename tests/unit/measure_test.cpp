@@ -6,14 +6,9 @@
 
 #include "core/paths.hpp"
 #include "fakes/fake_clock.hpp"
-#include "fakes/fake_desktop.hpp"
 #include "fakes/fake_files.hpp"
-#include "fakes/fake_processes.hpp"
-#include "fakes/fake_registry.hpp"
-#include "fakes/fake_runner.hpp"
-#include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
-#include "fakes/fake_writes.hpp"
+#include "fakes/fake_wiring.hpp"
 #include "measure/measure.hpp"
 #include "measure/module.hpp"
 #include "measure/stats.hpp"
@@ -223,8 +218,8 @@ TEST_F(DiskStep, TooLittleFreeSpaceSkipsWithoutAFile) {
     }
 }
 
-Medicao sample(std::int64_t quando, double timerP50, bool disk = true) {
-    Medicao m;
+Measurement sample(std::int64_t quando, double timerP50, bool disk = true) {
+    Measurement m;
     m.quando = quando;
     m.ajustes = {"jogos", "energia"};
     m.timer = {{timerP50, 2}, {300, 40}, {1200.5, 300}};
@@ -235,7 +230,7 @@ Medicao sample(std::int64_t quando, double timerP50, bool disk = true) {
 }
 
 TEST(MeasureFile, KeepsTwentyWithTheFirstAndReadsBackWhatItWrote) {
-    std::vector<Medicao> kept;
+    std::vector<Measurement> kept;
     for (int i = 1; i <= 23; ++i) kept = withNew(std::move(kept), sample(1'700'000'000 + i, i));
     ASSERT_EQ(kept.size(), kMaxKept);
     EXPECT_EQ(kept.front().quando, 1'700'000'001);  // the first ever stays
@@ -292,10 +287,10 @@ TEST(MeasureFile, ADamagedFileReadsAsEmpty) {
 
 TEST(MeasureFile, TheComparisonIsFirstAgainstLatestWithTheTweaksBetween) {
     EXPECT_TRUE(comparison({sample(1, 50)}).is_null());
-    Medicao first = sample(100, 200);
+    Measurement first = sample(100, 200);
     first.ajustes = {"jogos", "hags"};
-    Medicao middle = sample(150, 10);
-    Medicao latest = sample(200, 60, false);
+    Measurement middle = sample(150, 10);
+    Measurement latest = sample(200, 60, false);
     latest.ajustes = {"jogos", "energia"};
     const auto c = comparison({first, middle, latest});
     EXPECT_EQ(c["antes"], 100);
@@ -326,19 +321,14 @@ TEST(MeasureModule, PlanPercentAndAppliedKeysAreBounded) {
 class MeasureRun : public ::testing::Test {
   protected:
     fakes::FakeSystem sys;
-    fakes::FakeRegistry reg;
-    fakes::FakeRunner tools;
-    fakes::FakeSysParams params;
     fakes::FakeFiles files;
     fakes::FakeClock clock;
-    fakes::FakeProcesses procs;
-    fakes::FakeDesktop desktop;
-    fakes::FakeWrites writes{files};
+    FakeProbe probe;
     ProcessState state;
     run::ScriptFolder scripts{files, "C:\\app\\s_0", [] { return std::string(); }};
-    Services services{sys,   reg,     tools, params, files,   clock,
-                      state, scripts, files, procs,  desktop, writes};
-    FakeProbe probe;
+    const fakes::FakePlatform platform{
+        {.sys = &sys, .clock = &clock, .files = &files, .fileQueries = &files, .probe = &probe}};
+    const Services services = platform.services(state, scripts);
     std::vector<std::pair<std::string, std::string>> lines;
 
     void SetUp() override {
@@ -357,7 +347,7 @@ class MeasureRun : public ::testing::Test {
 };
 
 TEST_F(MeasureRun, EachRunIsSavedAndOnlyASavedOneSaysOK) {
-    MeasureModule module(services, &probe);
+    MeasureModule module(services);
     ASSERT_TRUE(medir(module));
     EXPECT_EQ(lines.back(), (std::pair<std::string, std::string>{"ok", "[OK] Medição salva"}));
     ASSERT_TRUE(medir(module));
@@ -381,8 +371,12 @@ TEST_F(MeasureRun, EachRunIsSavedAndOnlyASavedOneSaysOK) {
     noOK();
     EXPECT_EQ(readMedicoes(module.folder()).size(), 2u);
 
-    MeasureModule without(services, nullptr);
+    // A system without the probe (the stand-in of a program of fakes): nothing is kept.
+    const fakes::FakePlatform noProbe{{.sys = &sys, .clock = &clock, .files = &files}};
+    MeasureModule without(noProbe.services(state, scripts));
     EXPECT_FALSE(medir(without));
+    noOK();
+    EXPECT_EQ(readMedicoes(module.folder()).size(), 2u);
 }
 
 }  // namespace

@@ -205,10 +205,10 @@ TEST(SensorReadings, DataJsonIsReadFromALoopbackServerWithinItsLimits) {
 
 TEST(SensorReadings, Drives) {
     const auto got =
-        discos({"C:\\", "D:\\", "E:\\"}, [](const std::string& root) -> std::optional<Espaco> {
-            if (root == "C:\\") return Espaco{10, 100};
-            if (root == "D:\\") return Espaco{0, 0};  // size 0: left out
-            return std::nullopt;                      // unreadable: left out
+        discos({"C:\\", "D:\\", "E:\\"}, [](const std::string& root) -> std::optional<DriveSpace> {
+            if (root == "C:\\") return DriveSpace{10, 100};
+            if (root == "D:\\") return DriveSpace{0, 0};  // size 0: left out
+            return std::nullopt;                          // unreadable: left out
         });
     EXPECT_EQ(got, (std::vector<DiscoInfo>{{"C:", 10, 100}}));
 }
@@ -424,7 +424,7 @@ const char* kTarefasServicos =
     R"({"n":"DiscordBoot","d":"Discord Boot","p":"C:\\Apps\\Discord\\discord.exe -b","m":"Boot","s":"Running","dl":false},)"
     R"({"n":"DiscordSys","d":"Discord do Sistema","p":"C:\\Windows\\System32\\discord.exe","m":"Manual","s":"Stopped","dl":false}]})";
 
-class CausasTest : public ::testing::Test {
+class CausesTest : public ::testing::Test {
   protected:
     fs::path dir = fs::temp_directory_path() /
                    ("raz_causas_" +
@@ -434,7 +434,7 @@ class CausasTest : public ::testing::Test {
     std::vector<std::tuple<std::string, std::string, bool>> toggles;
     Status toggleResult;
     fakes::StdFiles files;
-    Causas causas{FontesCausas{
+    Causes causas{CausesDeps{
         runner,
         clock,
         {files, pathText(dir)},
@@ -488,7 +488,7 @@ TEST(DescGatilhos, Phrases) {
     EXPECT_FALSE(ehDoWindows("C:\\Windows", "C:\\Program Files\\x.exe"));
 }
 
-TEST_F(CausasTest, StartupEntriesThenTasksThenServicesEachWithWhetherItCanBeSwitchedOff) {
+TEST_F(CausesTest, StartupEntriesThenTasksThenServicesEachWithWhetherItCanBeSwitchedOff) {
     const auto got = causas.porQueVolta("Discord.exe", "");
     std::vector<Causa> want = {
         {"startup", "Discord", "HKCU|Run", "Abre junto com o Windows (Discord)",
@@ -507,7 +507,7 @@ TEST_F(CausasTest, StartupEntriesThenTasksThenServicesEachWithWhetherItCanBeSwit
     EXPECT_EQ(causas.porQueVolta("", "").size(), 2u + 3u + 3u);
     // The script ran once: its answer is kept for a minute.
     EXPECT_EQ(scriptRuns(), 1);
-    clock.advance(Causas::kCacheMs);
+    clock.advance(Causes::kCacheMs);
     (void)causas.porQueVolta("a", "");
     EXPECT_EQ(scriptRuns(), 2);
     EXPECT_EQ(
@@ -515,7 +515,7 @@ TEST_F(CausasTest, StartupEntriesThenTasksThenServicesEachWithWhetherItCanBeSwit
         R"J({"tipo":"startup","id":"Discord","loc":"HKCU|Run","nome":"Abre junto com o Windows (Discord)","info":"\"C:\\Apps\\Discord\\Update.exe\" --processStart x","ativo":true,"pode":true})J");
 }
 
-TEST_F(CausasTest, BlockAndRestoreEveryKindKeepingTheListOnDisk) {
+TEST_F(CausesTest, BlockAndRestoreEveryKindKeepingTheListOnDisk) {
     clock.advance(1000);
     ASSERT_TRUE(causas.desligarCausa(
         "Discord.exe", causa("service", "DiscordSvc", "", "Serviço: Discord Helper")));
@@ -586,7 +586,7 @@ TEST_F(CausasTest, BlockAndRestoreEveryKindKeepingTheListOnDisk) {
 // switched off) is shown off and not offered; blocking it anyway changes nothing and records
 // nothing, so that a restore can never raise it. Services that start by themselves are offered,
 // and only lowered.
-TEST_F(CausasTest, WhatIsAlreadyOffIsShownOffNotOfferedAndNeverBlocked) {
+TEST_F(CausesTest, WhatIsAlreadyOffIsShownOffNotOfferedAndNeverBlocked) {
     runner.on(
         FakeRunner::scriptHas("Get-ScheduledTask"),
         {R"({"t":[{"n":"Ligada","p":"\\","s":"Ready","e":"C:\\Apps\\x.exe","a":"","g":""},)"
@@ -638,7 +638,7 @@ TEST_F(CausasTest, WhatIsAlreadyOffIsShownOffNotOfferedAndNeverBlocked) {
             continue;
         }
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().message, Causas::kJaDesligado);
+        EXPECT_EQ(r.error().message, Causes::kJaDesligado);
         EXPECT_EQ(tools(), before);
         EXPECT_EQ(causas.bloqueados().size(), listed);
     }
@@ -652,7 +652,7 @@ TEST_F(CausasTest, WhatIsAlreadyOffIsShownOffNotOfferedAndNeverBlocked) {
     EXPECT_EQ(list[3].Antes, "system");
 }
 
-TEST_F(CausasTest, FailuresSayWhatWindowsSaidAndWriteNothing) {
+TEST_F(CausesTest, FailuresSayWhatWindowsSaidAndWriteNothing) {
     runner.on("schtasks.exe", {"ERRO: acesso negado.\r\n", 1});
     runner.on("sc.exe", {"[SC] OpenService FALHA 1060:\r\n\r\nO serviço não existe.\r\n", 1060});
     toggleResult = fail("local inválido");
@@ -679,7 +679,7 @@ TEST_F(CausasTest, FailuresSayWhatWindowsSaidAndWriteNothing) {
 
 // The list is read back from the app data folder: an entry the program could not have written is
 // still listed, but restoring it runs nothing.
-TEST_F(CausasTest, AnEntryTheProgramCouldNotHaveWrittenIsNeverRestored) {
+TEST_F(CausesTest, AnEntryTheProgramCouldNotHaveWrittenIsNeverRestored) {
     struct Case {
         Bloqueio b;
         bool ours;
@@ -714,7 +714,7 @@ TEST_F(CausasTest, AnEntryTheProgramCouldNotHaveWrittenIsNeverRestored) {
     EXPECT_EQ(causas.bloqueados().size(), 1u);
 }
 
-TEST_F(CausasTest, ACorruptListReadsAsEmptyAndIsKeptAsideBeforeTheNextBlock) {
+TEST_F(CausesTest, ACorruptListReadsAsEmptyAndIsKeptAsideBeforeTheNextBlock) {
     for (const char* bad : {"{nao e json", "{\"tipo\":\"task\"}", "[1, 2]"}) {
         SCOPED_TRACE(bad);
         fs::remove_all(dir);
@@ -741,7 +741,7 @@ TEST_F(CausasTest, ACorruptListReadsAsEmptyAndIsKeptAsideBeforeTheNextBlock) {
     }
 }
 
-TEST(TarefasServicos, ReadsWhatItCan) {
+TEST(TasksAndServices, ReadsWhatItCan) {
     EXPECT_TRUE(lerTarefasServicos("").tarefas.empty());
     // One task: PowerShell writes it as an object, not an array.
     const auto one = lerTarefasServicos(
@@ -767,13 +767,14 @@ class ApiTest : public ::testing::Test {
     LoopRunner sensorRunner;
     SensorFeed sensors{{sensorRunner, clock, 1, nullptr, nullptr}};
     fakes::StdFiles files;
-    Causas causas{
-        FontesCausas{runner, clock, {files, pathText(dir)}, "C:\\Windows", nullptr, nullptr}};
+    Causes causas{
+        CausesDeps{runner, clock, {files, pathText(dir)}, "C:\\Windows", nullptr, nullptr}};
     int invalidated = 0;
     std::vector<DiscoInfo> drives;
-    MonitorApi api{FontesApi{vigia, sensors, causas, sys, table, runner, clock,
-                             "Intel(R) Core(TM) i5", [] { return std::string("Intel UHD 630"); },
-                             [this] { return drives; }, [this] { ++invalidated; }}};
+    MonitorApi api{MonitorApiDeps{vigia, sensors, causas, sys, table, runner, clock,
+                                  "Intel(R) Core(TM) i5",
+                                  [] { return std::string("Intel UHD 630"); },
+                                  [this] { return drives; }, [this] { ++invalidated; }}};
 
     void SetUp() override {
         fs::remove_all(dir);

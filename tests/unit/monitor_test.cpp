@@ -67,7 +67,7 @@ class VigiaTest : public ::testing::Test {
     }
     std::map<std::string, Volta> voltas() { return vigia.foto().voltas; }
 
-    Foto foto_;
+    Picture foto_;
 };
 
 TEST_F(VigiaTest, FirstSampleRecordsNoReturnAndTheSecondGivesTheFirstTotal) {

@@ -13,6 +13,7 @@
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
+#include "fakes/fake_wiring.hpp"
 #include "fakes/std_files.hpp"
 #include "obf/obf.hpp"
 #include "restore/regfile.hpp"
@@ -188,14 +189,17 @@ TEST_F(Shipped, ApplyFilesSetWhatTheStatusReads) {
     fakes::FakeRegistry unused;
     run::ScriptFolder scripts(files, pathText(dir), [] { return obf::scriptsArchive(); });
     actions::ActionTable registry;
+    fakes::FakeParts parts;
     actions::addCatalogue(
-        registry, actions::Env{tools, scripts, unused, sys, params, clock, {files, pathText(dir)}});
+        registry,
+        actions::StepDeps{tools, scripts, unused, sys, params, clock, {files, pathText(dir)}},
+        parts.deps());
     std::size_t checked = 0;
     for (const auto& t : actions::kReportedTweaks) {
         const auto apply = registry.regFileOf(t.apply);
         if (!apply) continue;
         fakes::FakeRegistry reg;
-        status::TweakStatus st(status::Sources{reg, tools, sys, clock, {files, pathText(dir)}});
+        status::TweakStatus st(status::StatusDeps{reg, tools, sys, clock, {files, pathText(dir)}});
         auto import = [&](const std::string& relative) {
             auto f = readRegFile(read(relative));
             ASSERT_TRUE(f) << relative;

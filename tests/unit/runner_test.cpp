@@ -66,18 +66,18 @@ class RunnerTest : public ::testing::Test {
         std::lock_guard<std::mutex> hold(logMu);
         log.push_back(std::move(what));
     }
-    RunDeps deps() {
-        return RunDeps{state, clock,
-                       [this](std::string_view id) {
-                           note("tool " + std::string(id));
-                           return toolResult;
-                       },
-                       [this](std::string_view id) -> std::optional<actions::Steps> {
-                           auto it = catalogue.find(id);
-                           if (it == catalogue.end()) return std::nullopt;
-                           return it->second;
-                       },
-                       [this] { note("invalidate"); }};
+    RunnerDeps deps() {
+        return RunnerDeps{state, clock,
+                          [this](std::string_view id) {
+                              note("tool " + std::string(id));
+                              return toolResult;
+                          },
+                          [this](std::string_view id) -> std::optional<actions::Steps> {
+                              auto it = catalogue.find(id);
+                              if (it == catalogue.end()) return std::nullopt;
+                              return it->second;
+                          },
+                          [this] { note("invalidate"); }};
     }
     static actions::Step step(actions::StepFn fn, std::string title = {}) {
         return actions::Step{std::move(title), std::move(fn)};
@@ -280,7 +280,7 @@ TEST_F(RunnerTest, TwoActionsNeverInterleave) {
 }
 
 TEST_F(RunnerTest, WhateverThrowsOutsideAStepStillEndsWithDone) {
-    RunDeps d = deps();
+    RunnerDeps d = deps();
     d.stepsFor = [](std::string_view) -> std::optional<actions::Steps> {
         throw std::runtime_error("falhou ao montar");
     };
@@ -329,7 +329,7 @@ TEST_F(RunnerTest, WatchersSurroundTheStepsOfRegisteredIds) {
         e("ok", "[OK] feito");
         return Status{};
     })};
-    RunDeps d = deps();
+    RunnerDeps d = deps();
     d.beforeRun = [this](const RunSeen& run) {
         note("before " + std::string(run.id));
         throw std::runtime_error("quebrou");

@@ -15,6 +15,7 @@
 #include "fakes/fake_runner.hpp"
 #include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
+#include "fakes/fake_wiring.hpp"
 #include "fakes/fake_writes.hpp"
 #include "fakes/std_files.hpp"
 #include "main/app.hpp"
@@ -56,17 +57,18 @@ class StartTest : public ::testing::Test {
     fakes::FakeProcesses procs;
     fakes::FakeDesktop desktop;
     fakes::FakeWrites writes{disk};
-    Platform platform{sys,
-                      reg,
-                      clock,
-                      runner,
-                      params,
-                      files,
-                      disk,
-                      procs,
-                      desktop,
-                      writes,
-                      [](const std::string&) { return true; }};
+    fakes::FakePlatform fake{{.sys = &sys,
+                              .reg = &reg,
+                              .clock = &clock,
+                              .runner = &runner,
+                              .params = &params,
+                              .files = &files,
+                              .fileQueries = &disk,
+                              .procs = &procs,
+                              .desktop = &desktop,
+                              .writes = &writes}};
+    const Platform& platform = fake.platform;
+    StartOptions options{[](const std::string&) { return true; }};
 
     void SetUp() override {
         fs::remove_all(dir);
@@ -98,14 +100,14 @@ class StartTest : public ::testing::Test {
 
 TEST_F(StartTest, NotElevatedRelaunchesAndSaysSoOnlyWhenTheRelaunchFails) {
     sys.admin = false;
-    EXPECT_EQ(App(platform).run(), 0);
+    EXPECT_EQ(App(platform, options).run(), 0);
     ASSERT_EQ(sys.shellCalls.size(), 1u);
     EXPECT_EQ(sys.shellCalls[0].verb, "runas");
     EXPECT_EQ(sys.shellCalls[0].file, sys.exe);
     EXPECT_TRUE(sys.boxes.empty());
 
     sys.shellExecOk = false;
-    EXPECT_EQ(App(platform).run(), 0);
+    EXPECT_EQ(App(platform, options).run(), 0);
     EXPECT_EQ(boxTexts(), std::vector<std::string>{
                               "O RAZ Edevuradov precisa de permissão de administrador para "
                               "funcionar."});
@@ -115,7 +117,7 @@ TEST_F(StartTest, NotElevatedRelaunchesAndSaysSoOnlyWhenTheRelaunchFails) {
 TEST_F(StartTest, SecondCopySaysSoAndTouchesNothing) {
     sys.otherInstance = true;
     fs::create_directories(appDir() / "s_0123456789ab");
-    EXPECT_EQ(App(platform).run(), 0);
+    EXPECT_EQ(App(platform, options).run(), 0);
     EXPECT_EQ(boxTexts(), std::vector<std::string>{"O RAZ Edevuradov já está aberto."});
     EXPECT_EQ(leftOver(), std::vector<std::string>{"s_0123456789ab"});
 }
@@ -126,9 +128,9 @@ TEST_F(StartTest, FailuresOnceTheScriptFolderIsChosenRemoveIt) {
         std::function<void(StartTest&)> arrange;
         const char* message;
     } cases[] = {
-        {"damaged scripts", [](StartTest& t) { t.platform.scriptsArchive = [] { return "x"; }; },
+        {"damaged scripts", [](StartTest& t) { t.options.scriptsArchive = [] { return "x"; }; },
          "Não foi possível preparar os arquivos:\ngzip: dados inválidos"},
-        {"no listener", [](StartTest& t) { t.platform.listenHost = "256.0.0.1"; },
+        {"no listener", [](StartTest& t) { t.options.listenHost = "256.0.0.1"; },
          "Não foi possível iniciar: porta local indisponível"},
         {"no window", [](StartTest& t) { t.sys.startOk = false; },
          "Não foi possível abrir a janela: O sistema não pode encontrar o arquivo especificado."},
@@ -136,12 +138,12 @@ TEST_F(StartTest, FailuresOnceTheScriptFolderIsChosenRemoveIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sys.boxes.clear();
-        platform.scriptsArchive = obf::scriptsArchive;
-        platform.listenHost = "127.0.0.1";
+        options.scriptsArchive = obf::scriptsArchive;
+        options.listenHost = "127.0.0.1";
         sys.startOk = true;
         fs::remove_all(appDir());
         c.arrange(*this);
-        App app(platform);
+        App app(platform, options);
         EXPECT_EQ(app.run(), 0);
         EXPECT_EQ(boxTexts(), std::vector<std::string>{c.message});
         EXPECT_FALSE(fs::exists(fsPath(app.state().scriptDir)));
@@ -152,7 +154,7 @@ TEST_F(StartTest, AFullRunServesTheWindowAndCleansUpAtTheEnd) {
     fs::create_directories(appDir() / "s_oldcrashed00" / "sub");  // left by a crashed run
     std::string info, ping, scriptDirDuringRun;
     bool scriptsThere = false;
-    App app(platform);
+    App app(platform, options);
     clock.firstSleep = [&] {
         ASSERT_EQ(sys.started.size(), 1u);
         std::smatch m;

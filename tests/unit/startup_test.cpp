@@ -7,16 +7,10 @@
 
 #include "actions/action_table.hpp"
 #include "core/utf.hpp"
-#include "fakes/fake_clock.hpp"
-#include "fakes/fake_desktop.hpp"
 #include "fakes/fake_files.hpp"
-#include "fakes/fake_processes.hpp"
 #include "fakes/fake_registry.hpp"
-#include "fakes/fake_runner.hpp"
-#include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
 #include "fakes/fake_wiring.hpp"
-#include "fakes/fake_writes.hpp"
 #include "server/frame.hpp"
 #include "startup/module.hpp"
 #include "startup/startup.hpp"
@@ -298,19 +292,13 @@ TEST(DesligarStartupSeguros, SwitchesOffOnlyTheEnabledSafeOnesAndSaysSo) {
               (Lines{{"ok", "[OK] Nenhum programa dispensável está ligado na inicialização."}}));
 }
 
-// The module in a program of fakes: its routes behind the token, the step it offers, and the
-// status dropped after every switch.
+// The module in a program of fakes: its routes behind the token, the step it gives the
+// catalogue, and the status dropped after every switch.
 struct StartupProgram : StartupWorld {
-    fakes::FakeRunner runner;
-    fakes::FakeSysParams params;
-    fakes::FakeClock clock;
-    fakes::FakeProcesses procs;
-    fakes::FakeDesktop desktop;
-    fakes::FakeWrites writes{disk};
+    fakes::FakePlatform platform{{.sys = &sys, .reg = &reg, .files = &disk, .fileQueries = &disk}};
     ProcessState state;
     run::ScriptFolder scripts{disk, R"(C:\app\s_1)", [] { return std::string(); }};
-    Services services{sys,   reg,     runner, params, disk,    clock,
-                      state, scripts, disk,   procs,  desktop, writes};
+    Services services = platform.services(state, scripts);
     fakes::FakeWiring program{services, R"(C:\app)", [] { return server::json::object(); }};
     StartupModule module{services};
     int computed = 0;
@@ -379,12 +367,13 @@ TEST(StartupModule, ToggleRouteOnlyOneMeansOnAndEveryCallDropsTheStatus) {
     EXPECT_EQ(p.computed, before + 1);  // dropped even when nothing was written
 }
 
-TEST(StartupModule, OffersTheStepOfStartupOff) {
+TEST(StartupModule, GivesTheStepOfStartupOff) {
     StartupProgram p;
     p.reg.setString(Root::CurrentUser, kRunUser, "Discord", R"(C:\Discord\Update.exe)");
     std::vector<std::string> lines;
-    const auto step = p.program.actions.use("desligarStartupSeguros");
-    EXPECT_TRUE(step.fn([&](std::string_view, std::string_view l) { lines.emplace_back(l); }));
+    actions::StartupSteps& steps = p.module;
+    EXPECT_TRUE(steps.desligarStartupSeguros(
+        [&](std::string_view, std::string_view l) { lines.emplace_back(l); }));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "Desligado: Discord");
     EXPECT_EQ(p.written(Root::CurrentUser, "Run", "Discord"),

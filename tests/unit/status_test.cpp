@@ -42,7 +42,7 @@ class StatusTest : public ::testing::Test {
     fakes::FakeClock clock;
     std::int64_t since = 0;
     fakes::StdFiles files;
-    TweakStatus st{Sources{reg, tools, sys, clock, {files, pathText(dir / "app")}}};
+    TweakStatus st{StatusDeps{reg, tools, sys, clock, {files, pathText(dir / "app")}}};
 
     void SetUp() override {
         st.contribute("modojogo", [this] { return Dict(since); });
@@ -260,7 +260,7 @@ TEST_F(StatusTest, LatencyReadsPortugueseAndEnglishBcdedit) {
     for (const auto& c : cases) {
         FakeRunner t;
         t.on(FakeRunner::lineHas(kBcd), {c.output});
-        TweakStatus s{Sources{reg, t, sys, clock, {files, pathText(dir / "app")}}};
+        TweakStatus s{StatusDeps{reg, t, sys, clock, {files, pathText(dir / "app")}}};
         EXPECT_EQ(s.status()->at("latencia"), c.on) << c.output;
     }
 }
@@ -274,7 +274,7 @@ TEST_F(StatusTest, HugeToolOutputIsReadSafely) {
     t.on(FakeRunner::lineHas("/getactivescheme"),
          {std::string(4 << 20, 'a') + " 4f52564f-0000-4000-8000-4f5256000001"});
     t.on(FakeRunner::lineHas("/query"), {std::string(4 << 20, '0') + " 0x00000000 0x00000001"});
-    TweakStatus s{Sources{reg, t, sys, clock, {files, pathText(dir / "app")}}};
+    TweakStatus s{StatusDeps{reg, t, sys, clock, {files, pathText(dir / "app")}}};
     const auto d = *s.status();
     EXPECT_EQ(d.at("latencia"), true);
     EXPECT_EQ(d.at("plano"), true);
@@ -297,7 +297,7 @@ TEST_F(StatusTest, PlanUsbNicDnsAndGameModeRules) {
     sys.environment.erase("ProgramData");
     EXPECT_FALSE(key("dns"));
     // Keys of other parts are theirs: without the contribution there is no such key.
-    TweakStatus alone{Sources{reg, tools, sys, clock, {files, pathText(dir / "app")}}};
+    TweakStatus alone{StatusDeps{reg, tools, sys, clock, {files, pathText(dir / "app")}}};
     EXPECT_FALSE(alone.status()->contains("modojogo"));
 }
 

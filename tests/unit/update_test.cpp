@@ -168,7 +168,6 @@ class UpdateTest : public ::testing::Test {
     fakes::FakeVerifier verifier{disk};
     fakes::FakeExeFiles exeFiles{disk};
     std::atomic<int> ended{-1};
-    Ports ports{http, verifier, exeFiles, [this](int code) { ended = code; }};
     ProcessState state;
     std::atomic<int> scriptsRemoved{0};
     fakes::InstantPause pause;
@@ -199,13 +198,24 @@ class UpdateTest : public ::testing::Test {
             if (manifest.empty()) return fail("conexão recusada");
             return HttpReply{200, "200 OK", manifest, {}};
         };
-        updater =
-            std::make_unique<Updater>(UpdaterDeps{ports, sys, disk, clock, state,
-                                                  [this] {
-                                                      ++scriptsRemoved;
-                                                      return Status{};
-                                                  },
-                                                  "http://127.0.0.1:47821/manifesto?ts=", pause});
+        updater = std::make_unique<Updater>(deps(pause, [this] {
+            ++scriptsRemoved;
+            return Status{};
+        }));
+    }
+
+    UpdaterDeps deps(Pause& waits, std::function<Status()> removeScripts) {
+        return {http,
+                verifier,
+                exeFiles,
+                [this](int code) { ended = code; },
+                sys,
+                disk,
+                clock,
+                state,
+                std::move(removeScripts),
+                "http://127.0.0.1:47821/manifesto?ts=",
+                waits};
     }
 
     // The disk beside the executable: only the executable itself, unchanged.
@@ -486,8 +496,7 @@ TEST_F(UpdateTest, AnUpdateThreadThatThrowsIsNotedAndEndsAlone) {
     ::testing::internal::CaptureStderr();
     disk.file(exePath + ".old", "velho");
     { const OldExeCleaner cleaner(disk, exePath, broken); }
-    updater = std::make_unique<Updater>(UpdaterDeps{
-        ports, sys, disk, clock, state, nullptr, "http://127.0.0.1:47821/manifesto?ts=", broken});
+    updater = std::make_unique<Updater>(deps(broken, nullptr));
     ASSERT_EQ(applyError(), "ok");
     updater.reset();  // joins the restart thread
     const std::string noted = ::testing::internal::GetCapturedStderr();

@@ -166,18 +166,19 @@ TEST_F(DiscoveryMachine, FindsEveryKindOfInstall) {
     folder(top_ + R"(\Roaming\.minecraft)");
 
     Counting queries(files_);
-    games::Discovery discovery(games::Sources{queries, reg_,
-                                              [&](const std::string& name) -> std::string {
-                                                  if (name == "ProgramData")
-                                                      return top_ + "\\ProgramData";
-                                                  if (name == "LOCALAPPDATA")
-                                                      return top_ + "\\Local";
-                                                  if (name == "APPDATA") return top_ + "\\Roaming";
-                                                  if (name == "USERPROFILE")
-                                                      return top_ + "\\profile";
-                                                  return "";
-                                              },
-                                              systemClock()});
+    games::Discovery discovery(games::DiscoveryDeps{queries, reg_,
+                                                    [&](const std::string& name) -> std::string {
+                                                        if (name == "ProgramData")
+                                                            return top_ + "\\ProgramData";
+                                                        if (name == "LOCALAPPDATA")
+                                                            return top_ + "\\Local";
+                                                        if (name == "APPDATA")
+                                                            return top_ + "\\Roaming";
+                                                        if (name == "USERPROFILE")
+                                                            return top_ + "\\profile";
+                                                        return "";
+                                                    },
+                                                    systemClock()});
     const auto drives = discovery.drives();
     const auto started = std::chrono::steady_clock::now();
     const auto found = discovery.gamePaths();

@@ -9,6 +9,7 @@ import { Card } from '../components/Card';
 import { Switch } from '../components/Switch';
 import { gfxConfirm, gfxPreview } from '../gfx';
 import type { Runner } from '../runner';
+import './games.css';
 
 export interface GameRow {
   id: string;

@@ -9,6 +9,7 @@ import { runOfferingMeasure } from '../medicoes';
 import { usePesados } from '../pesados';
 import { lastClean, type Runner } from '../runner';
 import { switchOffStartup } from '../startup';
+import './optimization.css';
 
 // The last status read, when it was taken, and whether the latest attempt failed: a failed
 // read keeps the old one on screen, marked as old, until a read succeeds again.

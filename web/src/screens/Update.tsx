@@ -2,6 +2,7 @@
 // update in one click, with what happens next said plainly (the program closes and opens again
 // by itself). A forced update is announced by the shell, on every screen.
 import { applyUpdate, checkUpdate, openDownloadPage, useUpdate, type UpdateState } from '../update';
+import './update.css';
 
 type Shown = 'checking' | 'offline' | 'available' | 'current' | 'applying' | 'restarting';
 
