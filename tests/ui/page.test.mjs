@@ -404,7 +404,8 @@ describe('the page when the program goes away', () => {
     browser = await launch();
     const { page } = await openPage(browser.context, app.url);
     await page.locator('[data-tweak="jogos"]:not([data-state="checking"])').waitFor();
-    assert.equal(await page.getByRole('alert').count(), 0);
+    // The texts, so that a failure says which alert was there.
+    assert.deepEqual(await page.getByRole('alert').allTextContents(), []);
 
     await app.stop();
     // The next heartbeat (every 5 s, given up after 4 s) finds nobody there.
