@@ -44,45 +44,45 @@ inline constexpr Unexpect unexpect{};
 template <class T>
 class Expected {
   public:
-    Expected() requires std::is_default_constructible_v<T> : v_(std::in_place_index<0>) {}
+    Expected() requires std::is_default_constructible_v<T> : state_(std::in_place_index<0>) {}
     template <class U = T>
     requires std::is_constructible_v<T, U&&> Expected(U&& value)
-        : v_(std::in_place_index<0>, std::forward<U>(value)) {}
-    Expected(Unexpect, Error error) : v_(std::in_place_index<1>, std::move(error)) {}
+        : state_(std::in_place_index<0>, std::forward<U>(value)) {}
+    Expected(Unexpect, Error error) : state_(std::in_place_index<1>, std::move(error)) {}
 
-    bool has_value() const { return v_.index() == 0; }
+    bool has_value() const { return state_.index() == 0; }
     explicit operator bool() const { return has_value(); }
-    T& value() { return std::get<0>(v_); }
-    const T& value() const { return std::get<0>(v_); }
+    T& value() { return std::get<0>(state_); }
+    const T& value() const { return std::get<0>(state_); }
     T& operator*() { return value(); }
     const T& operator*() const { return value(); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
-    Error& error() { return std::get<1>(v_); }
-    const Error& error() const { return std::get<1>(v_); }
+    Error& error() { return std::get<1>(state_); }
+    const Error& error() const { return std::get<1>(state_); }
     template <class U>
     T value_or(U&& other) const {
         return has_value() ? value() : static_cast<T>(std::forward<U>(other));
     }
 
   private:
-    std::variant<T, Error> v_;
+    std::variant<T, Error> state_;
 };
 
 template <>
 class Expected<void> {
   public:
     Expected() = default;
-    Expected(Unexpect, Error error) : e_(std::move(error)) {}
+    Expected(Unexpect, Error error) : error_(std::move(error)) {}
 
-    bool has_value() const { return !e_; }
+    bool has_value() const { return !error_; }
     explicit operator bool() const { return has_value(); }
     void value() const {}
-    Error& error() { return *e_; }
-    const Error& error() const { return *e_; }
+    Error& error() { return *error_; }
+    const Error& error() const { return *error_; }
 
   private:
-    std::optional<Error> e_;
+    std::optional<Error> error_;
 };
 
 #endif

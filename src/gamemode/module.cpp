@@ -12,42 +12,42 @@ namespace raz::gamemode {
 
 GameModeModule::GameModeModule(const Services& s, games::Discovery& discovery,
                                monitor::MonitorModule& monitor)
-    : m_{s.runner,
-         s.sys,
-         s.clock,
-         s.files,
-         s.desktop,
-         s.state.appDir,
-         [&open = monitor.openPrograms()] { return open.names(); },
-         [&vigia = monitor.vigia()](std::string_view name) { vigia.marcarFechado(name); },
-         [&discovery] { return discovery.steamLibraries(); }} {}
+    : deps_{s.runner,
+            s.sys,
+            s.clock,
+            s.files,
+            s.desktop,
+            s.state.appDir,
+            [&open = monitor.openPrograms()] { return open.names(); },
+            [&vigia = monitor.vigia()](std::string_view name) { vigia.marcarFechado(name); },
+            [&discovery] { return discovery.steamLibraries(); }} {}
 
 Status GameModeModule::limparShaders(const Emitter& emit) {
-    return gamemode::limparShaders(m_, emit);
+    return gamemode::limparShaders(deps_, emit);
 }
 Status GameModeModule::limparShaderCS2(const Emitter& emit) {
-    return gamemode::limparShaderCS2(m_, emit);
+    return gamemode::limparShaderCS2(deps_, emit);
 }
 Status GameModeModule::fecharProgramas(const Emitter& emit) {
-    return gamemode::fecharProgramas(m_, emit);
+    return gamemode::fecharProgramas(deps_, emit);
 }
 Status GameModeModule::liberarRAM(const Emitter& emit) {
-    return gamemode::liberarRAM(m_, emit);
+    return gamemode::liberarRAM(deps_, emit);
 }
 Status GameModeModule::modoJogoOn(const Emitter& emit) {
-    return gamemode::modoJogoOn(m_, emit);
+    return gamemode::modoJogoOn(deps_, emit);
 }
 Status GameModeModule::modoJogoOff(const Emitter& emit) {
-    return gamemode::modoJogoOff(m_, emit);
+    return gamemode::modoJogoOff(deps_, emit);
 }
 Status GameModeModule::modoJogoAuto(const Emitter& emit) {
-    return gamemode::modoJogoAuto(m_, emit);
+    return gamemode::modoJogoAuto(deps_, emit);
 }
 void GameModeModule::apagarModoJogo() {
-    mjDelete(m_.appData());
+    mjDelete(deps_.appData());
 }
 std::int64_t GameModeModule::modoJogoDesde() const {
-    return gamemode::modoJogoDesde(m_);
+    return gamemode::modoJogoDesde(deps_);
 }
 
 void GameModeModule::join(Wiring& w) {

@@ -41,7 +41,7 @@ class GameModeModule final : public Module, public actions::GameModeSteps {
     std::int64_t modoJogoDesde() const;
 
   private:
-    GameModeDeps m_;
+    GameModeDeps deps_;
 };
 
 }  // namespace raz::gamemode

@@ -10,7 +10,7 @@ namespace raz::monitor {
 // ---- the shared record and its sources ----
 
 SensorFeed::SensorFeed(SensorDeps fontes, SensorTimings tempos)
-    : sources_(std::move(fontes)), t_(tempos) {}
+    : sources_(std::move(fontes)), timings_(tempos) {}
 
 SensorFeed::~SensorFeed() {
     {
@@ -68,11 +68,11 @@ void SensorFeed::terminou(Papel papel) {
     // It would not start, died or threw: wait before the next one, longer each time, unless
     // it ran for long (its time limit).
     const std::int64_t now = sources_.clock.nowMs();
-    if (now - loopDesde_ >= t_.esperaMaxMs) {
+    if (now - loopDesde_ >= timings_.esperaMaxMs) {
         esperaMs_ = 0;
         return;
     }
-    esperaMs_ = std::clamp(esperaMs_ * 2, t_.esperaMinMs, t_.esperaMaxMs);
+    esperaMs_ = std::clamp(esperaMs_ * 2, timings_.esperaMinMs, timings_.esperaMaxMs);
     proximoLoopMs_ = now + esperaMs_;
 }
 
@@ -80,11 +80,11 @@ void SensorFeed::ligarSensores() {
     std::unique_lock<std::mutex> held(lock_);
     if (closing_) return;
     const std::int64_t now = sources_.clock.nowMs();
-    sensorsUntil_ = now + t_.vidaMs;
+    sensorsUntil_ = now + timings_.vidaMs;
     std::vector<std::pair<Papel, std::function<void()>>> novos;
     if (!vivo_[kLeitor] && now >= proximoLoopMs_) {
         auto loop = std::make_shared<Loop>();
-        run::Command command = run::psCmd(scriptSensores(sources_.ownPid), t_.limiteLoop);
+        run::Command command = run::psCmd(scriptSensores(sources_.ownPid), timings_.limiteLoop);
         command.stop = loop->stop.get_token();
         sensorLoop_ = std::move(loop);
         loopDesde_ = now;
@@ -142,14 +142,14 @@ void SensorFeed::consultar() {
         held.lock();
         if (nv) nvidia_ = std::move(nv);
         if (semTemp) lhm_ = lhm;
-        if (!esperar(held, t_.consultaMs)) return;
+        if (!esperar(held, timings_.consultaMs)) return;
     }
 }
 
 void SensorFeed::vigiar() {
     std::unique_lock<std::mutex> held(lock_);
     for (;;) {
-        if (!esperar(held, t_.vigiaMs)) return;
+        if (!esperar(held, timings_.vigiaMs)) return;
         if (sources_.clock.nowMs() < sensorsUntil_) continue;
         // The reader sees its loop end and frees its place.
         if (sensorLoop_) sensorLoop_->stop.request_stop();

@@ -103,7 +103,7 @@ class SensorFeed {
     bool esperar(std::unique_lock<std::mutex>& held, std::int64_t ms);
 
     SensorDeps sources_;
-    SensorTimings t_;
+    SensorTimings timings_;
 
     mutable std::mutex lock_;  // the sensor lock
     std::condition_variable wake_;

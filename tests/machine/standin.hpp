@@ -27,17 +27,17 @@ using Handle = std::unique_ptr<void, HandleCloser>;
 // script changes settings).
 class StateLock {
   public:
-    explicit StateLock(const wchar_t* name) : m_(CreateMutexW(nullptr, FALSE, name)) {
-        if (m_) WaitForSingleObject(m_.get(), 10000);
+    explicit StateLock(const wchar_t* name) : mutex_(CreateMutexW(nullptr, FALSE, name)) {
+        if (mutex_) WaitForSingleObject(mutex_.get(), 10000);
     }
     ~StateLock() {
-        if (m_) ReleaseMutex(m_.get());
+        if (mutex_) ReleaseMutex(mutex_.get());
     }
     StateLock(const StateLock&) = delete;
     StateLock& operator=(const StateLock&) = delete;
 
   private:
-    Handle m_;
+    Handle mutex_;
 };
 
 // C:\raz-machine\<name>.json

@@ -28,24 +28,24 @@ using Pages = winapi::win32::Owned<void*, FreePages>;
 
 class RealTimer final : public Timer {
   public:
-    RealTimer(Handle h, bool high) : h_(std::move(h)), high_(high) {}
+    RealTimer(Handle h, bool high) : handle_(std::move(h)), high_(high) {}
     bool sleepUs(std::int64_t us) override {
         LARGE_INTEGER due;
         due.QuadPart = -us * 10;  // relative, in 100-ns units
-        if (!SetWaitableTimerEx(h_.get(), &due, 0, nullptr, nullptr, nullptr, 0)) return false;
-        return WaitForSingleObject(h_.get(), kWaitLimitMs) == WAIT_OBJECT_0;
+        if (!SetWaitableTimerEx(handle_.get(), &due, 0, nullptr, nullptr, nullptr, 0)) return false;
+        return WaitForSingleObject(handle_.get(), kWaitLimitMs) == WAIT_OBJECT_0;
     }
     bool highResolution() const override { return high_; }
 
   private:
-    Handle h_;
+    Handle handle_;
     bool high_;
 };
 
 class RealScratch final : public ScratchFile {
   public:
     RealScratch(Handle h, Pages buffer, std::uint32_t block, std::uint64_t blocks)
-        : h_(std::move(h)), buffer_(std::move(buffer)), block_(block), blocks_(blocks) {}
+        : handle_(std::move(h)), buffer_(std::move(buffer)), block_(block), blocks_(blocks) {}
     std::uint32_t blockBytes() const override { return block_; }
     std::uint64_t blocks() const override { return blocks_; }
     Status readBlock(std::uint64_t index) override {
@@ -55,13 +55,13 @@ class RealScratch final : public ScratchFile {
         at.Offset = static_cast<DWORD>(offset);
         at.OffsetHigh = static_cast<DWORD>(offset >> 32);
         DWORD got = 0;
-        if (!ReadFile(h_.get(), buffer_.get(), block_, &got, &at)) return lastError();
+        if (!ReadFile(handle_.get(), buffer_.get(), block_, &got, &at)) return lastError();
         if (got != block_) return fail("leitura incompleta do arquivo de teste");
         return {};
     }
 
   private:
-    Handle h_;
+    Handle handle_;
     Pages buffer_;
     std::uint32_t block_;
     std::uint64_t blocks_;

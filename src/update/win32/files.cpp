@@ -23,12 +23,12 @@ void deleteOnClose(HANDLE h) {
 
 class RealStaged final : public StagedExe {
   public:
-    RealStaged(Handle h, std::string path) : h_(std::move(h)), path_(std::move(path)) {}
+    RealStaged(Handle h, std::string path) : handle_(std::move(h)), path_(std::move(path)) {}
     ~RealStaged() override {
-        if (!placed_ && !kept_) deleteOnClose(h_.get());
+        if (!placed_ && !kept_) deleteOnClose(handle_.get());
     }
     void keep() override { kept_ = true; }
-    FileToCheck file() override { return {path_, h_.get()}; }
+    FileToCheck file() override { return {path_, handle_.get()}; }
     Status placeAt(const std::string& path) override {
         auto target = longPath(path);
         if (!target) return fail("caminho inválido");
@@ -39,18 +39,18 @@ class RealStaged final : public StagedExe {
         info->RootDirectory = nullptr;
         info->FileNameLength = static_cast<DWORD>(nameBytes);
         std::copy(target->begin(), target->end(), info->FileName);
-        if (!SetFileInformationByHandle(h_.get(), FileRenameInfo, info,
+        if (!SetFileInformationByHandle(handle_.get(), FileRenameInfo, info,
                                         static_cast<DWORD>(buf.size())))
             return lastError();
         // The new name on disk before anything goes on (a crash must not lose it).
-        FlushFileBuffers(h_.get());
+        FlushFileBuffers(handle_.get());
         placed_ = true;
         path_ = path;
         return {};
     }
 
   private:
-    Handle h_;
+    Handle handle_;
     std::string path_;
     bool placed_ = false;
     bool kept_ = false;

@@ -50,26 +50,26 @@ template <class T, class Close>
 class Owned {
   public:
     Owned() = default;
-    explicit Owned(T v) : v_(isResource(v) ? v : T{}) {}
+    explicit Owned(T v) : value_(isResource(v) ? v : T{}) {}
     Owned(const Owned&) = delete;
     Owned& operator=(const Owned&) = delete;
-    Owned(Owned&& o) noexcept : v_(o.release()) {}
+    Owned(Owned&& o) noexcept : value_(o.release()) {}
     Owned& operator=(Owned&& o) noexcept {
         if (this != &o) reset(o.release());
         return *this;
     }
     ~Owned() { reset(); }
 
-    T get() const { return v_; }
-    explicit operator bool() const { return v_ != T{}; }
+    T get() const { return value_; }
+    explicit operator bool() const { return value_ != T{}; }
     T release() {
-        T v = v_;
-        v_ = T{};
+        T v = value_;
+        value_ = T{};
         return v;
     }
     void reset(T v = T{}) {
-        if (v_ != T{}) Close{}(v_);
-        v_ = isResource(v) ? v : T{};
+        if (value_ != T{}) Close{}(value_);
+        value_ = isResource(v) ? v : T{};
     }
 
   private:
@@ -80,7 +80,7 @@ class Owned {
             return v != T{};
         }
     }
-    T v_{};
+    T value_{};
 };
 
 struct CloseKernelHandle {
