@@ -40,6 +40,14 @@ class StateLock {
     Handle mutex_;
 };
 
+// Every failure a stand-in reports, also in C:\raz-machine\failures.log: scripts send the
+// tools' output to nul, and a test that failed shows what the tool said there.
+inline void noteFailure(const std::string& text) {
+    CreateDirectoryW(L"C:\\raz-machine", nullptr);
+    std::ofstream log(L"C:\\raz-machine\\failures.log", std::ios::binary | std::ios::app);
+    log << text << "\r\n";
+}
+
 // C:\raz-machine\<name>.json
 class StateFile {
   public:
@@ -68,9 +76,12 @@ class StateFile {
             if (!out) return false;
         }
         // Readers see either the old or the new state, never half of one. A refused replacement
-        // is tried again for about a second instead of failing the tool at once.
-        for (int attempt = 0; attempt < 20; ++attempt, Sleep(50))
+        // is tried again for about five seconds (a loaded machine) instead of failing the tool at
+        // once.
+        for (int attempt = 0; attempt < 100; ++attempt, Sleep(50))
             if (MoveFileExW(fresh_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+        noteFailure("the state file was not replaced (error " + std::to_string(GetLastError()) +
+                    ")");
         return false;
     }
 
@@ -83,6 +94,7 @@ class StateFile {
 inline int say(const std::string& text, int code = 0) {
     std::fputs(text.c_str(), stdout);
     std::fputs("\r\n", stdout);
+    if (code != 0) noteFailure(text);
     return code;
 }
 

@@ -33,7 +33,7 @@ async function batch(rel, { code = 0, env } = {}) {
   ran.add(rel);
   const r = await runBatch(rel, { env });
   assert.equal(r.timedOut, false, `${rel} waited for input:\n${r.out}`);
-  assert.equal(r.code, code, `${rel} ended with ${r.code}:\n${r.out}`);
+  assert.equal(r.code, code, `${rel} ended with ${r.code}:\n${r.out}\nthe stand-ins said: ${r.tools || 'nothing'}`);
   assert.doesNotMatch(r.out, /press any key|pressione/i, rel);
   return r.out;
 }

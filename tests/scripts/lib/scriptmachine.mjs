@@ -65,6 +65,7 @@ export async function runBatch(rel, { silent = true, env = {}, timeout = 60_000 
   fs.mkdirSync(testRoot, { recursive: true });
   fs.writeFileSync(path.join(testRoot, 'run.bat'), `${lines.join('\r\n')}\r\n`);
 
+  const failuresAt = failuresLength();
   const child = spawn('wine', ['cmd.exe', '/c', `${testRootWin}\\run.bat`], {
     env: wineEnv,
     stdio: ['pipe', 'pipe', 'pipe'],
@@ -82,7 +83,17 @@ export async function runBatch(rel, { silent = true, env = {}, timeout = 60_000 
   const code = await new Promise((resolve) => child.on('close', resolve));
   clearTimeout(timer);
   clearTimeout(killer);
-  return { code, out, timedOut };
+  // tools: the failures the stand-ins reported meanwhile (scripts send their output to nul).
+  return { code, out, timedOut, tools: failuresSince(failuresAt) };
+}
+
+// The stand-ins' failure log (C:\raz-machine\failures.log): its length now, and what was
+// added after a given length.
+const failuresLog = path.join(driveC, 'raz-machine', 'failures.log');
+const failuresLength = () => (fs.existsSync(failuresLog) ? fs.statSync(failuresLog).size : 0);
+function failuresSince(at) {
+  if (failuresLength() <= at) return '';
+  return fs.readFileSync(failuresLog).subarray(at).toString('utf8');
 }
 
 // The value of a Windows environment variable of the machine (e.g. TEMP), as cmd.exe sees it.
