@@ -43,11 +43,19 @@ export function prepareMachine() {
   prepared = true;
 }
 
+// Wine's own answer when it could not start the program at all (seen on a loaded machine):
+// nothing ran, so it is started again.
+const notStarted = /Application could not be started|ShellExecuteEx failed/;
+
 // Runs a Windows program in the prefix and waits for it.
 export function wine(args, { timeout = 60_000, input } = {}) {
   prepareMachine();
-  const r = spawnSync('wine', args, { env: wineEnv, timeout, input, encoding: 'utf8' });
-  return { status: r.status, stdout: r.stdout ?? '', stderr: r.stderr ?? '', error: r.error };
+  for (let attempt = 1; ; attempt++) {
+    const r = spawnSync('wine', args, { env: wineEnv, timeout, input, encoding: 'utf8' });
+    const out = { status: r.status, stdout: r.stdout ?? '', stderr: r.stderr ?? '', error: r.error };
+    if (attempt === 3 || out.status === 0 || !notStarted.test(`${out.stdout}${out.stderr}`)) return out;
+    console.error(`wine ${args[0]}: not started (${`${out.stdout}${out.stderr}`.trim()}); trying again`);
+  }
 }
 
 // One registry value as reg.exe shows it: { type, data } or null.
