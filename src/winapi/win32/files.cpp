@@ -53,6 +53,15 @@ Error invalidPath(const std::string& path) {
     return fail("caminho inválido: " + path);
 }
 
+Result<HeldEntry> heldEntry(HANDLE h) {
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) ||
+        !GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard))
+        return lastError();
+    return HeldEntry{basic.FileAttributes, standard.NumberOfLinks};
+}
+
 std::optional<std::wstring> longPath(const std::string& path) {
     auto w = u16(path);
     if (!w || w->empty()) return std::nullopt;
@@ -103,10 +112,10 @@ Result<Listing> RealFiles::list(const std::string& folder, std::size_t limit) {
                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!dir) return lastError();
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(dir.get(), &info)) return lastError();
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    auto held = heldEntry(dir.get());
+    if (!held) return held.error();
+    if ((held->attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        !(held->attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return fail("não é uma pasta comum");
     }
 
@@ -231,11 +240,11 @@ Result<std::optional<std::string>> RealFiles::readOwn(const std::string& path,
         if (absent(code)) return std::optional<std::string>();
         return winError(code);
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(h.get(), &info)) return lastError();
-    if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+    auto held = heldEntry(h.get());
+    if (!held) return held.error();
+    if (held->attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
         return fail("o arquivo " + path + " não é um arquivo comum");
-    if (info.nNumberOfLinks > 1) return fail("o arquivo " + path + " tem mais de um nome");
+    if (held->links > 1) return fail("o arquivo " + path + " tem mais de um nome");
     auto bytes = readOpen(h.get(), path, maxBytes);
     if (!bytes) return bytes.error();
     return std::optional<std::string>(std::move(*bytes));

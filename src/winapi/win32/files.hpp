@@ -16,6 +16,16 @@ std::optional<std::wstring> longPath(const std::string& path);
 // The error for a path that longPath cannot take.
 Error invalidPath(const std::string& path);
 
+// What the checks on an open entry look at: its attributes and how many names it has. Only
+// these two are asked for: GetFileInformationByHandle also asks for the volume's serial number,
+// which Wine fetches from its mount manager at about a millisecond a call. The handle needs
+// FILE_READ_ATTRIBUTES (for the attributes).
+struct HeldEntry {
+    DWORD attributes = 0;
+    DWORD links = 0;
+};
+Result<HeldEntry> heldEntry(HANDLE h);
+
 // Both interfaces over one set of calls: FileOps for deleting, FileQueries for looking.
 class RealFiles final : public FileOps, public FileQueries {
   public:

@@ -140,13 +140,14 @@ Result<Guard> RealFiles::lockDown(const std::string& path, bool top) {
     if (attrs == INVALID_FILE_ATTRIBUTES) return lastError();
     if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) return Guard::Link;
     const TakeOver privileges;
-    const Handle h = openItself(*p, READ_CONTROL | WRITE_DAC | WRITE_OWNER);
+    // FILE_READ_ATTRIBUTES: Windows refuses the attributes on a handle opened without it.
+    const Handle h = openItself(*p, FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC | WRITE_OWNER);
     if (!h) return lastError();
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(h.get(), &info)) return lastError();
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return Guard::Link;
-    const bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (!folder && info.nNumberOfLinks > 1) return Guard::ManyNames;
+    auto held = heldEntry(h.get());
+    if (!held) return held.error();
+    if (held->attributes & FILE_ATTRIBUTE_REPARSE_POINT) return Guard::Link;
+    const bool folder = (held->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!folder && held->links > 1) return Guard::ManyNames;
 
     std::array<std::uint8_t, 512> aclBytes{};
     auto* acl = reinterpret_cast<ACL*>(aclBytes.data());
