@@ -77,9 +77,6 @@ int App::run() {
 
     scripts_ = std::make_unique<run::ScriptFolder>(platform_.files, state_.scriptDir,
                                                    options_.scriptsArchive);
-    // The scripts are unpacked while the listener opens: nothing can run one before the window
-    // has the token, and every step waits for the folder anyway.
-    scripts_->extractInBackground();
     // From here on every way out removes the script folder (once it is unpacked).
     const ScopeExit exitAction([this] { (void)scripts_->remove(); });
 
@@ -103,6 +100,9 @@ int App::run() {
     for (auto& m : modules_) m->join(wiring);
 
     server_ = std::thread([this] { listener_.serve(router_); });
+    // The scripts are unpacked once the listener serves, beside the parts' start: nothing can
+    // run one before the window has the token, and every step waits for the folder anyway.
+    scripts_->extractInBackground();
     // cleanOldExe: the copy started by an update removes the one it replaced.
     oldExe_ = std::make_unique<update::OldExeCleaner>(platform_.files, sys.exePath(), oldExePause_);
     for (auto& m : modules_) m->start();
