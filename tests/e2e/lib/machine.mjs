@@ -97,6 +97,40 @@ export function readRecord() {
   }
 }
 
+// Wine 8 can leave its server spinning on one processor for good when a program dies while a
+// keep-alive connection of ours to it is still open (seen in about half of such stops; with
+// our side closed first, never): every later test then shares one processor with it. So this
+// process's connections (those of fetch) are closed before a program is stopped.
+async function closeConnections() {
+  const key = Symbol.for('undici.globalDispatcher.1');
+  const dispatcher = globalThis[key];
+  if (!dispatcher) return;
+  globalThis[key] = new dispatcher.constructor();
+  await dispatcher.destroy().catch(() => {});
+}
+
+// Waits (up to 2 s) until the program has closed its side of every connection to `port`:
+// closing ours is not enough while its thread still holds the socket.
+async function connectionsEnded(port) {
+  const deadline = Date.now() + 2000;
+  const open = () => fs.readFileSync('/proc/net/tcp', 'utf8').split('\n').some((line) => {
+    const m = line.match(/^\s*\d+:\s+[0-9A-F]{8}:([0-9A-F]{4})\s+\S+\s+(01|08)\b/);
+    return m && parseInt(m[1], 16) === port;
+  });
+  while (open() && Date.now() < deadline) await sleep(10);
+}
+
+// Ends a server program of the test machine listening on `port`: our connections to it are
+// closed, it closes its side, and then it is killed.
+export async function endServer(child, port) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const gone = new Promise((resolve) => child.once('exit', resolve));
+  await closeConnections();
+  await connectionsEnded(port);
+  child.kill('SIGKILL');
+  await gone;
+}
+
 const running = new Set();
 process.on('exit', () => {
   for (const child of running) {
@@ -156,7 +190,7 @@ export async function startApp({ timeout = 60_000, program = exe } = {}) {
     },
     stop: async () => {
       if (exited) return;
-      child.kill('SIGKILL');
+      await endServer(child, Number(new URL(origin).port));
       await exit;
     },
   };
