@@ -13,7 +13,7 @@ import { sleep } from '../tests/e2e/lib/wait.mjs';
 
 process.env.RAZ_BUILD = path.resolve(process.argv[2] || process.env.RAZ_BUILD || 'build/windows');
 const machine = await import('../tests/e2e/lib/machine.mjs');
-const { startApp, wineEnv, prepareMachine, build } = machine;
+const { startApp, wineEnv, prepareMachine, build, endServer } = machine;
 
 const rssKiB = (pid) => Number(fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]);
 
@@ -66,9 +66,48 @@ async function firstAnswer(before) {
 }
 
 // Start-ups are single samples, and one can be twice another: each figure is the median of
-// several starts.
-const starts = 5;
+// several starts, the two programs taking turns so that a slower spell of the machine falls
+// on both alike.
+const starts = 9;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+// The Windows programs running now (Wine shows each by its Windows path).
+function winePrograms() {
+  const found = new Set();
+  for (const pid of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(pid)) continue;
+    try {
+      // Wine writes a program's whole command line into its first argument.
+      const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0];
+      if (/\.exe(\s|$)/i.test(cmd)) found.add(pid);
+    } catch { /* ended meanwhile */ }
+  }
+  return found;
+}
+
+// The share of the last half second the processors spent working (from /proc/stat).
+async function busyShare() {
+  const read = () => {
+    const [, ...t] = fs.readFileSync('/proc/stat', 'utf8').split('\n')[0].trim().split(/\s+/).map(Number);
+    const idle = t[3] + t[4];
+    return { idle, total: t.reduce((a, b) => a + b, 0) };
+  };
+  const a = read();
+  await sleep(500);
+  const b = read();
+  return 1 - (b.idle - a.idle) / Math.max(1, b.total - a.total);
+}
+
+// Each start begins on a quiet machine. What the last start left running ends first: killing
+// the program leaves the window's stand-in and the console and desktop programs Wine starts
+// for it (together about a second of work), and only the program has them. Then the
+// processors settle: a Wine that has just started keeps its own services busy for a while.
+async function settle(idle) {
+  const deadline = Date.now() + 10_000;
+  while (Date.now() < deadline && [...winePrograms()].some((pid) => !idle.has(pid))) await sleep(20);
+  const calm = Date.now() + 30_000;
+  while (Date.now() < calm && (await busyShare()) > 0.1) { /* still busy */ }
+}
 
 // A player's program ends by itself and removes its script folder; the tests end theirs with
 // SIGKILL, which leaves the folder behind for the next start to check and remove. Each start
@@ -90,20 +129,8 @@ async function startProgram() {
   return { app, answer, startup: performance.now() - t0 };
 }
 
-async function measureProgram() {
-  const answers = [];
-  const startups = [];
-  for (let i = 1; i < starts; i++) {
-    const s = await startProgram();
-    answers.push(s.answer);
-    startups.push(s.startup);
-    await s.app.stop();
-  }
-  const { app, answer: a, startup: t } = await startProgram();
-  answers.push(a);
-  startups.push(t);
-  const answer = median(answers);
-  const startup = median(startups);
+// The program's last start stays up for the idle and load figures.
+async function measureProgram(app) {
   // Keep it alive while idle: a call every 5 s, as the page does.
   const keep = setInterval(() => app.api('/api/ping').catch(() => {}), 5000);
   await sleep(10_000);
@@ -112,7 +139,7 @@ async function measureProgram() {
   const info = load(`${app.base}/api/info`, app.token);
   clearInterval(keep);
   await app.stop();
-  return { answer, startup, rss, ping, info };
+  return { rss, ping, info };
 }
 
 async function startMinimal() {
@@ -129,33 +156,51 @@ async function startMinimal() {
   return { child, base, startup };
 }
 
-async function stopMinimal(child) {
-  const gone = new Promise((r) => child.on('exit', r));
-  child.kill('SIGKILL');
-  await gone;
-}
 
-async function measureMinimal() {
-  const startups = [];
-  for (let i = 1; i < starts; i++) {
-    const s = await startMinimal();
-    startups.push(s.startup);
-    await stopMinimal(s.child);
-  }
-  const { child, base, startup: last } = await startMinimal();
-  startups.push(last);
-  const startup = median(startups);
+
+async function measureMinimal(child, base) {
   await sleep(10_000);
   const rss = rssKiB(child.pid);
   const ping = load(`${base}/api/ping`);
   const info = load(`${base}/api/info`);
-  await stopMinimal(child);
-  return { startup, rss, ping, info };
+  await endServer(child, Number(new URL(base).port));
+  return { rss, ping, info };
+}
+
+async function measureStarts() {
+  const idle = winePrograms();
+  const answers = [];
+  const startups = [];
+  const minimal = [];
+  // One start of each first, not counted: it reads the executables from disk.
+  await settle(idle);
+  await (await startProgram()).app.stop();
+  await settle(idle);
+  const first = await startMinimal();
+  await endServer(first.child, Number(new URL(first.base).port));
+  for (let i = 0; i < starts; i++) {
+    await settle(idle);
+    const p = await startProgram();
+    answers.push(p.answer);
+    startups.push(p.startup);
+    await p.app.stop();
+    await settle(idle);
+    const m = await startMinimal();
+    minimal.push(m.startup);
+    await endServer(m.child, Number(new URL(m.base).port));
+  }
+  console.log(`starts (ms): program ${answers.map((x) => x.toFixed(0)).join(" ")}; minimal ${minimal.map((x) => x.toFixed(0)).join(" ")}`);
+  return { answer: median(answers), startup: median(startups), minimal: median(minimal), idle };
 }
 
 prepareMachine();
-const minimal = await measureMinimal();
-const program = await measureProgram();
+const started = await measureStarts();
+await settle(started.idle);
+const m = await startMinimal();
+const minimal = { startup: started.minimal, ...(await measureMinimal(m.child, m.base)) };
+await settle(started.idle);
+const p = await startProgram();
+const program = { answer: started.answer, startup: started.startup, ...(await measureProgram(p.app)) };
 const row = (name, a, b, unit, better) => {
   const ratio = a / b;
   console.log(`${name.padEnd(36)} ${a.toFixed(1).padStart(10)} ${b.toFixed(1).padStart(10)} ${unit.padEnd(6)} ${ratio.toFixed(2)}x (${better})`);
