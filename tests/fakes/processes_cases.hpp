@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -69,16 +70,23 @@ inline void startedProgramIsListedWithNameAndParent(ProcessesUnderTest& t) {
 inline void detailsOfARunningProgram(ProcessesUnderTest& t) {
     const auto pid = t.start("RazDetalhe.exe", false);
     t.pass(200);
+    // A program that has just started may still be growing: its memory is read just before
+    // and just after, and the figure in MB lies between the two.
+    const auto rawBefore = t.procs.details(pid);
     const auto a = monitor::procDetalhes(t.procs, pid);
+    const auto rawAfter = t.procs.details(pid);
     const auto b = monitor::procDetalhes(t.procs, pid);
     ASSERT_TRUE(a.ok);
     EXPECT_EQ(lowerText(a.path), lowerText(t.pathOf("RazDetalhe.exe")));
     EXPECT_NE(a.created, 0);
     EXPECT_EQ(a.created, b.created);
-    const auto raw = t.procs.details(pid);
-    ASSERT_TRUE(raw);
-    EXPECT_GT(raw->workingSet, 0u);
-    EXPECT_EQ(a.memMB, static_cast<std::int64_t>(raw->workingSet >> 20));
+    ASSERT_TRUE(rawBefore && rawAfter);
+    EXPECT_GT(rawBefore->workingSet, 0u);
+    const auto mb = [](const auto& raw) {
+        return static_cast<std::int64_t>(raw->workingSet >> 20);
+    };
+    EXPECT_GE(a.memMB, std::min(mb(rawBefore), mb(rawAfter)));
+    EXPECT_LE(a.memMB, std::max(mb(rawBefore), mb(rawAfter)));
     t.stop(pid);
 }
 
