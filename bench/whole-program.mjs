@@ -40,14 +40,7 @@ function load(url, token) {
 }
 
 // The loopback ports listening now (every process's, Wine's server holds the sockets).
-function listening() {
-  const ports = new Set();
-  for (const line of fs.readFileSync('/proc/net/tcp', 'utf8').split('\n').slice(1)) {
-    const m = line.match(/^\s*\d+:\s+0100007F:([0-9A-F]{4})\s+\S+\s+0A\b/);
-    if (m) ports.add(parseInt(m[1], 16));
-  }
-  return ports;
-}
+const listening = () => machine.loopbackPorts(['0A']);
 
 // The first HTTP answer to "/api/ping" from a loopback port that was not listening before.
 // Without the token (it reaches the page through the window) the program refuses the call:
@@ -157,13 +150,14 @@ async function startMinimal() {
 }
 
 
+const stopMinimal = ({ child, base }) => endServer(child, Number(new URL(base).port));
 
-async function measureMinimal(child, base) {
+async function measureMinimal(minimal) {
   await sleep(10_000);
-  const rss = rssKiB(child.pid);
-  const ping = load(`${base}/api/ping`);
-  const info = load(`${base}/api/info`);
-  await endServer(child, Number(new URL(base).port));
+  const rss = rssKiB(minimal.child.pid);
+  const ping = load(`${minimal.base}/api/ping`);
+  const info = load(`${minimal.base}/api/info`);
+  await stopMinimal(minimal);
   return { rss, ping, info };
 }
 
@@ -176,8 +170,7 @@ async function measureStarts() {
   await settle(idle);
   await (await startProgram()).app.stop();
   await settle(idle);
-  const first = await startMinimal();
-  await endServer(first.child, Number(new URL(first.base).port));
+  await stopMinimal(await startMinimal());
   for (let i = 0; i < starts; i++) {
     await settle(idle);
     const p = await startProgram();
@@ -187,17 +180,17 @@ async function measureStarts() {
     await settle(idle);
     const m = await startMinimal();
     minimal.push(m.startup);
-    await endServer(m.child, Number(new URL(m.base).port));
+    await stopMinimal(m);
   }
-  console.log(`starts (ms): program ${answers.map((x) => x.toFixed(0)).join(" ")}; minimal ${minimal.map((x) => x.toFixed(0)).join(" ")}`);
+  const ms = (xs) => xs.map((x) => x.toFixed(0)).join(' ');
+  console.log(`starts (ms): program ${ms(answers)}; minimal ${ms(minimal)}`);
   return { answer: median(answers), startup: median(startups), minimal: median(minimal), idle };
 }
 
 prepareMachine();
 const started = await measureStarts();
 await settle(started.idle);
-const m = await startMinimal();
-const minimal = { startup: started.minimal, ...(await measureMinimal(m.child, m.base)) };
+const minimal = { startup: started.minimal, ...(await measureMinimal(await startMinimal())) };
 await settle(started.idle);
 const p = await startProgram();
 const program = { answer: started.answer, startup: started.startup, ...(await measureProgram(p.app)) };

@@ -109,15 +109,23 @@ async function closeConnections() {
   await dispatcher.destroy().catch(() => {});
 }
 
+// The local ports of this machine's loopback TCP sockets in the given states (hex, as
+// /proc/net/tcp writes them: "0A" listening, "01" established, "08" waiting to close). Wine's
+// server holds every Windows program's sockets, so they show here.
+export function loopbackPorts(states) {
+  const ports = new Set();
+  for (const line of fs.readFileSync('/proc/net/tcp', 'utf8').split('\n').slice(1)) {
+    const m = line.match(/^\s*\d+:\s+0100007F:([0-9A-F]{4})\s+\S+\s+([0-9A-F]{2})\b/);
+    if (m && states.includes(m[2])) ports.add(parseInt(m[1], 16));
+  }
+  return ports;
+}
+
 // Waits (up to 2 s) until the program has closed its side of every connection to `port`:
 // closing ours is not enough while its thread still holds the socket.
 async function connectionsEnded(port) {
   const deadline = Date.now() + 2000;
-  const open = () => fs.readFileSync('/proc/net/tcp', 'utf8').split('\n').some((line) => {
-    const m = line.match(/^\s*\d+:\s+[0-9A-F]{8}:([0-9A-F]{4})\s+\S+\s+(01|08)\b/);
-    return m && parseInt(m[1], 16) === port;
-  });
-  while (open() && Date.now() < deadline) await sleep(10);
+  while (loopbackPorts(['01', '08']).has(port) && Date.now() < deadline) await sleep(10);
 }
 
 // Ends a server program of the test machine listening on `port`: our connections to it are
