@@ -92,7 +92,7 @@ describe('a running program', () => {
     const second = await startApp({ timeout: 20_000 }).then(
       (a) => { a.stop(); return 'opened a window'; },
       (e) => e.message);
-    assert.match(second, /ended before opening its window/);
+    assert.match(second, /ended before opening its window.*aberto/s);
     assert.deepEqual(scriptFolders(), folders);
     assert.equal((await app.api('/api/ping')).status, 200);
   });

@@ -48,6 +48,9 @@ void RealSystem::releaseSingleInstance() {
 void RealSystem::msgBox(const std::string& caption, const std::string& text) {
     auto c = u16(caption);
     auto t = u16(text);
+    // Said to a debugger too (DebugView, Wine's +debugstr): why the program did not open can be
+    // read where nobody clicked the box.
+    OutputDebugStringW(t ? t->c_str() : L"");
     MessageBoxW(nullptr, t ? t->c_str() : L"", c ? c->c_str() : L"",
                 MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
 }

@@ -47,14 +47,24 @@ export function prepareMachine() {
 // nothing ran, so it is started again.
 const notStarted = /Application could not be started|ShellExecuteEx failed/;
 
+// Whether a run must be tried again: Wine did not start the program, or reg.exe ended with
+// status 1 and said nothing. reg.exe names what it could not find, read or write; a silent 1
+// has been the loaded test machine (seen a few times in many runs, in "import" and "query",
+// never twice in a row), so it must not pass for an answer.
+function notAnswered(args, out) {
+  const said = `${out.stdout}${out.stderr}`;
+  if (notStarted.test(said)) return true;
+  return args[0] === 'reg' && out.status === 1 && !out.error && said.trim() === '';
+}
+
 // Runs a Windows program in the prefix and waits for it.
 export function wine(args, { timeout = 60_000, input } = {}) {
   prepareMachine();
   for (let attempt = 1; ; attempt++) {
     const r = spawnSync('wine', args, { env: wineEnv, timeout, input, encoding: 'utf8' });
     const out = { status: r.status, stdout: r.stdout ?? '', stderr: r.stderr ?? '', error: r.error };
-    if (attempt === 3 || out.status === 0 || !notStarted.test(`${out.stdout}${out.stderr}`)) return out;
-    console.error(`wine ${args[0]}: not started (${`${out.stdout}${out.stderr}`.trim()}); trying again`);
+    if (attempt === 3 || out.status === 0 || !notAnswered(args, out)) return out;
+    console.error(`wine ${args.slice(0, 2).join(' ')}: no answer (status ${out.status}: ${`${out.stdout}${out.stderr}`.trim()}); trying again`);
   }
 }
 
@@ -140,6 +150,23 @@ export async function endServer(child, port) {
 }
 
 const running = new Set();
+let started = 0;
+
+// The last `n` characters of a file ('' if there is none).
+function tail(file, n) {
+  let fd;
+  try {
+    fd = fs.openSync(file, 'r');
+    const size = fs.fstatSync(fd).size;
+    const buf = Buffer.alloc(Math.min(size, n));
+    fs.readSync(fd, buf, 0, buf.length, size - buf.length);
+    return buf.toString('utf8').trim();
+  } catch {
+    return '';
+  } finally {
+    if (fd !== undefined) fs.closeSync(fd);
+  }
+}
 process.on('exit', () => {
   for (const child of running) {
     try { child.kill('SIGKILL'); } catch { /* gone */ }
@@ -152,12 +179,23 @@ process.on('exit', () => {
 export async function startApp({ timeout = 60_000, program = exe } = {}) {
   prepareMachine();
   const before = readRecord().length;
-  const child = spawn('wine', [program], { env: wineEnv, stdio: 'ignore' });
+  // The program's standard error goes to a file, with what it tells a debugger (Wine prints
+  // that on its "seh" channel): the message box of a start that ends early, which nobody sees
+  // here, names its reason in the error.
+  const said = path.join(os.tmpdir(), `raz-app-${process.pid}-${++started}.log`);
+  const err = fs.openSync(said, 'w');
+  const startedAt = Date.now();
+  const child = spawn('wine', [program], {
+    env: { ...wineEnv, WINEDEBUG: '-all,warn+seh' },
+    stdio: ['ignore', 'ignore', err],
+  });
+  fs.closeSync(err);
   running.add(child);
   let exited = null;
   const exit = new Promise((resolve) => child.on('exit', (code) => {
     running.delete(child);
-    exited = { code, at: Date.now() };
+    exited = { code, at: Date.now(), said: tail(said, 2000) };
+    fs.rmSync(said, { force: true });
     resolve(exited);
   }));
   const deadline = Date.now() + timeout;
@@ -165,7 +203,10 @@ export async function startApp({ timeout = 60_000, program = exe } = {}) {
   while (!line) {
     const lines = readRecord();
     if (lines.length > before) line = lines[lines.length - 1];
-    else if (exited) throw new Error(`the program ended before opening its window (${exited.code})`);
+    else if (exited) {
+      throw new Error(`the program ended before opening its window (${exited.code}, ` +
+        `${exited.at - startedAt} ms after its start): ${exited.said}`);
+    }
     else if (Date.now() > deadline) {
       child.kill('SIGKILL');
       throw new Error('the program did not open its window in time');

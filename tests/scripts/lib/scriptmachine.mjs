@@ -26,19 +26,10 @@ export function installScripts() {
 export const hostOf = (winPath) => path.join(driveC, ...winPath.replace(/^C:\\?/i, '').split('\\'));
 
 // Imports a shipped .reg file with reg.exe: { status, output }.
-// reg.exe names what it could not read or write; an exit status of 1 with nothing said at all
-// has been the test machine (seen once in many runs under load, and never again on the same
-// file), so that one case is tried a second time and reported.
 export function regImport(rel) {
-  const once = () => {
-    const r = wine(['reg', 'import', `${scriptsWin}\\${rel}`]);
-    const error = r.error ? ` (${r.error.message})` : '';
-    return { status: r.status, output: `${r.stdout}${r.stderr}${error}` };
-  };
-  const r = once();
-  if (r.status === 0 || r.output.trim() !== '') return r;
-  console.error(`reg import ${rel}: status ${r.status} with no message; trying again`);
-  return once();
+  const r = wine(['reg', 'import', `${scriptsWin}\\${rel}`]);
+  const error = r.error ? ` (${r.error.message})` : '';
+  return { status: r.status, output: `${r.stdout}${r.stderr}${error}` };
 }
 
 export function dword(key, name) {
