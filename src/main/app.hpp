@@ -37,7 +37,7 @@ struct StartOptions {
 class App {
   public:
     explicit App(const Platform& platform, StartOptions options = {});
-    // The real program never gets here: it ends with ExitProcess while the server still runs.
+    // The real program never gets here: it ends (endProcess) while the server still runs.
     // A test does, and the server is stopped first.
     ~App();
     App(const App&) = delete;

@@ -7,5 +7,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     raz::app::App app(real.platform);
     const int code = app.run();
     // Ends every background thread with the process, before anything they use is destroyed.
-    ExitProcess(static_cast<UINT>(code));
+    raz::winapi::win32::endProcess(code);
 }

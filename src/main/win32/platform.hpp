@@ -37,7 +37,7 @@ struct RealPlatform {
     measure::win32::RealProbe probe;
     const Platform platform{
         sys,       reg,     systemClock(), runner, params,   files,    files,
-        procs,     desktop, writes,        http,   verifier, exeFiles, update::win32::endProcess,
+        procs,     desktop, writes,        http,   verifier, exeFiles, winapi::win32::endProcess,
         connector, probe};
 };
 

@@ -36,7 +36,4 @@ class RealExeFiles final : public ExeFiles {
     Status move(const std::string& from, const std::string& to) override;
 };
 
-// ExitProcess.
-void endProcess(int code);
-
 }  // namespace raz::update::win32

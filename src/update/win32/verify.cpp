@@ -155,8 +155,4 @@ Result<Publisher> RealVerifier::check(const FileToCheck& f) {
     return std::move(*verdict->result);
 }
 
-void endProcess(int code) {
-    ExitProcess(static_cast<UINT>(code));
-}
-
 }  // namespace raz::update::win32

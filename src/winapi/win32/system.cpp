@@ -33,6 +33,12 @@ std::string RealSystem::exePath() {
     }
 }
 
+void endProcess(int code) {
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+    // Not reached; if it ever were, the one remaining way out.
+    ExitProcess(static_cast<UINT>(code));
+}
+
 bool RealSystem::singleInstance() {
     Handle h(CreateMutexW(nullptr, FALSE, L"Local\\RAZEdevuradovApp"));
     if (!h) return true;  // no mutex to be had: start anyway

@@ -26,4 +26,10 @@ class RealSystem final : public System {
     Handle mutex_;  // held for the life of the process
 };
 
+// Ends this process with the code at once, its threads wherever they are. Not ExitProcess: that
+// kills the other threads and then runs every DLL's and the runtime's detach code, which waits
+// forever for a lock that a killed thread held (the threads' library, the loader, the heap).
+// The program ends while its server and parts still run, and writes nothing that needs it.
+[[noreturn]] void endProcess(int code);
+
 }  // namespace raz::winapi::win32
