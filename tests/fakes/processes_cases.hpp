@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/text.hpp"
@@ -54,12 +55,21 @@ inline void startedProgramIsListedWithNameAndParent(ProcessesUnderTest& t) {
     EXPECT_EQ(e->name, "RazVolta.exe");
     EXPECT_EQ(e->parent, t.procs.currentPid());
     // listProcs keeps the snapshot's order and fields; processosAbertos lower-cases the names.
-    const auto procs = monitor::listProcs(t.procs);
-    ASSERT_EQ(procs.size(), list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        EXPECT_EQ(procs[i].PID, list[i].pid);
-        EXPECT_EQ(procs[i].PPID, list[i].parent);
-        EXPECT_EQ(procs[i].Name, list[i].name);
+    // Other programs of the machine come and go between two snapshots: the comparison is made
+    // over a spell in which the list did not change (a snapshot before and after agree).
+    auto before = list;
+    auto procs = monitor::listProcs(t.procs);
+    for (int tries = 1; tries < 20; ++tries) {
+        auto after = t.procs.snapshot();
+        if (after == before) break;
+        before = std::move(after);
+        procs = monitor::listProcs(t.procs);
+    }
+    ASSERT_EQ(procs.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(procs[i].PID, before[i].pid);
+        EXPECT_EQ(procs[i].PPID, before[i].parent);
+        EXPECT_EQ(procs[i].Name, before[i].name);
     }
     fakes::FakeRunner noTools;
     EXPECT_TRUE(monitor::processosAbertos(t.procs, noTools).contains("razvolta.exe"));

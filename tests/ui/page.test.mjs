@@ -384,9 +384,11 @@ describe('the page in the real program', () => {
     // program behind the page's "bye" (it would count as a fresh sign of life).
     await page.waitForResponse((r) => r.url().includes('/api/ping'), { timeout: 10_000 });
     await page.close({ runBeforeUnload: true });
-    // "bye" leaves 8 s to the end; silence alone would take 25 s.
-    const end = await app.waitExit(16_000);
-    assert.ok(end, 'the program was still running 16 s after its page closed');
+    // "bye" leaves 8 s to the end (then up to 3 s to the next check, and the end itself);
+    // silence alone would take 25 s from the last answered heartbeat, just before the close.
+    // The bound lies between the two, as far from the first as it can.
+    const end = await app.waitExit(22_000);
+    assert.ok(end, 'the program was still running 22 s after its page closed');
   });
 });
 
