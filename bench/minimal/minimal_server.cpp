@@ -1,7 +1,11 @@
 // The yardstick for the whole-program benchmark: a minimal cpp-httplib server with default
 // settings, built and run the same way as the program. It answers "/api/ping" and
 // "/api/info" and writes "127.0.0.1:PORT" to the file named by its first argument.
+// Its default thread pool grows with the processors (one fewer than there are, at least 8), and
+// so does its idle memory: it is held at the default of a machine of up to nine, so that the
+// figures compare alike on any machine.
 #define _WIN32_WINNT 0x0A00
+#define CPPHTTPLIB_THREAD_POOL_COUNT 8
 #include <httplib.h>
 
 #include <fstream>

@@ -77,13 +77,19 @@ describe('the monitor on a quiet PC', () => {
     await app.api('/api/monitor');
     await sleep(3000);
     const start = ownProcess();
+    // A thread that comes and goes (a connection's, a command's, one of Wine's) can be in any
+    // one count: what stays is the fewest over the last ten seconds. A thread left behind by
+    // each retry of the loop stays in every count.
+    const last = [];
     for (let i = 0; i < 90; i++) {
       const s = await json(await app.api('/api/monitor'));
       assert.equal(typeof s.cpu, 'number');
       await sleep(1000);
+      if (i >= 80) last.push(ownProcess());
     }
-    const end = ownProcess();
-    console.log(`threads ${start.threads} -> ${end.threads}, resident ${start.rssMiB} -> ${end.rssMiB} MiB`);
+    const end = last.reduce((a, b) => (b.threads < a.threads ? b : a));
+    console.log(`threads ${start.threads} -> ${end.threads} (last ten: ${last.map((p) => p.threads).join(' ')}), ` +
+      `resident ${start.rssMiB} -> ${end.rssMiB} MiB`);
     // One reader, one poller and one watchdog at most; Wine may add a thread of its own.
     assert.ok(end.threads <= start.threads + 3, `threads went from ${start.threads} to ${end.threads}`);
   });
