@@ -8,7 +8,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { startApp } from '../e2e/lib/machine.mjs';
-import { artifactsDir, clickAndWaitRun, launch, openPage, sleep, windowSize } from './lib/browser.mjs';
+import { artifactsDir, clickAndWaitRun, launch, openPage, sleep, until, windowSize } from './lib/browser.mjs';
 
 const shots = artifactsDir();
 const shot = (page, name, fullPage = false) => page.screenshot({ path: path.join(shots, `${name}.png`), fullPage });
@@ -375,20 +375,51 @@ describe('the page in the real program', () => {
   });
 
   test('keeps the program alive while open and lets it end soon after closing', async () => {
+    // The page's calls to the program: when the last one was sent, and which are on their way.
+    const origin = new URL(app.url).origin;
+    const onTheWay = new Set();
+    let lastSent = 0;
+    let lastMove = Date.now();
+    page.on('request', (r) => {
+      if (!r.url().startsWith(origin) || r.url().includes('/api/bye')) return;
+      onTheWay.add(r);
+      lastSent = lastMove = Date.now();
+    });
+    const answered = (r) => {
+      if (onTheWay.delete(r)) lastMove = Date.now();
+    };
+    page.on('requestfinished', answered);
+    page.on('requestfailed', answered);
+
     // Without calls the program ends at the first check after 40 s: outlive that by a margin.
     const wait = windowOpenedAt + 55_000 - Date.now();
     if (wait > 0) await sleep(wait);
     assert.equal(app.exited(), null, 'the program ended while its page was open');
 
-    // Close right after a heartbeat was answered, so that no ping is still on its way to the
-    // program behind the page's "bye" (it would count as a fresh sign of life).
+    // Only the page's "bye" may reach the program once it closes: a call still on its way
+    // (a heartbeat sent just before the close, on a busy machine) would count as a fresh sign
+    // of life and keep the program 25 s more. So, right after a heartbeat was answered, the
+    // page's timers are stopped and it closes once nothing of it has moved for half a second.
     await page.waitForResponse((r) => r.url().includes('/api/ping'), { timeout: 10_000 });
+    await page.evaluate(() => {
+      const last = setTimeout(() => {}, 0);
+      for (let id = 1; id <= last; id++) clearTimeout(id); // intervals share the ids
+    });
+    await until('the page to be quiet', () => onTheWay.size === 0 && Date.now() - lastMove > 500);
+    const closedAt = Date.now();
     await page.close({ runBeforeUnload: true });
-    // "bye" leaves 8 s to the end (then up to 3 s to the next check, and the end itself);
-    // silence alone would take 25 s from the last answered heartbeat, just before the close.
-    // The bound lies between the two, as far from the first as it can.
-    const end = await app.waitExit(22_000);
-    assert.ok(end, 'the program was still running 22 s after its page closed');
+    // "bye" leaves 8 s to the end (then up to 2 s to the next check, and the end itself);
+    // silence alone would take over 25 s from the last call sent. The bound lies just before.
+    const end = await app.waitExit(lastSent + 24_000 - Date.now());
+    if (!end) {
+      // When it did end tells whether "bye" came late or only silence ended it.
+      const gaveUp = Date.now();
+      const later = await app.waitExit(30_000);
+      const secs = (t) => ((t - closedAt) / 1000).toFixed(1);
+      const ended = later ? `at ${secs(later.at)} s` : 'later still';
+      assert.fail(`the program was still running ${secs(gaveUp)} s after its page closed ` +
+        `(its last call went ${secs(2 * closedAt - lastSent)} s before); it ended ${ended}`);
+    }
   });
 });
 
