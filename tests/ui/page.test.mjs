@@ -415,10 +415,10 @@ describe('the page in the real program', () => {
       // When it did end tells whether "bye" came late or only silence ended it.
       const gaveUp = Date.now();
       const later = await app.waitExit(30_000);
-      const secs = (t) => ((t - closedAt) / 1000).toFixed(1);
-      const ended = later ? `at ${secs(later.at)} s` : 'later still';
-      assert.fail(`the program was still running ${secs(gaveUp)} s after its page closed ` +
-        `(its last call went ${secs(2 * closedAt - lastSent)} s before); it ended ${ended}`);
+      const secs = (ms) => (ms / 1000).toFixed(1);
+      const ended = later ? `at ${secs(later.at - closedAt)} s` : 'later still';
+      assert.fail(`the program was still running ${secs(gaveUp - closedAt)} s after its page closed ` +
+        `(its last call went ${secs(closedAt - lastSent)} s before); it ended ${ended}`);
     }
   });
 });
