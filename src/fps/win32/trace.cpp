@@ -114,7 +114,8 @@ class RealSession final : public TraceSession {
         log.Context = this;
         consumer_ = OpenTraceW(&log);
         if (consumer_ == INVALID_PROCESSTRACE_HANDLE)
-            return fail(winapi::win32::lastError().message);
+            return fail("a sessão de rastreamento não pôde ser lida (" +
+                        startError(GetLastError()) + ")");
         consumerOpen_ = true;
         thread_ = std::thread([this] { (void)ProcessTrace(&consumer_, 1, nullptr, nullptr); });
         return {};
