@@ -138,11 +138,18 @@ void FpsModule::join(Wiring& w) {
         server::ordered_json items = server::ordered_json::array();
         for (const auto& k : kept) items.push_back(toJson(k));
         const std::size_t last = kept.empty() ? 0 : kept.size() - 1;
-        server::writeJSON(res,
-                          server::ordered_json{
-                              {"capturas", std::move(items)},
-                              {"comparacao", comparison(kept, indexParam(req.param("antes"), 0),
-                                                        indexParam(req.param("depois"), last))}});
+        // Whether the game runs now, by its executables' names alone (cheap: a page asks it
+        // for every game card).
+        bool running = false;
+        if (known)
+            for (const auto& p : services_.procs.snapshot())
+                running = running || isGameProcess(*games::gameByID(jogo), p.name, "", "");
+        server::writeJSON(
+            res,
+            server::ordered_json{{"capturas", std::move(items)},
+                                 {"comparacao", comparison(kept, indexParam(req.param("antes"), 0),
+                                                           indexParam(req.param("depois"), last))},
+                                 {"rodando", running}});
     });
 }
 

@@ -2,7 +2,7 @@
 // "_60", "_120" for the other lengths) captures the running game's frames and keeps the result
 // in "fps_<jogo>.json"; "/api/fps?jogo=" answers the kept captures (newest last) and the
 // comparison of two of them ("antes" and "depois", indexes; the first and the latest unless
-// asked).
+// asked), and whether the game runs now ("rodando").
 #pragma once
 
 #include <cstdint>

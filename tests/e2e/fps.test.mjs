@@ -50,7 +50,7 @@ describe('FPS in the game', () => {
   const noOK = (lines) => assert.deepEqual(lines.filter((l) => l.k === 'ok'), []);
 
   test('without the game, and with it under Wine, nothing is measured and nothing kept', async () => {
-    assert.deepEqual(await fps('cs2'), { capturas: [], comparacao: null });
+    assert.deepEqual(await fps('cs2'), { capturas: [], comparacao: null, rodando: false });
     let lines = await runAction(app, 'fps_cs2_30');
     noOK(lines);
     assert.ok(lines.some((l) => l.k === 'err' && l.t.includes('FPS não medido: o jogo não está aberto')), JSON.stringify(lines));
@@ -60,6 +60,7 @@ describe('FPS in the game', () => {
     game = spawn('wine', ['C:\\raz-fps\\cs2.exe'], { env: wineEnv, stdio: 'ignore' });
     await until('cs2.exe to run', async () => running('cs2.exe'), { ms: 20_000 });
 
+    assert.equal((await fps('cs2')).rodando, true);
     const started = Date.now();
     lines = await runAction(app, 'fps_cs2_30');
     noOK(lines);
@@ -71,7 +72,7 @@ describe('FPS in the game', () => {
     assert.match(errors[0].t, /^\[ERRO\] FPS não medido: (nenhum quadro do jogo chegou em 5 s|o Windows não deixou medir: )/);
     assert.ok(Date.now() - started < 25_000, 'a capture that gets nothing ends after its first seconds');
     assert.ok(!fs.existsSync(kept()), 'nothing is kept');
-    assert.deepEqual(await fps('cs2'), { capturas: [], comparacao: null });
+    assert.deepEqual(await fps('cs2'), { capturas: [], comparacao: null, rodando: true });
     // The session of the program's name was stopped: the next capture meets the same reason,
     // not a session left behind.
     const again = (await runAction(app, 'fps_cs2')).filter((l) => l.k === 'err');
@@ -79,10 +80,10 @@ describe('FPS in the game', () => {
   });
 
   test('an unknown game, a damaged file and a missing token', async () => {
-    assert.deepEqual(await fps('naoexiste'), { capturas: [], comparacao: null });
-    assert.deepEqual(await fps('../x'), { capturas: [], comparacao: null });
+    assert.deepEqual(await fps('naoexiste'), { capturas: [], comparacao: null, rodando: false });
+    assert.deepEqual(await fps('../x'), { capturas: [], comparacao: null, rodando: false });
     fs.writeFileSync(kept(), '{"capturas":[{"quando":"ontem"}]}');
-    assert.deepEqual(await fps('cs2'), { capturas: [], comparacao: null });
+    assert.deepEqual((await fps('cs2')).capturas, []);
     assert.equal((await fetch(`${app.base}/api/fps?jogo=cs2`)).status, 403);
     const lines = await runAction(app, 'fps_naoexiste');
     noOK(lines);

@@ -5,6 +5,7 @@
 import { useEffect, useState } from 'preact/hooks';
 import { getJSON } from '../api';
 import { bundles, labelOf, tasks, tweakGroups, type Confirm } from '../catalog';
+import { FpsOverview } from '../components/FpsCapture';
 import { comparisonSummary, figures, figureValue, getMedicoes, runOfferingMeasure, tweakTitle, when, type Medicao, type Medicoes, type Veredito } from '../medicoes';
 import type { Runner } from '../runner';
 import { switchOffStartup } from '../startup';
@@ -382,6 +383,7 @@ function Measure({ runner }: { runner: Runner }) {
         </p>
       )}
       {data && data.items.length > 0 && <Comparison data={data} />}
+      <FpsOverview runner={runner} />
     </section>
   );
 }

@@ -6,6 +6,7 @@ import { AutoGameMode } from '../components/AutoGameMode';
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { getJSON } from '../api';
 import { Card } from '../components/Card';
+import { FpsCapture } from '../components/FpsCapture';
 import { Switch } from '../components/Switch';
 import { gfxConfirm, gfxPreview } from '../gfx';
 import type { Runner } from '../runner';
@@ -47,7 +48,7 @@ const names: Record<string, string> = {
   roblox: 'Roblox',
   minecraft: 'Minecraft',
 };
-const nameOf = (id: string) => names[id] ?? id;
+export const nameOf = (id: string) => names[id] ?? id;
 
 // Games found as a folder, not as one executable: the settings kept per executable path do
 // not apply to them.
@@ -149,6 +150,7 @@ function GameCard({ g, runner, reload }: { g: GameRow; runner: Runner; reload: (
           {folderOnly[g.id]}
         </p>
       )}
+      {g.found && <FpsCapture jogo={g.id} name={nameOf(g.id)} runner={runner} />}
       {g.found && g.gfx && g.gfxon && <p class="game-note">Backup das configurações salvo (.orvbak). A resolução não foi alterada.</p>}
       {g.found && g.gfx && !g.gfxon && !g.gfxfound && (
         <p class="game-note" data-testid="gfx-hint">
