@@ -24,12 +24,13 @@ std::optional<double> number(const json& j, const char* key, double high) {
     return v;
 }
 
-std::optional<std::optional<bool>> maybeBool(const json& j, const char* key) {
+// A kept true, false or null (not said); false when it is anything else.
+bool maybeBool(const json& j, const char* key, std::optional<bool>& out) {
     const auto it = j.find(key);
-    if (it == j.end()) return std::nullopt;
-    if (it->is_null()) return std::optional<bool>{};
-    if (!it->is_boolean()) return std::nullopt;
-    return std::optional<bool>{it->get<bool>()};
+    if (it == j.end() || !(it->is_null() || it->is_boolean())) return false;
+    out.reset();
+    if (it->is_boolean()) out = it->get<bool>();
+    return true;
 }
 
 bool plainText(const std::string& s, std::size_t max, bool keyChars) {
@@ -82,10 +83,8 @@ std::optional<Kept> parseOne(const json& j) {
         if (it == j.end() || !it->is_boolean()) return std::nullopt;
         *field = it->get<bool>();
     }
-    const auto modo = maybeBool(j, "modoJogo"), bateria = maybeBool(j, "bateria");
-    if (!modo || !bateria) return std::nullopt;
-    k.modoJogo = *modo;
-    k.bateria = *bateria;
+    if (!maybeBool(j, "modoJogo", k.modoJogo) || !maybeBool(j, "bateria", k.bateria))
+        return std::nullopt;
     const auto ajustes = j.find("ajustes");
     if (ajustes == j.end() || !ajustes->is_array() || ajustes->size() > kMaxAjustes)
         return std::nullopt;
