@@ -9,23 +9,13 @@ import { after, before, describe, test } from 'node:test';
 
 import { runAction } from './lib/drift.mjs';
 import { appData, build, driveC, startApp, wineEnv } from './lib/machine.mjs';
+import { wineProgramRuns } from './lib/programs.mjs';
 import { until } from './lib/wait.mjs';
 
 const corner = path.join(driveC, 'raz-fps');
 const kept = () => path.join(appData(), 'fps_cs2.json');
 
-function running(name) {
-  const want = `\\raz-fps\\${name}`.toLowerCase();
-  for (const pid of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(pid)) continue;
-    try {
-      if (fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').toLowerCase().split('\0')[0].endsWith(want)) return true;
-    } catch {
-      // ended meanwhile
-    }
-  }
-  return false;
-}
+const running = (name) => wineProgramRuns(`\\raz-fps\\${name}`);
 
 describe('FPS in the game', () => {
   let app;

@@ -11,6 +11,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { appData, build, driveC, startApp, wine, wineEnv } from './lib/machine.mjs';
+import { wineProgramRuns } from './lib/programs.mjs';
 import { sleep, until } from './lib/wait.mjs';
 
 const MiB = 1 << 20;
@@ -53,21 +54,7 @@ const oks = (lines) => lines.filter((l) => l.k === 'ok').map((l) => l.t);
 const status = async (app) => (await (await app.api('/api/info')).json()).status;
 const activePlan = () => JSON.parse(fs.readFileSync(powercfgState, 'utf8')).active;
 
-// Whether a stand-in of ours runs under this name: each Windows program of the prefix is a
-// host process whose command line is its Windows path (Wine 8's tasklist prints nothing).
-function running(name) {
-  const want = `\\bin\\${name}`.toLowerCase();
-  for (const pid of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(pid)) continue;
-    try {
-      const args = fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').toLowerCase();
-      if (args.split('\0')[0].endsWith(want)) return true;
-    } catch {
-      // ended meanwhile
-    }
-  }
-  return false;
-}
+const running = (name) => wineProgramRuns(`\\bin\\${name}`);
 
 
 const children = new Set();

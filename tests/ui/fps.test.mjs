@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { appData, build, driveC, wineEnv } from '../e2e/lib/machine.mjs';
+import { wineProgramRuns } from '../e2e/lib/programs.mjs';
 import { artifactsDir, clickAndWaitRun, openApp, until, windowSize } from './lib/browser.mjs';
 
 const shots = artifactsDir();
@@ -29,17 +30,7 @@ function capture(quando, fps, ajustes) {
   };
 }
 
-function running() {
-  for (const pid of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(pid)) continue;
-    try {
-      if (fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').toLowerCase().split('\0')[0].endsWith('\\overwatch.exe')) return true;
-    } catch {
-      // ended meanwhile
-    }
-  }
-  return false;
-}
+const running = () => wineProgramRuns('\\overwatch.exe');
 
 describe('measuring FPS', () => {
   let app;

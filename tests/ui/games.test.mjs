@@ -72,7 +72,7 @@ describe('the games screen', () => {
     assert.equal(await game('minecraft').getAttribute('data-gfx'), 'missing');
     assert.match(await game('minecraft').getByTestId('gfx-hint').innerText(), /abra o jogo uma vez/);
     assert.equal(await game('minecraft').getByRole('button', { name: 'Gráficos leves' }).isEnabled(), false);
-    assert.equal(await game('ow2').getByRole('button').count(), 0);  // no preset
+    assert.equal(await game('ow2').locator('.card-actions').getByRole('button').count(), 0);  // no preset
 
     const folded = page.locator('details.games-missing');
     assert.match(await folded.locator('summary').innerText(), /Não encontrados neste PC \(14\)/);
