@@ -2,8 +2,8 @@
 // that keeps them while the capture runs.
 //
 // Events used (Windows' provider manifests): Microsoft-Windows-DXGI
-// {CA11C036-0102-4A2D-A6AD-F03CFED5D3C9}, event 42 (task Present, opcode Start, keyword Events
-// 0x2), payload pIDXGISwapChain (pointer), Flags (UInt32), SyncInterval (UInt32), ...; and
+// {CA11C036-0102-4A2D-A6AD-F03CFED5D3C9}, event 42 (task Present, opcode Start, keyword
+// Events), payload pIDXGISwapChain (pointer), Flags (UInt32), SyncInterval (UInt32), ...; and
 // Microsoft-Windows-D3D9 {783ACA0A-790E-4D7F-8451-AA850511C6B9}, event 1 (Present Start),
 // payload pSwapchain (pointer), Flags (UInt32). For these user-mode providers the header's
 // process id is the presenting process. A pointer is 4 bytes in the events of a 32-bit
@@ -34,7 +34,11 @@ inline constexpr Guid kD3d9Provider{
     0x783ACA0A, 0x790E, 0x4D7F, {0x84, 0x51, 0xAA, 0x85, 0x05, 0x11, 0xC6, 0xB9}};
 inline constexpr std::uint16_t kDxgiPresentStart = 42;
 inline constexpr std::uint16_t kD3d9PresentStart = 1;
-inline constexpr std::uint64_t kDxgiEventsKeyword = 0x2;
+// Both providers are enabled with every keyword and an event-id filter that lets only their
+// present start through: the manifests name the keyword ("Events") but its mask was only seen
+// in a sibling provider's manifest (Direct3D 11's, 0x2), and the filter alone decides what
+// flows.
+inline constexpr std::uint64_t kAllKeywords = ~0ull;
 // EVENT_HEADER's flag for a 32-bit process's event, and DXGI_PRESENT_TEST (a present that shows
 // nothing: games send it while hidden).
 inline constexpr std::uint16_t kHeaderFlag32Bit = 0x0020;

@@ -8,6 +8,7 @@
 #include "actions/steps.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
+#include "core/utf.hpp"
 #include "games/catalogue.hpp"
 #include "games/discovery.hpp"
 #include "measure/module.hpp"
@@ -93,7 +94,7 @@ Status FpsModule::medirFps(std::string_view jogo, int seconds,
     k.quando = services_.clock.nowUnix();
     k.c = std::move(*c);
     for (const auto& p : services_.procs.snapshot())
-        if (p.pid == k.c.pid) k.processo = p.name.substr(0, 64);
+        if (p.pid == k.c.pid && p.name.size() <= 64 && isValidUtf8(p.name)) k.processo = p.name;
     if (k.processo.empty()) k.processo = game->exes.front();
     k.ajustes = measure::appliedKeys(status());
     if (const auto v = winapi::regDword(services_.reg, winapi::Root::CurrentUser,

@@ -101,11 +101,11 @@ class RealSession final : public TraceSession {
             return fail(startError(rc));
         }
         started_ = true;
-        if (auto r = enable(kDxgiProvider, kDxgiPresentStart, kDxgiEventsKeyword); !r) {
+        if (auto r = enable(kDxgiProvider, kDxgiPresentStart, kAllKeywords); !r) {
             return fail(r.error().message);
         }
         // Old games present through Direct3D 9; a refusal here leaves DXGI's.
-        (void)enable(kD3d9Provider, kD3d9PresentStart, ~0ull);
+        (void)enable(kD3d9Provider, kD3d9PresentStart, kAllKeywords);
 
         EVENT_TRACE_LOGFILEW log{};
         log.LoggerName = const_cast<wchar_t*>(sessionName().c_str());
