@@ -1,5 +1,6 @@
 #include "actions/runner.hpp"
 
+#include <algorithm>
 #include <exception>
 
 #include "server/events.hpp"
@@ -101,8 +102,15 @@ void ActionRunner::runSteps(const std::string& id, const Steps& steps, const Emi
     deps_.invalidateStatus();
     tell(deps_.beforeRun, RunSeen{id, emit});
     bool failed = false;
+    // A bundle's titled steps say how far it got: "3 de 10: Mouse sem aceleração".
+    const auto titled =
+        std::count_if(steps.begin(), steps.end(), [](const Step& s) { return !s.title.empty(); });
+    int at = 0;
     for (const auto& step : steps) {
-        if (!step.title.empty()) emit("info", step.title);
+        if (!step.title.empty())
+            emit("info", titled > 1 ? std::to_string(++at) + " de " + std::to_string(titled) +
+                                          ": " + step.title
+                                    : step.title);
         if (auto r = runStep(step, emit); !r) {
             emit("err", "[ERRO] " + r.error().message);
             failed = true;

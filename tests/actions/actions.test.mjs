@@ -99,7 +99,7 @@ describe('actions', () => {
   test('mitig_off writes both values and mitig_on removes them', async () => {
     const key = 'HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management';
     assert.deepEqual(lines(await run(app, 'mitig_off')), [
-      { k: 'ok', t: '[OK] Mascara de mitigacoes ajustada' },
+      { k: 'ok', t: '[OK] Máscara de mitigações ajustada' },
       { k: 'out', t: 'Pronto. Reinicie o PC para valer. Lembre: isso reduz protecoes de seguranca da CPU.' },
     ]);
     assert.deepEqual(regQuery(key, 'FeatureSettingsOverride'), { type: 'REG_DWORD', data: '0x3' });

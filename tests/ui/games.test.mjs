@@ -86,10 +86,10 @@ describe('the games screen', () => {
 
   test('a switch runs its action, shows its line and the state read back', async () => {
     let lines = await clickAndWait(sw('ow2', 'prio'), 'g_ow2_prio_on');
-    assert.ok(lines.includes('[OK] Prioridade alta de CPU aplicada (Overwatch.exe)'), lines.join('\n'));
+    assert.ok(lines.includes('[OK] Prioridade alta de processador aplicada (Overwatch.exe)'), lines.join('\n'));
     await page.locator('[data-game="ow2"] [data-switch="prio"] [aria-checked="true"]').waitFor();
     lines = await clickAndWait(sw('ow2', 'fso'), 'g_ow2_fso_on');
-    assert.ok(lines.includes('[OK] Otimizações de tela cheia desativadas para o jogo'), lines.join('\n'));
+    assert.ok(lines.includes('[OK] Otimizações de tela cheia desligadas para o jogo'), lines.join('\n'));
     await page.locator('[data-game="ow2"] [data-switch="fso"] [aria-checked="true"]').waitFor();
     lines = await clickAndWait(sw('ow2', 'fso'), 'g_ow2_fso_off');
     assert.ok(lines.includes('[OK] Otimizações de tela cheia voltaram ao padrão'), lines.join('\n'));
@@ -117,7 +117,7 @@ describe('the games screen', () => {
       await page.setViewportSize(windowSize);
 
       const lines = await clickAndWait(sw('cs2', 'prio'), 'g_cs2_prio_off');
-      assert.ok(lines.includes('[OK] Prioridade de CPU voltou ao normal'), lines.join('\n'));
+      assert.ok(lines.includes('[OK] Prioridade de processador voltou ao normal'), lines.join('\n'));
       await left.waitFor({ state: 'detached' });
       assert.equal(regQuery(key, 'CpuPriorityClass'), null);
       assert.match(await page.locator('details.games-missing summary').innerText(), /Não encontrados neste PC \(14\)/);

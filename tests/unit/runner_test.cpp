@@ -190,18 +190,22 @@ TEST_F(RunnerTest, StepsRunInOrderAndAFailureNeverEndsTheAction) {
             note("step 3");
             throw std::runtime_error("quebrou");
         }),
-        step([this](const actions::Emitter& e) {
-            note("step 4");
-            e("ok", "[OK] feito");
-            return Status{};
-        }),
+        step(
+            [this](const actions::Emitter& e) {
+                note("step 4");
+                e("ok", "[OK] feito");
+                return Status{};
+            },
+            "Passo quatro"),
     };
     ActionRunner runner(deps());
     RecordingSink sink;
     runner.run("acao", sink);
-    EXPECT_EQ(sink.text(), ev("out", "saída") + ev("info", "Passo dois") + ev("out", "antes") +
-                               ev("err", "[ERRO] terminou com código 1") +
-                               ev("err", "[ERRO] quebrou") + ev("ok", "[OK] feito") + kDone);
+    // Titled steps say how far the action got, counted among the titled ones.
+    EXPECT_EQ(sink.text(), ev("out", "saída") + ev("info", "1 de 2: Passo dois") +
+                               ev("out", "antes") + ev("err", "[ERRO] terminou com código 1") +
+                               ev("err", "[ERRO] quebrou") + ev("info", "2 de 2: Passo quatro") +
+                               ev("ok", "[OK] feito") + kDone);
     EXPECT_EQ(log, (std::vector<std::string>{"invalidate", "step 1", "step 2", "step 3", "step 4",
                                              "invalidate"}));
 }

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { connState, getInfo, onConn, token, type Conn, type Info } from './api';
 import { ActionLog } from './components/ActionLog';
 import { ConfirmDialog } from './components/ConfirmDialog';
-import { RunResult } from './components/RunResult';
+import { ResultsContext, RunResult, type Results } from './components/RunResult';
 import { useRunner } from './runner';
 import { ReadingNotice, type Reading } from './screens/Optimization';
 import { screens } from './screens';
@@ -48,18 +48,17 @@ function Banner({ conn, update }: { conn: Conn; update: UpdateState }) {
         Esta página foi aberta sem a chave de acesso. Feche esta janela e abra o RAZ Edevuradov pelo atalho.
       </div>
     );
+  // One line: the screen keeps its room, and the disabled buttons say why.
   if (conn === 'down')
     return (
-      <div class="banner" role="alert">
-        O RAZ Edevuradov não está respondendo. Se o programa foi fechado, feche esta janela e abra-o de novo pelo
-        atalho. Tentando reconectar…
+      <div class="banner banner-line" role="alert" title="Se o programa foi fechado, feche esta janela e abra-o de novo pelo atalho.">
+        O RAZ Edevuradov não está respondendo: as ações ficam paradas até ele voltar. Tentando reconectar…
       </div>
     );
   if (conn === 'forbidden')
     return (
-      <div class="banner" role="alert">
-        O RAZ Edevuradov recusou o acesso desta janela (ele pode ter sido reiniciado). Feche esta janela e abra o
-        programa de novo pelo atalho.
+      <div class="banner banner-line" role="alert" title="Ele pode ter sido reiniciado.">
+        O RAZ Edevuradov recusou esta janela: feche-a e abra o programa de novo pelo atalho.
       </div>
     );
   return null;
@@ -118,8 +117,8 @@ export function App() {
   const [readAt, setReadAt] = useState<number | null>(null);
   const [infoError, setInfoError] = useState<string | null>(null);
   const [readBusy, setReadBusy] = useState(false);
-  // Docked under the screen in the app window: out of the way until an action runs, and kept
-  // hidden, once the player hid it, across actions and visits.
+  // Docked under the screen in the app window: out of the way until the player asks for it or
+  // an action fails, and kept hidden, once the player hid it, across actions and visits.
   const [logCollapsed, setLogCollapsed] = useState(true);
   const playerHid = useRef(readHidden());
   // The run whose result the player dismissed.
@@ -183,10 +182,13 @@ export function App() {
     lastConn.current = conn;
   }, [conn, refresh]);
 
-  // A new action opens the log, unless the player chose to keep it hidden.
+  const latest = runner.runs.length ? runner.runs[runner.runs.length - 1] : null;
+  // A run that failed opens the log, unless the player chose to keep it hidden; its result
+  // beside the control says what failed, and moves itself clear of the log.
+  const failedSeq = latest && latest.end !== null && (latest.errors || latest.end !== 'done') ? latest.seq : 0;
   useEffect(() => {
-    if (runner.busy && !playerHid.current) setLogCollapsed(false);
-  }, [runner.busy]);
+    if (failedSeq && !playerHid.current) setLogCollapsed(false);
+  }, [failedSeq]);
 
   const toggleLog = () => {
     const hide = !logCollapsed;
@@ -195,8 +197,26 @@ export function App() {
     setLogCollapsed(hide);
   };
 
-  const latest = runner.runs.length ? runner.runs[runner.runs.length - 1] : null;
-  const result = latest && latest.end !== null && latest.seq !== dismissed && latest.route === location.hash ? latest : null;
+  const shown = latest && latest.seq !== dismissed && latest.route === location.hash ? latest : null;
+  // The slots of the screen's cards and rows, each claiming the actions it starts.
+  const slots = useRef(new Set<(id: string) => boolean>());
+  const [, setSlotsSeen] = useState(0);
+  const register = useCallback((c: (id: string) => boolean) => {
+    slots.current.add(c);
+    setSlotsSeen((n) => n + 1);
+    return () => {
+      slots.current.delete(c);
+      setSlotsSeen((n) => n + 1);
+    };
+  }, []);
+  const showLog = useCallback(() => {
+    playerHid.current = false;
+    saveHidden(false);
+    setLogCollapsed(false);
+  }, []);
+  const results: Results = { latest: shown, runner, dismiss: setDismissed, showLog, register };
+  const unclaimed = shown && ![...slots.current].some((c) => c(shown.id)) ? shown : null;
+  const offline = conn !== 'ok' || !token;
 
   // Keyboard users land on the new screen, not on the link they left.
   const firstRoute = useRef(true);
@@ -252,21 +272,16 @@ export function App() {
         <div class="alerts">
           <Banner conn={conn} update={update} />
           <ForcedUpdate update={update} />
-          <ReadingNotice reading={status} />
+          {!offline && <ReadingNotice reading={status} />}
         </div>
         <main id="conteudo" ref={main} tabIndex={-1}>
-          {screen.view({ reading: status, runner, refresh })}
-          {result && (
-            <RunResult
-              run={result}
-              onDismiss={() => setDismissed(result.seq)}
-              onShowLog={() => {
-                playerHid.current = false;
-                saveHidden(false);
-                setLogCollapsed(false);
-              }}
-            />
-          )}
+          <ResultsContext.Provider value={results}>
+            {unclaimed && <RunResult run={unclaimed} />}
+            {/* Every control that needs the program waits, disabled, while it does not answer. */}
+            <fieldset class="screen-lock" disabled={offline} data-offline={offline ? 'yes' : undefined}>
+              {screen.view({ reading: status, runner, refresh })}
+            </fieldset>
+          </ResultsContext.Provider>
         </main>
       </div>
       <ActionLog runs={runner.runs} busy={runner.busy !== null} collapsed={logCollapsed} onToggle={toggleLog} onClear={runner.clear} />

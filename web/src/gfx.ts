@@ -55,8 +55,8 @@ const fileOf = (path: string) => path.slice(path.lastIndexOf('\\') + 1);
 
 // The confirmation of "Gráficos leves": what changes, or why nothing does.
 export function gfxConfirm(game: string, p: GfxPreview | null): Confirm {
-  const base = { title: `Gráficos leves no ${game}?`, accept: 'Aplicar', foot: 'Um backup de cada arquivo fica ao lado dele (.orvbak); "Restaurar original" o devolve. A resolução não muda.' };
-  if (!p || !p.files) return { ...base, body: p?.error ? `Não consegui ver o que muda: ${p.error}` : 'Não consegui ver o que muda agora.' };
+  const base = { title: `Gráficos leves no ${game}?`, accept: 'Aplicar', foot: 'Um backup de cada arquivo fica ao lado dele; "Restaurar como estava" o devolve. A resolução não muda.' };
+  if (!p || !p.files) return { ...base, body: p?.error ? `Não foi possível ver o que muda: ${p.error}` : 'Não foi possível ver o que muda agora.' };
   const many = p.files.length > 1;
   const points = p.files.flatMap((f) =>
     f.changes.map((c) => ({ lead: settingName(c.key), text: `${c.from} → ${c.to}${many ? ` (${fileOf(f.path)})` : ''}` })),

@@ -23,9 +23,14 @@ export interface Run {
 
 export interface PendingConfirm {
   confirm: Confirm;
-  // yes: the accept button; chosen: the keys of the ticked choices, when the question has them.
-  answer: (yes: boolean, chosen?: string[]) => void;
+  // yes: the accept button; chosen: the keys of the ticked choices, when the question has them;
+  // how a "no" came: the other button, or the dialog closed (Escape).
+  answer: (yes: boolean, chosen?: string[], how?: 'cancel' | 'dismiss') => void;
 }
+
+// What became of a run asked for: it ran, the player said no with the other button, or closed
+// the question (Escape), or another action was running.
+export type RunAnswer = 'ran' | 'declined' | 'dismissed' | 'busy';
 
 // The page's own steps of an action (not a program action): they report through emit, as a
 // program action's lines would, and get the keys the player ticked in the question.
@@ -39,9 +44,9 @@ export interface Runner {
   finished: Finished[];
   busy: string | null;
   pending: PendingConfirm | null;
-  run: (id: string, label: string, confirm?: Confirm) => Promise<void>;
+  run: (id: string, label: string, confirm?: Confirm) => Promise<RunAnswer>;
   // The same log, busy flag and question for steps the page takes itself.
-  runLocal: (id: string, label: string, work: LocalWork, confirm?: Confirm) => Promise<void>;
+  runLocal: (id: string, label: string, work: LocalWork, confirm?: Confirm) => Promise<RunAnswer>;
   clear: () => void;
 }
 
@@ -104,23 +109,24 @@ export function useRunner(afterRun: () => void): Runner {
   const lineNo = useRef(0);
 
   const ask = (confirm: Confirm) =>
-    new Promise<string[] | null>((resolve) => {
+    new Promise<string[] | 'cancel' | 'dismiss'>((resolve) => {
       setPending({
         confirm,
-        answer: (yes, chosen) => {
+        answer: (yes, chosen, how) => {
           setPending(null);
-          resolve(yes ? (chosen ?? []) : null);
+          resolve(yes ? (chosen ?? []) : (how ?? 'dismiss'));
         },
       });
     });
 
   const start = useCallback(
-    async (id: string, label: string, confirm: Confirm | undefined, exec: (onLine: (l: Line) => void, chosen: string[]) => Promise<RunEnd>) => {
-      if (busyRef.current) return;
+    async (id: string, label: string, confirm: Confirm | undefined, exec: (onLine: (l: Line) => void, chosen: string[]) => Promise<RunEnd>): Promise<RunAnswer> => {
+      if (busyRef.current) return 'busy';
       busyRef.current = true;
       try {
         const chosen = confirm && !answeredOnce(id, confirm) ? await ask(confirm.prepare ? await confirm.prepare() : confirm) : [];
-        if (chosen === null) return;
+        if (chosen === 'cancel') return 'declined';
+        if (chosen === 'dismiss') return 'dismissed';
         if (confirm?.once) rememberOnce(id);
         const me = ++seq.current;
         setBusy(id);
@@ -151,6 +157,7 @@ export function useRunner(afterRun: () => void): Runner {
         update((r) => ({ ...r, end }));
         setFinished((fs) => [...fs.slice(-(keepFinished - 1)), { id, clean: end === 'done' && !errors }]);
         afterRun();
+        return 'ran';
       } finally {
         busyRef.current = false;
         setBusy(null);
