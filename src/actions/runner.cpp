@@ -64,20 +64,40 @@ void ActionRunner::handleRun(const server::Request& req, server::Response& res) 
 
 void ActionRunner::run(const std::string& id, server::Sink& sink) {
     EventStream events(sink, deps_.state, deps_.clock);
+    // What the page is sent is also kept for its history (under its own lock: steps may emit
+    // from other threads).
+    RunRecord record;
+    record.id = id;
+    std::mutex recording;
+    const Emitter emit = [&](std::string_view k, std::string_view t) {
+        events.emit(k, t);
+        if (!deps_.recordRun || trimLineEnd(t).empty()) return;
+        std::lock_guard<std::mutex> hold(recording);
+        RunHistory::note(record, k, trimLineEnd(t));
+        if (k == "err") record.failed = true;
+    };
     // The stream is a thread boundary of its own: nothing may escape it, and the page always
     // learns that the action is over.
     try {
-        runAction(id, events);
+        runAction(id, emit);
     } catch (const std::exception& e) {
-        events.emit("err", std::string("[ERRO] ") + e.what());
+        emit("err", std::string("[ERRO] ") + e.what());
     } catch (...) {
-        events.emit("err", "[ERRO] erro inesperado");
+        emit("err", "[ERRO] erro inesperado");
     }
     events.done();
+    if (deps_.recordRun) {
+        std::lock_guard<std::mutex> hold(recording);
+        record.at = deps_.clock.nowUnix();
+        try {
+            deps_.recordRun(std::move(record));
+        } catch (...) {
+            // A history that cannot be kept never breaks an action.
+        }
+    }
 }
 
-void ActionRunner::runAction(const std::string& id, EventStream& events) {
-    const Emitter emit = events.emitter();
+void ActionRunner::runAction(const std::string& id, const Emitter& emit) {
     if (id.size() >= 5 && id.starts_with("tool_")) {
         if (auto r = deps_.runTool(id); !r) emit("err", "[ERRO] " + r.error().message);
         return;

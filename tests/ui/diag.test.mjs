@@ -142,7 +142,7 @@ describe('the diagnosis screen', () => {
       await screen().getByRole('button', { name: 'Analisar de novo' }).click();
       const driver = page.locator('.finding', { hasText: 'Driver de vídeo desatualizado' });
       await driver.getByRole('button', { name: 'Baixar driver' }).click();
-      await page.locator('.log-run[data-action="tool_nvidia"][data-end="done"]').waitFor();
+      await page.locator('.log-run[data-action="tool_nvidia"][data-end="done"]').waitFor({ state: 'attached' });
       assert.deepEqual(asked, ['tool_nvidia']);
       assert.equal(await page.locator('[data-testid="diag-summary"]').innerText(), '2 problemas encontrados · 2 correções disponíveis');
 

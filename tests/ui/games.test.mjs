@@ -65,7 +65,7 @@ describe('the games screen', () => {
     assert.equal(await sw('minecraft', 'prio').isEnabled(), true);
     for (const key of ['gpu', 'fso']) {
       assert.equal(await sw('minecraft', key).isEnabled(), false);
-      assert.equal(await sw('minecraft', key).getAttribute('aria-describedby'), 'why-minecraft');
+      assert.equal(await sw('minecraft', key).getAttribute('aria-describedby'), `why-minecraft sw-minecraft-${key}-faz`);
     }
     assert.match(await game('minecraft').locator('#why-minecraft').innerText(), /Java/);
     // No options.txt yet: the hint, and nothing to press.
@@ -140,10 +140,10 @@ describe('the games screen', () => {
     assert.ok(lines.includes('settings.xml: 1 ajuste alterado'), lines.join('\n'));
     assert.ok(lines.some((l) => /Tessellation: 2 → 0/.test(l)), lines.join('\n'));
     await page.locator('[data-game="gtav"][data-gfx="on"]').waitFor();
-    assert.match(await game('gtav').innerText(), /Backup das configurações salvo/);
+    assert.match(await game('gtav').innerText(), /Backup das configurações guardado/);
     assert.equal(fs.readFileSync(`${settings}.orvbak`, 'latin1'), gtaXml);
     await shot(page, 'jogos-graficos-leves');
-    lines = await clickAndWait(game('gtav').getByRole('button', { name: 'Restaurar original' }), 'gfx_gtav_restore');
+    lines = await clickAndWait(game('gtav').getByRole('button', { name: 'Restaurar como estava' }), 'gfx_gtav_restore');
     assert.ok(lines.includes('[OK] Configuração original do jogo restaurada'), lines.join('\n'));
     await page.locator('[data-game="gtav"][data-gfx="off"]').waitFor();
     assert.equal(fs.readFileSync(settings, 'latin1'), gtaXml);

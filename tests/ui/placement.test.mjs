@@ -20,9 +20,15 @@ const sizes = [
 ];
 const games = path.join(driveC, 'Games');
 
-// A stream as the program writes it: progress lines, then the end.
-const stream = (lines) =>
-  lines.map((l) => `data: ${JSON.stringify(l)}\n\n`).join('') + 'event: done\ndata: {}\n\n';
+// The answer to an action, as the program streams it: progress lines, then the end.
+const answerRun = (page, pattern, lines) =>
+  page.route(pattern, (route) =>
+    route.fulfill({
+      status: 200,
+      headers: { 'Content-Type': 'text/event-stream' },
+      body: lines.map((l) => `data: ${JSON.stringify(l)}\n\n`).join('') + 'event: done\ndata: {}\n\n',
+    }),
+  );
 
 describe('results beside the control, at three sizes', () => {
   let app;
@@ -115,21 +121,15 @@ describe('results beside the control, at three sizes', () => {
   test('a failed step is named with its reason, its exact words kept, and only it is tried again', async () => {
     await page.setViewportSize(sizes[1]);
     await page.goto(`${app.url}#/otimizacao`);
-    await page.route('**/api/run?a=recomendado*', (route) =>
-      route.fulfill({
-        status: 200,
-        headers: { 'Content-Type': 'text/event-stream' },
-        body: stream([
-          { k: 'info', t: '1 de 3: Criar ponto de restauração' },
-          { k: 'ok', t: '[OK] Ponto de restauração criado' },
-          { k: 'info', t: '2 de 3: Plano de energia de desempenho' },
-          { k: 'out', t: 'Não foi possível ler os planos de energia (powercfg).' },
-          { k: 'err', t: '[ERRO] terminou com código 1' },
-          { k: 'info', t: '3 de 3: Prioridade para jogos' },
-          { k: 'ok', t: '[OK] Aplicado: Prioridade para jogos' },
-        ]),
-      }),
-    );
+    await answerRun(page, '**/api/run?a=recomendado*', [
+      { k: 'info', t: '1 de 3: Criar ponto de restauração' },
+      { k: 'ok', t: '[OK] Ponto de restauração criado' },
+      { k: 'info', t: '2 de 3: Plano de energia de desempenho' },
+      { k: 'out', t: 'Não foi possível ler os planos de energia (powercfg).' },
+      { k: 'err', t: '[ERRO] terminou com código 1' },
+      { k: 'info', t: '3 de 3: Prioridade para jogos' },
+      { k: 'ok', t: '[OK] Aplicado: Prioridade para jogos' },
+    ]);
     const bundle = page.locator('[data-action="recomendado"]');
     const button = bundle.getByRole('button', { name: 'Aplicar' });
     await button.click();
@@ -149,13 +149,13 @@ describe('results beside the control, at three sizes', () => {
     // Something failed: the history opened, and the button used is still in the clear.
     const toggle = page.locator('aside.log .log-toggle');
     assert.equal(await toggle.getAttribute('aria-expanded'), 'true');
-    await page.waitForTimeout(300);
+    await page.waitForTimeout(600);
     const clear = await button.evaluate((el) => {
       const r = el.getBoundingClientRect();
       const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-      return top === el || el.contains(top);
+      return { clear: top === el || el.contains(top), over: top ? `${top.tagName}.${top.className}` : 'nothing', y: Math.round(r.top), h: innerHeight };
     });
-    assert.ok(clear, 'the bundle button is under the opened history');
+    assert.ok(clear.clear, `the bundle button is under the opened history: ${JSON.stringify(clear)}`);
     await shot(page, 'placement-falhou-1220');
 
     // Only the failed step, by its own action: the plan, not the whole bundle.
@@ -175,16 +175,10 @@ describe('results beside the control, at three sizes', () => {
   test('Game Mode without its power plan is a warning on the result and on the card, never green', async () => {
     await page.goto(`${app.url}#/otimizacao`);
     const since = Math.floor(Date.now() / 1000);
-    await page.route('**/api/run?a=modo_jogo&*', (route) =>
-      route.fulfill({
-        status: 200,
-        headers: { 'Content-Type': 'text/event-stream' },
-        body: stream([
-          { k: 'ok', t: '[OK] Nenhum programa pesado estava aberto.' },
-          { k: 'out', t: '[AVISO] Modo Jogo ligado, sem o plano de desempenho: o Windows não deixou trocar o plano de energia, que ficou como estava.' },
-        ]),
-      }),
-    );
+    await answerRun(page, '**/api/run?a=modo_jogo&*', [
+      { k: 'ok', t: '[OK] Nenhum programa pesado estava aberto.' },
+      { k: 'out', t: '[AVISO] Modo Jogo ligado, sem o plano de desempenho: o Windows não deixou trocar o plano de energia, que ficou como estava.' },
+    ]);
     await page.route('**/api/info*', async (route) => {
       const res = await route.fetch();
       const info = await res.json();

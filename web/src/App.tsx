@@ -2,11 +2,13 @@
 // confirmation dialog. The screen is chosen by the address's fragment, so the token in the
 // query stays where the program put it.
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
-import { connState, getInfo, onConn, token, type Conn, type Info } from './api';
+import { connState, getInfo, getJSON, onConn, token, type Conn, type Info } from './api';
+import { labelOf } from './catalog';
+import { number } from './glossary';
 import { ActionLog } from './components/ActionLog';
 import { ConfirmDialog } from './components/ConfirmDialog';
 import { ResultsContext, RunResult, type Results } from './components/RunResult';
-import { useRunner } from './runner';
+import { keptRuns, useRunner, type KeptRun } from './runner';
 import { ReadingNotice, type Reading } from './screens/Optimization';
 import { screens } from './screens';
 import { checkUpdate, useUpdate, type UpdateState } from './update';
@@ -51,8 +53,8 @@ function Banner({ conn, update }: { conn: Conn; update: UpdateState }) {
   // One line: the screen keeps its room, and the disabled buttons say why.
   if (conn === 'down')
     return (
-      <div class="banner banner-line" role="alert" title="Se o programa foi fechado, feche esta janela e abra-o de novo pelo atalho.">
-        O RAZ Edevuradov não está respondendo: as ações ficam paradas até ele voltar. Tentando reconectar…
+      <div class="banner banner-line" role="alert" title="Os botões que precisam do programa ficam desligados até ele responder. Se ele foi fechado, feche esta janela e abra-o de novo pelo atalho.">
+        O RAZ Edevuradov não está respondendo; as ações esperam por ele. Tentando reconectar…
       </div>
     );
   if (conn === 'forbidden')
@@ -166,6 +168,14 @@ export function App() {
 
   useEffect(() => void checkUpdate(), []);
 
+  // The history survives closing the window: the program kept the last runs.
+  const seed = runner.seed;
+  useEffect(() => {
+    getJSON<{ runs: KeptRun[] }>('/api/historico')
+      .then((h) => seed(keptRuns(h.runs ?? [], labelOf)))
+      .catch(() => {});
+  }, [seed]);
+
   useEffect(() => {
     void refresh();
     const onVisible = () => {
@@ -185,7 +195,7 @@ export function App() {
   const latest = runner.runs.length ? runner.runs[runner.runs.length - 1] : null;
   // A run that failed opens the log, unless the player chose to keep it hidden; its result
   // beside the control says what failed, and moves itself clear of the log.
-  const failedSeq = latest && latest.end !== null && (latest.errors || latest.end !== 'done') ? latest.seq : 0;
+  const failedSeq = latest && latest.seq > 0 && latest.end !== null && (latest.errors || latest.end !== 'done') ? latest.seq : 0;
   useEffect(() => {
     if (failedSeq && !playerHid.current) setLogCollapsed(false);
   }, [failedSeq]);
@@ -259,7 +269,7 @@ export function App() {
         <div class="side-foot">
           {info ? (
             <>
-              <p>RAM: {info.ramGB.toLocaleString('pt-BR', { maximumFractionDigits: 1 })} GB</p>
+              <p>RAM: {number(info.ramGB, 1)} GB</p>
               <p class={info.admin ? '' : 'warn-text'}>{info.admin ? 'Rodando como administrador' : 'Sem permissão de administrador'}</p>
             </>
           ) : (

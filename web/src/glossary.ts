@@ -41,7 +41,6 @@ const toolWords: [RegExp, string][] = [
   [/^jogo desconhecido/i, 'esse jogo não está na lista do programa.'],
   [/^arquivo de configuração não encontrado/i, 'o arquivo de configuração do jogo não foi encontrado. Abra o jogo uma vez, feche e tente de novo.'],
   [/\.reg: /i, 'o Windows recusou a mudança no Registro.'],
-  [/acesso negado|access is denied/i, 'o Windows negou o acesso.'],
   [/^A[çc][aã]o desconhecida/i, 'essa ação não existe nesta versão do programa.'],
 ];
 

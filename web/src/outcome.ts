@@ -3,7 +3,7 @@
 // apart for "Detalhes". Steps are told apart by the runner's "info" title lines ("3 de 10:
 // Mouse sem aceleração"); a run without them is one step, named by the run.
 import type { Run } from './runner';
-import { number, wordsOfError } from './glossary';
+import { wordsOfError } from './glossary';
 
 export interface Failure {
   name: string; // the step (tweak or task) that failed
@@ -35,23 +35,10 @@ function runName(run: Run): string {
   return run.label.replace(/^(Aplicar|Desfazer|Abrir|Restaurar como estava): /, '');
 }
 
-// Space freed by a cleanup, from the lines that say so ("… 120 MB liberados", "… liberado: 1,2 GB").
-function freedMB(texts: string[]): number | null {
-  let total = 0;
-  let seen = false;
-  for (const t of texts) {
-    const m = /(\d[\d.]*(?:,\d+)?)\s*(MB|GB)\b[^.]*liberad/i.exec(t) ?? /liberad\w*:?\s*(\d[\d.]*(?:,\d+)?)\s*(MB|GB)\b/i.exec(t);
-    if (!m) continue;
-    const v = Number(m[1].replace(/\./g, '').replace(',', '.'));
-    if (!Number.isFinite(v)) continue;
-    total += m[2].toUpperCase() === 'GB' ? v * 1024 : v;
-    seen = true;
-  }
-  return seen ? total : null;
-}
-
-function sizeText(mb: number): string {
-  return mb >= 1024 ? `${number(mb / 1024, 1)} GB` : `${number(Math.round(mb))} MB`;
+// The lines of a bundle that say how much space a cleanup freed, as they say it (a step that
+// does not count its space is not summed as zero).
+function freedLines(run: Run): string[] {
+  return run.lines.filter((l) => l.k === 'ok' && /\d[\d.,]*\s*(MB|GB)\b.*liberad/i.test(l.t)).map((l) => `${l.t.replace(/^\[OK\]\s*/, '')}.`);
 }
 
 export function outcomeOf(run: Run): Outcome {
@@ -88,8 +75,7 @@ export function outcomeOf(run: Run): Outcome {
   // The run's own last word, when it says more than "done" (how many, what changed).
   const lastOk = [...run.lines].reverse().find((l) => l.k === 'ok')?.t.replace(/^\[OK\]\s*/, '');
   if (lastOk && steps <= 1 && !/^(Aplicado|Desfeito|Concluído): /.test(lastOk) && !lastOk.startsWith('Ponto de restauração')) notes.push(lastOk);
-  const freed = freedMB(texts);
-  if (freed !== null && steps > 1) notes.push(`Espaço liberado: ${sizeText(freed)}.`);
+  if (steps > 1) notes.push(...freedLines(run));
   if (texts.some((t) => t.startsWith('[OK] Ponto de restauração criado'))) notes.push('Ponto de restauração criado.');
   else if (texts.some((t) => t.startsWith('Não foi possível criar o ponto de restauração')))
     notes.push('O ponto de restauração não foi criado (o Windows permite um por dia, ou a Proteção do Sistema está desligada).');

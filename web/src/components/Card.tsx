@@ -47,7 +47,9 @@ export function Card({
   return (
     <article class={`card ${kind}`} {...attrs}>
       <div class="card-head">
-        <h3 id={headingId}>{title}</h3>
+        <h3 id={headingId}>
+          <Explained text={title} />
+        </h3>
         {badge}
       </div>
       <p class="card-desc">

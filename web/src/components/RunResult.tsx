@@ -4,9 +4,8 @@
 // anything. A run that no slot on the screen claims shows at the top of the screen instead.
 import { createContext } from 'preact';
 import { useContext, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { runAction } from '../api';
 import { outcomeOf, type Failure } from '../outcome';
-import type { Run, Runner } from '../runner';
+import { inTurn, type Run, type Runner } from '../runner';
 
 export type Claim = string[] | ((id: string) => boolean);
 
@@ -48,13 +47,7 @@ async function retry(runner: Runner, run: Run, items: { id: string; name: string
     await runner.run(run.id, run.label);
     return;
   }
-  await runner.runLocal(run.id, `${run.label} (de novo, só o que falhou)`, async (emit) => {
-    for (let i = 0; i < items.length; i++) {
-      emit('info', `${i + 1} de ${items.length}: ${items[i].name}`);
-      const end = await runAction(items[i].id, (l) => emit(l.k === 'info' ? 'out' : l.k, l.t));
-      if (end !== 'done') emit('err', '[ERRO] O programa não respondeu até o fim deste item.');
-    }
-  });
+  await runner.runLocal(run.id, `${run.label} (de novo, só o que falhou)`, inTurn(items));
 }
 
 export function RunResult({ run, actionOf }: { run: Run; actionOf?: (name: string) => string | null }) {
@@ -63,12 +56,17 @@ export function RunResult({ run, actionOf }: { run: Run; actionOf?: (name: strin
   const box = useRef<HTMLDivElement>(null);
   const [details, setDetails] = useState(false);
   const again = retryIds(run, o.failures, o.steps, actionOf ?? (() => null));
-  // An ended run that failed opens the history: keep this result (and the control above it)
-  // clear of it.
+  // An ended run that failed opens the history: keep the card or row that holds this result
+  // (its control and the result) clear of it, once the history has its height.
   useEffect(() => {
     if (o.tone !== 'err') return;
-    const t = setTimeout(() => box.current?.scrollIntoView({ block: 'nearest' }), 80);
-    return () => clearTimeout(t);
+    const clear = () => {
+      const el = box.current;
+      const holder = el?.parentElement?.closest('article, li, tr, section') ?? el;
+      holder?.scrollIntoView({ block: 'nearest' });
+    };
+    const timers = [setTimeout(clear, 60), setTimeout(clear, 300)];
+    return () => timers.forEach(clearTimeout);
   }, [o.tone]);
   const exact = o.failures.flatMap((f) => [`${f.name}:`, ...f.detail]).join('\n');
   return (

@@ -3,12 +3,12 @@
 // connection test towards three servers with latency, jitter and loss; last, "Medir o ganho":
 // the first measurement of the PC beside the latest, figure by figure.
 import { useEffect, useState } from 'preact/hooks';
-import { getJSON, runAction } from '../api';
+import { getJSON } from '../api';
 import { Explained } from '../components/Term';
 import { bundles, labelOf, tasks, tweakGroups, type Confirm } from '../catalog';
 import { comparisonSummary, figures, figureValue, getMedicoes, runOfferingMeasure, tweakTitle, when, type Medicao, type Medicoes, type Veredito } from '../medicoes';
 import { ResultSlot } from '../components/RunResult';
-import type { Runner } from '../runner';
+import { inTurn, type Runner } from '../runner';
 import type { Reading } from './Optimization';
 import { switchOffStartup } from '../startup';
 import './diagnosis.css';
@@ -88,13 +88,7 @@ function FindingCard({ f, i, runner, reading }: { f: Finding; i: number; runner:
         void runner.run(left[0].apply, labelOf(left[0].apply), left[0].confirm);
         return;
       }
-      void runner.runLocal('recomendado', 'Aplicar o que falta do recomendado', async (emit) => {
-        for (let n = 0; n < left.length; n++) {
-          emit('info', `${n + 1} de ${left.length}: ${left[n].title}`);
-          const end = await runAction(left[n].apply, (l) => emit(l.k === 'info' ? 'out' : l.k, l.t));
-          if (end !== 'done') emit('err', '[ERRO] O programa não respondeu até o fim deste item.');
-        }
-      });
+      void runner.runLocal('recomendado', 'Aplicar o que falta do recomendado', inTurn(left.map((t) => ({ id: t.apply, name: t.title }))));
       return;
     }
     if (f.fix === 'hz') {

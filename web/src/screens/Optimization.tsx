@@ -149,6 +149,22 @@ function useWithoutPlan(since: number, at: number | null): boolean {
   return noPlan;
 }
 
+// Whether GTA V and its settings file are on this PC, as the games screen knows it: the
+// optimization screen's "Gráficos leves no GTA V" offers nothing to run without them.
+type Gta = { found: boolean; gfxfound: boolean } | null;
+function useGta(): Gta {
+  const [gta, setGta] = useState<Gta>(null);
+  useEffect(() => {
+    getJSON<{ games: { id: string; found: boolean; gfxfound?: boolean }[] }>('/api/games')
+      .then((r) => {
+        const g = r.games?.find((x) => x.id === 'gtav');
+        if (g) setGta({ found: g.found, gfxfound: !!g.gfxfound });
+      })
+      .catch(() => {});
+  }, []);
+  return gta;
+}
+
 // Game Mode: one large switch at the top of the screen. Its state comes from the status
 // ("modojogo": since when it is on, 0 while off); switching runs the action with its live log.
 function GameMode({ reading, runner }: { reading: Reading; runner: Runner }) {
@@ -280,6 +296,17 @@ export function Optimization({ reading, runner }: { reading: Reading; runner: Ru
   const busy = runner.busy !== null;
   const saved = useSnapshots(reading.at);
   const pesados = usePesados();
+  const gta = useGta();
+  // Why a task has nothing to run on this PC (its card says so instead of a button).
+  const missing = (id: string) =>
+    id !== 'graficos_leves' || !gta
+      ? null
+      : !gta.found
+        ? 'O GTA V não foi encontrado neste PC: não há o que ajustar.'
+        : !gta.gfxfound
+          ? 'O arquivo de configuração do GTA V não foi encontrado: abra o jogo uma vez, feche e volte aqui.'
+          : null;
+  const jump = (id: string) => document.getElementById(id)?.scrollIntoView({ block: 'start' });
 
   return (
     <div class="screen" data-screen="otimizacao">
@@ -294,6 +321,19 @@ export function Optimization({ reading, runner }: { reading: Reading; runner: Ru
       </header>
 
       <GameMode reading={reading} runner={runner} />
+
+      <nav class="jump" aria-label="Ir para um grupo">
+        {[
+          ['sec-rapido', 'Ações rápidas'],
+          ...tweakGroups.map((g) => [`sec-${g.id}`, g.title]),
+          ['sec-manut', 'Limpeza e manutenção'],
+          ['sec-atalhos', 'Atalhos do Windows'],
+        ].map(([id, title]) => (
+          <button type="button" class="btn btn-small" key={id} onClick={() => jump(id)}>
+            {title}
+          </button>
+        ))}
+      </nav>
 
       <section aria-labelledby="sec-rapido">
         <h2 id="sec-rapido">Ações rápidas</h2>
@@ -341,11 +381,11 @@ export function Optimization({ reading, runner }: { reading: Reading; runner: Ru
               kind="task"
               headingId={`tk-${t.id}`}
               title={t.title}
-              desc={t.descOf && pesados ? t.descOf(pesados) : t.desc}
+              desc={missing(t.id) ?? (t.descOf && pesados ? t.descOf(pesados) : t.desc)}
               disabled={busy}
-              attrs={{ 'data-action': t.id }}
+              attrs={{ 'data-action': t.id, 'data-missing': missing(t.id) ? 'yes' : undefined }}
               results={[t.id]}
-              buttons={[
+              buttons={missing(t.id) ? [] : [
                 {
                   label: 'Executar',
                   look: t.confirm?.danger ? 'danger-outline' : 'plain',
