@@ -127,7 +127,7 @@ describe('actions', () => {
     // "recomendado": a restore point (none in this machine), then ten tweaks, "sticky" last.
     const cut = await run(app, 'recomendado', { stopAfter: 1 });
     // Each item of the bundle is announced with how far it got.
-    assert.deepEqual(cut[0], { k: 'info', t: '1 de 11: Criar ponto de restauração' });
+    assert.deepEqual(lines(cut)[0], { k: 'info', t: '1 de 11: Criar ponto de restauração' });
     const next = await run(app, 'jogos_off');
     assert.deepEqual(lines(next), [{ k: 'ok', t: '[OK] Desfeito: Prioridade para jogos' }]);
     const s = await status(app);
