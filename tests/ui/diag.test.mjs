@@ -93,7 +93,7 @@ describe('the diagnosis screen', () => {
     const finding = page.locator('.finding', { hasText: 'Modo de Jogo do Windows desligado' });
     await finding.getByRole('button', { name: 'Ligar' }).click();
     const run = page.locator('.log-run[data-action="gamedvr_on"]:not([data-end="running"])');
-    await run.waitFor({ timeout: 120_000 });
+    await run.waitFor({ state: 'attached', timeout: 120_000 });
     assert.equal(await run.getAttribute('data-end'), 'done');
     assert.equal(await run.locator('.line-ok').first().innerText(), '[OK] Aplicado: Game DVR e Game Bar desligados');
     assert.deepEqual(problems, []);

@@ -6,6 +6,7 @@ import { AutoGameMode } from '../components/AutoGameMode';
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { getJSON } from '../api';
 import { Card } from '../components/Card';
+import { ResultSlot } from '../components/RunResult';
 import { Switch } from '../components/Switch';
 import { gfxConfirm, gfxPreview } from '../gfx';
 import type { Runner } from '../runner';
@@ -158,7 +159,6 @@ function GameCard({ g, runner, reload }: { g: GameRow; runner: Runner; reload: (
       }
       disabled={busy || (g.found && g.gfx && !g.gfxfound && !g.gfxon)}
       attrs={{ 'data-game': g.id, 'data-gfx': !g.gfx ? 'none' : g.gfxon ? 'on' : g.gfxfound ? 'off' : 'missing', 'aria-busy': busy }}
-      results={(id) => id.startsWith(`g_${g.id}_`) || id.startsWith(`gfx_${g.id}_`)}
       buttons={buttons}
     >
       <div class="switches">
@@ -174,6 +174,8 @@ function GameCard({ g, runner, reload }: { g: GameRow; runner: Runner; reload: (
           />
         ))}
       </div>
+      {/* Right under the switches, the nearest place to both them and the graphics buttons. */}
+      <ResultSlot ids={(id) => id.startsWith(`g_${g.id}_`) || id.startsWith(`gfx_${g.id}_`)} />
       {g.found && folderOnly[g.id] && (
         <p class="switch-why" id={`why-${g.id}`}>
           {folderOnly[g.id]}
