@@ -38,6 +38,21 @@ export function shorten(cmd: string, max = 96): string {
   return `${chars.slice(0, head).join('')}…${chars.slice(chars.length - (max - 1 - head)).join('')}`;
 }
 
+// Windows' folder variables in the words its Explorer shows ("%ProgramFiles%\Toolbox" reads
+// "Arquivos de Programas\Toolbox"); the exact command stays in the tooltip.
+const folderWords: [RegExp, string][] = [
+  [/%ProgramFiles\(x86\)%/gi, 'Arquivos de Programas (x86)'],
+  [/%ProgramFiles%/gi, 'Arquivos de Programas'],
+  [/%LOCALAPPDATA%/gi, 'AppData\\Local'],
+  [/%APPDATA%/gi, 'AppData\\Roaming'],
+  [/%(SystemRoot|windir)%/gi, 'Windows'],
+  [/%ProgramData%/gi, 'ProgramData'],
+];
+
+export function readableCmd(cmd: string): string {
+  return folderWords.reduce((t, [re, words]) => t.replace(re, words), cmd);
+}
+
 // A shortcut in a Startup folder by the program's name: "Spotify.lnk" reads "Spotify".
 export function shownName(name: string): string {
   return name.replace(/\.(lnk|url|pif)$/i, '');
@@ -185,7 +200,7 @@ export function Startup({ runner }: ScreenProps) {
                       {item.safe && <span class="pill pill-safe">pesado, pode desligar</span>}
                     </div>
                     <code class="startup-cmd" title={item.cmd}>
-                      {shorten(item.cmd)}
+                      {shorten(readableCmd(item.cmd))}
                     </code>
                     <span class="startup-place">{placeOf(item.loc)}</span>
                     {failure && (
