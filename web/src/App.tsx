@@ -3,7 +3,7 @@
 // query stays where the program put it.
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { connState, getInfo, getJSON, onConn, token, type Conn, type Info } from './api';
-import { labelOf } from './catalog';
+import { labelOf, tweakGroups } from './catalog';
 import { number } from './glossary';
 import { ActionLog } from './components/ActionLog';
 import { ConfirmDialog } from './components/ConfirmDialog';
@@ -11,6 +11,7 @@ import { ResultsContext, RunResult, type Results } from './components/RunResult'
 import { keptRuns, useRunner, type KeptRun } from './runner';
 import { ReadingNotice, type Reading } from './screens/Optimization';
 import { screens } from './screens';
+import { nameOf } from './screens/Games';
 import { checkUpdate, useUpdate, type UpdateState } from './update';
 
 function routeOf(hash: string): string {
@@ -93,6 +94,20 @@ function Logo() {
   );
 }
 
+// A kept run's heading, also for the ids the screens label themselves (a game's switches and
+// graphics, "Restaurar como estava"): never the bare id.
+function keptLabel(id: string): string {
+  const known = labelOf(id);
+  if (known !== id) return known;
+  const g = /^g_([a-z0-9]+)_(prio|gpu|fso)_(on|off)$/.exec(id);
+  if (g) return `${nameOf(g[1])}: ${g[3] === 'on' ? 'ligar' : 'desligar'} uma opção do jogo`;
+  const gfx = /^gfx_([a-z0-9]+)_(apply|restore)$/.exec(id);
+  if (gfx) return `${nameOf(gfx[1])}: ${gfx[2] === 'apply' ? 'gráficos leves' : 'restaurar como estava'}`;
+  const back = /^restaurar_([a-z0-9]+)$/.exec(id);
+  if (back) return `Restaurar como estava: ${tweakGroups.flatMap((t) => t.tweaks).find((t) => t.key === back[1])?.title ?? 'ajuste'}`;
+  return 'Ação';
+}
+
 const hiddenKey = 'raz.historico.oculto';
 
 function readHidden(): boolean {
@@ -172,7 +187,7 @@ export function App() {
   const seed = runner.seed;
   useEffect(() => {
     getJSON<{ runs: KeptRun[] }>('/api/historico')
-      .then((h) => seed(keptRuns(h.runs ?? [], labelOf)))
+      .then((h) => seed(keptRuns(h.runs ?? [], keptLabel)))
       .catch(() => {});
   }, [seed]);
 

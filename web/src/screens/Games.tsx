@@ -48,7 +48,7 @@ const names: Record<string, string> = {
   roblox: 'Roblox',
   minecraft: 'Minecraft',
 };
-const nameOf = (id: string) => names[id] ?? id;
+export const nameOf = (id: string) => names[id] ?? id;
 
 // Games found as a folder, not as one executable: the settings kept per executable path do
 // not apply to them.
