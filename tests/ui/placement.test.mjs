@@ -31,14 +31,13 @@ const answerRun = (page, pattern, lines) =>
   );
 
 describe('results beside the control, at three sizes', () => {
-  let app;
-  let browser;
-  let page;
-  let problems;
+  let app, browser, page, problems;
 
   before(async () => {
-    fs.mkdirSync(path.join(games, 'Overwatch/_retail_'), { recursive: true });
-    fs.writeFileSync(path.join(games, 'Overwatch/_retail_/Overwatch.exe'), 'MZ');
+    // One game found, for a game card's switch.
+    const exe = path.join(games, 'Overwatch/_retail_/Overwatch.exe');
+    fs.mkdirSync(path.dirname(exe), { recursive: true });
+    fs.writeFileSync(exe, 'MZ');
     ({ app, browser, page, problems } = await openApp('#/otimizacao'));
     // Measured once already: "Aplicar recomendado" goes straight to its own question.
     await page.evaluate(() => localStorage.setItem('raz.perguntou.modo_jogo', '1'));
