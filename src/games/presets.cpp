@@ -391,7 +391,7 @@ Status Graphics::gfxApply(std::string_view id, const run::Emitter& emit) {
         const std::string backup = f.path + std::string(kBackupSuffix);
         if (!exists(backup)) {
             if (auto r = writes_.writeWhole(backup, f.text, false); !r)
-                return fail("não consegui salvar o backup: " + r.error().message);
+                return fail("não foi possível salvar o backup: " + r.error().message);
         }
         if (f.rw.changed > 0) {
             (void)writes_.clearReadOnly(f.path);  // a file that stays read-only fails the write
@@ -406,8 +406,8 @@ Status Graphics::gfxApply(std::string_view id, const run::Emitter& emit) {
         return {};
     }
     emit("ok",
-         "[OK] Gráficos para desempenho aplicados. Backup salvo (.orvbak). A resolução não foi "
-         "alterada.");
+         "[OK] Gráficos leves aplicados. Backup guardado ao lado de cada arquivo. A resolução "
+         "não foi alterada.");
     return {};
 }
 
@@ -417,8 +417,7 @@ Status Graphics::gfxRestore(std::string_view id, const run::Emitter& emit) {
     if (gameRunning(*game, running_())) return fail("feche o jogo antes de restaurar");
     const auto files = gfxBackups(*game);
     if (files.empty()) {
-        emit("out",
-             "Nada para restaurar: não há cópia de segurança do RAZ Edevuradov para este jogo.");
+        emit("out", "Nada para restaurar: não há backup do RAZ Edevuradov para este jogo.");
         return {};
     }
     for (const auto& f : files) {

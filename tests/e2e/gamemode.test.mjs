@@ -186,7 +186,8 @@ describe('cleanup and Game Mode', () => {
     assert.ok(since >= t0 - 1 && since <= Math.floor(Date.now() / 1000) + 1, String(since));
     const written = fs.readFileSync(stateFile(), 'utf8');
     const record = JSON.parse(written);
-    assert.deepEqual(Object.keys(record), ['since', 'boot', 'anterior']);
+    assert.deepEqual(Object.keys(record), ['since', 'boot', 'anterior', 'plano']);
+    assert.equal(record.plano, true);
     assert.equal(record.since, since);
     assert.equal(record.anterior, balanced);
     assert.ok(record.boot <= since);
