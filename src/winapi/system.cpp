@@ -1,5 +1,7 @@
 #include "winapi/system.hpp"
 
+#include "winapi/environment.hpp"
+
 namespace raz::winapi {
 
 std::string hexOf(std::string_view bytes) {
@@ -11,6 +13,12 @@ std::string hexOf(std::string_view bytes) {
         out += digits[b & 0x0f];
     }
     return out;
+}
+
+std::optional<std::string> systemDrive(System& sys) {
+    const std::string windows = sys.windowsDir();
+    if (windows.size() < 3 || (windows[2] != '\\' && windows[2] != '/')) return std::nullopt;
+    return driveOf(std::string_view(windows).substr(0, 2));
 }
 
 std::string randHex(System& sys, std::size_t n) {

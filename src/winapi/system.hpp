@@ -51,6 +51,12 @@ class System {
     virtual Status startDetached(const std::string& exe, const std::string& commandLine) = 0;
     // The system folder (GetSystemDirectoryW), C:\Windows\System32; empty when unknown.
     virtual std::string systemDir() = 0;
+    // Folders as Windows knows them, never from the environment (which a program without
+    // elevation can set): the shared Windows folder (GetSystemWindowsDirectoryW), Program
+    // Files and Program Files (x86) (SHGetKnownFolderPath). Empty when unknown.
+    virtual std::string windowsDir() = 0;
+    virtual std::string programFiles() = 0;
+    virtual std::string programFilesX86() = 0;
     // First thing at start: libraries load only from the system folder, and the current folder
     // becomes the system folder, so that neither a library nor a program planted beside the
     // executable or in the folder it was started from is ever picked up.
@@ -62,5 +68,8 @@ std::string randHex(System& sys, std::size_t n);
 // Unix seconds at which Windows started: now minus GetTickCount64 (rounded down).
 std::int64_t bootTime(Clock& clock, System& sys);
 std::string hexOf(std::string_view bytes);
+// The drive Windows is on ("C:"), from the Windows folder; nullopt when that does not start
+// with one letter and a colon.
+std::optional<std::string> systemDrive(System& sys);
 
 }  // namespace raz::winapi

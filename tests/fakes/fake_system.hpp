@@ -21,6 +21,9 @@ class FakeSystem final : public winapi::System {
     bool startOk = true;
     std::string randomSource;  // bytes handed out in order; zeros when exhausted
     std::string systemFolder = "C:\\Windows\\System32";
+    std::string windowsFolder = "C:\\Windows";
+    std::string programFilesFolder = "C:\\Program Files";
+    std::string programFilesX86Folder = "C:\\Program Files (x86)";
     bool secured = false;  // secureProcessDefaults was called
 
     struct ShellCall {
@@ -66,6 +69,9 @@ class FakeSystem final : public winapi::System {
         return fail("O sistema não pode encontrar o arquivo especificado.");
     }
     std::string systemDir() override { return systemFolder; }
+    std::string windowsDir() override { return windowsFolder; }
+    std::string programFiles() override { return programFilesFolder; }
+    std::string programFilesX86() override { return programFilesX86Folder; }
     Status secureProcessDefaults() override {
         secured = true;
         return {};

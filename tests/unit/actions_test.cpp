@@ -211,7 +211,12 @@ TEST_F(ActionsTest, DesfazerRunsItsTwentyEightStepsInOrder) {
         (void)step.fn(lines.emitter());
         std::string what;
         for (auto i = before; i < tools.commands().size(); ++i) {
-            const std::string d = describe(tools.commands()[i]);
+            std::string d = describe(tools.commands()[i]);
+            // A PowerShell text is named by what follows its module imports.
+            constexpr std::string_view imported = "-ErrorAction Stop\n";
+            if (const auto body = d.find(imported);
+                d.starts_with(run::kPsAutoloadOff) && body != std::string::npos)
+                d.erase(0, body + imported.size());
             const auto slash = d.find_last_of('\\');
             what += (what.empty() ? "" : " + ") +
                     (slash == std::string::npos ? d.substr(0, 22) : d.substr(slash + 1));
@@ -534,7 +539,8 @@ TEST(Tweaks, PageFileSizeFollowsInstalledMemory) {
 TEST_F(ActionsTest, VmemFixSetsThePageFileOfTheSystemDrive) {
     sys.memory = winapi::MemStatus{};
     sys.memory->TotalPhys = 16281ull << 20;
-    sys.environment["SystemDrive"] = "D:";
+    sys.windowsFolder = "D:\\Windows";
+    sys.environment["SystemDrive"] = "C:'; Remove-Item C:\\x; '";  // never read
     EXPECT_TRUE(vmemFix(env, lines.emitter()));
     const std::string ps = seen(tools).at(0);
     EXPECT_NE(ps.find("Where-Object { $_.Name -like 'D:*' };\nif(-not $pf){ $pf=New-CimInstance "
@@ -555,13 +561,35 @@ TEST_F(ActionsTest, VmemFixSetsThePageFileOfTheSystemDrive) {
     EXPECT_EQ(lines.texts(), std::vector<std::string>{"Set-CimInstance : Acesso negado"});
 }
 
+TEST_F(ActionsTest, VmemFixRefusesAWindowsFolderWithoutADriveLetter) {
+    for (const char* windows : {"\\\\server\\Windows", "C:'; x; '\\Windows", "", "CC:\\Windows"}) {
+        sys.windowsFolder = windows;
+        auto err = vmemFix(env, lines.emitter());
+        ASSERT_FALSE(err) << windows;
+        EXPECT_EQ(err.error().message,
+                  "A unidade do Windows não foi reconhecida; a memória virtual não foi mudada.");
+    }
+    EXPECT_TRUE(seen(tools).empty());
+    EXPECT_TRUE(lines.all.empty());
+}
+
 TEST(Tweaks, ScriptTextsHaveTheirLines) {
-    EXPECT_EQ(std::count(pontoScript().begin(), pontoScript().end(), '\n'), 5);
-    const std::string v = vmemScript("C:", 12288);
-    EXPECT_EQ(std::count(v.begin(), v.end(), '\n'), 3);
+    const std::string prelude = run::psPrelude({"CimCmdlets"});
+    const std::string v = vmemScript("C:", 12288).value();
+    ASSERT_TRUE(v.starts_with(prelude));
+    EXPECT_EQ(std::count(v.begin() + prelude.size(), v.end(), '\n'), 3);
     EXPECT_TRUE(
-        v.starts_with("$cs=Get-CimInstance Win32_ComputerSystem; Set-CimInstance "
-                      "-InputObject $cs -Property @{AutomaticManagedPagefile=$false};\n"));
+        v.substr(prelude.size())
+            .starts_with("$cs=Get-CimInstance Win32_ComputerSystem; Set-CimInstance "
+                         "-InputObject $cs -Property @{AutomaticManagedPagefile=$false};\n"));
+    const std::string& ponto = pontoScript();
+    EXPECT_EQ(std::count(ponto.begin(), ponto.end(), '\n'), 8);
+    // The drive is spliced between quotes: anything but a letter and a colon is refused.
+    for (const char* drive :
+         {"C:'; Remove-Item C:\\ -Recurse; '", "C", "C:\\", "1:", "", "C:*", "\xC3\x87:"})
+        EXPECT_EQ(vmemScript(drive, 12288), std::nullopt) << drive;
+    EXPECT_NE(vmemScript("d:", 12288).value().find("@{Name='D:\\pagefile.sys'}"),
+              std::string::npos);
 }
 
 TEST(Tweaks, UsbSuspendReadsThePluggedInValue) {

@@ -1,6 +1,7 @@
 // The real System: shell32, kernel32, user32 and advapi32 calls.
 #include "winapi/win32/system.hpp"
 
+#include "winapi/win32/environment.hpp"
 #include "winapi/win32/files.hpp"
 
 #include <shellapi.h>
@@ -112,11 +113,13 @@ Status RealSystem::startDetached(const std::string& exe, const std::string& comm
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
-    // Started in System32, as every process this program starts.
+    // Started in System32 with the environment we build, as every process this program starts.
     const std::wstring dir = win32::systemDir();
     if (dir.empty()) return lastError();
-    if (!CreateProcessW(app->c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        dir.c_str(), &si, &pi)) {
+    auto environment = childEnvironmentBlock();
+    if (!environment) return environment.error();
+    if (!CreateProcessW(app->c_str(), mutableLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_UNICODE_ENVIRONMENT, environment->data(), dir.c_str(), &si, &pi)) {
         return lastError();
     }
     const Handle thread(pi.hThread), process(pi.hProcess);
@@ -125,6 +128,18 @@ Status RealSystem::startDetached(const std::string& exe, const std::string& comm
 
 std::string RealSystem::systemDir() {
     return u8(win32::systemDir());
+}
+
+std::string RealSystem::windowsDir() {
+    return u8(win32::windowsDir());
+}
+
+std::string RealSystem::programFiles() {
+    return u8(knownFolder(FOLDERID_ProgramFiles));
+}
+
+std::string RealSystem::programFilesX86() {
+    return u8(knownFolder(FOLDERID_ProgramFilesX86));
 }
 
 Status RealSystem::secureProcessDefaults() {
