@@ -561,6 +561,23 @@ TEST_F(ActionsTest, VmemFixSetsThePageFileOfTheSystemDrive) {
     EXPECT_EQ(lines.texts(), std::vector<std::string>{"Set-CimInstance : Acesso negado"});
 }
 
+// The svchost batch file cannot read the installed memory itself without a child shell: the
+// program passes it, in bytes, after "/silent".
+TEST_F(ActionsTest, RamOnPassesTheInstalledMemoryToItsBatchFile) {
+    ActionTable c;
+    addCatalogue(c, env, parts.deps());
+    sys.memory = winapi::MemStatus{};
+    sys.memory->TotalPhys = 17'070'227'456ull;
+    EXPECT_TRUE(runId(c, "ram_on").empty());
+    sys.memory.reset();
+    EXPECT_TRUE(runId(c, "ram_on").empty());
+    const auto cmds = seen(tools);
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_TRUE(cmds[0].ends_with("Otimizar RAM - AUTOMATICO.bat\" /silent 17070227456\""))
+        << cmds[0];
+    EXPECT_TRUE(cmds[1].ends_with("Otimizar RAM - AUTOMATICO.bat\" /silent\"")) << cmds[1];
+}
+
 TEST_F(ActionsTest, VmemFixRefusesAWindowsFolderWithoutADriveLetter) {
     for (const char* windows : {"\\\\server\\Windows", "C:'; x; '\\Windows", "", "CC:\\Windows"}) {
         sys.windowsFolder = windows;
