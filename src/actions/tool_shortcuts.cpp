@@ -35,6 +35,8 @@ Status runTool(winapi::System& sys, std::string_view id) {
         if (dir.empty()) return fail("pasta do sistema não encontrada");
         target = joinPath(dir, target);
     }
+    // A web page opens in the player's browser as the player, never elevated.
+    if (target.starts_with("https://")) return winapi::openWebAddress(sys, target);
     return sys.shellExec("open", target, "", "");
 }
 

@@ -72,7 +72,16 @@ std::vector<std::string> windowArgs(const std::string& address, const std::strin
 Status openWindow(winapi::System& sys, winapi::Registry& reg, const ExistsFn& exists,
                   const std::string& appDir, const std::string& address) {
     const std::string browser = findBrowser(sys, reg, exists);
-    if (browser.empty()) return sys.shellExec("open", address, "", "");
+    if (browser.empty()) {
+        // Our own page, opened in the player's default browser by the desktop's shell, never
+        // elevated; with no shell to ask, the player is shown the address to copy.
+        if (!sys.openAsDesktopUser(address))
+            sys.msgBox("RAZ Edevuradov",
+                       "Nenhum navegador foi encontrado. Abra este endereço no seu navegador "
+                       "(Ctrl+C copia esta mensagem): " +
+                           address);
+        return {};
+    }
     const auto args = windowArgs(address, joinPath(appDir, "janela"));
     return sys.startDetached(browser, winapi::joinCommandLine(browser, args));
 }

@@ -1,5 +1,8 @@
 #include "winapi/system.hpp"
 
+#include <algorithm>
+
+#include "core/text.hpp"
 #include "winapi/environment.hpp"
 
 namespace raz::winapi {
@@ -13,6 +16,20 @@ std::string hexOf(std::string_view bytes) {
         out += digits[b & 0x0f];
     }
     return out;
+}
+
+Status openWebAddress(System& sys, std::string_view url) {
+    constexpr std::size_t kMaxAddress = 2048;
+    const bool https = url.size() > 8 && url.size() <= kMaxAddress &&
+                       equalsNoCase(url.substr(0, 8), "https://") &&
+                       std::all_of(url.begin(), url.end(), [](char c) {
+                           const auto u = static_cast<unsigned char>(c);
+                           return u > 0x20 && u < 0x7f && c != '"';
+                       });
+    if (!https) return fail("Endereço recusado: só endereços https são abertos.");
+    if (auto r = sys.openAsDesktopUser(std::string(url)); !r)
+        return fail("Não foi possível abrir o navegador. Copie o endereço: " + std::string(url));
+    return {};
 }
 
 std::optional<std::string> systemDrive(System& sys) {

@@ -40,6 +40,10 @@ class System {
     // ShellExecuteW with SW_SHOWNORMAL; empty texts pass as null pointers.
     virtual Status shellExec(const std::string& verb, const std::string& file,
                              const std::string& params, const std::string& dir) = 0;
+    // Opens the address as the player, not as administrator: through the desktop's own shell
+    // (the shell window's IShellDispatch2::ShellExecute), so the default browser starts with
+    // the player's rights. An error when there is no desktop shell to ask.
+    virtual Status openAsDesktopUser(const std::string& address) = 0;
     // n bytes from the system's cryptographically secure generator.
     virtual std::string randomBytes(std::size_t n) = 0;
     // The value of an environment variable, empty when unset.
@@ -68,6 +72,11 @@ std::string randHex(System& sys, std::size_t n);
 // Unix seconds at which Windows started: now minus GetTickCount64 (rounded down).
 std::int64_t bootTime(Clock& clock, System& sys);
 std::string hexOf(std::string_view bytes);
+// Opens a web address of the outside world (a vendor's page, the update's download page) as
+// the player: only an https address of printable characters and at most 2048 bytes. The error
+// names the address, so the page can show it to be copied when it cannot be opened.
+Status openWebAddress(System& sys, std::string_view url);
+
 // The drive Windows is on ("C:"), from the Windows folder; nullopt when that does not start
 // with one letter and a colon.
 std::optional<std::string> systemDrive(System& sys);

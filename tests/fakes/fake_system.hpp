@@ -18,6 +18,8 @@ class FakeSystem final : public winapi::System {
     std::optional<winapi::MemStatus> memory;
     std::uint64_t ticks = 3'600'000;  // GetTickCount64: Windows started an hour ago
     bool shellExecOk = true;
+    bool userOpenOk = true;
+    std::vector<std::string> userOpened;  // addresses opened as the desktop's user
     bool startOk = true;
     std::string randomSource;  // bytes handed out in order; zeros when exhausted
     std::string systemFolder = "C:\\Windows\\System32";
@@ -50,6 +52,11 @@ class FakeSystem final : public winapi::System {
         shellCalls.push_back({verb, file, params, dir});
         if (shellExecOk) return {};
         return fail("ShellExecute falhou");
+    }
+    Status openAsDesktopUser(const std::string& address) override {
+        userOpened.push_back(address);
+        if (userOpenOk) return {};
+        return fail("sem shell da área de trabalho");
     }
     std::string randomBytes(std::size_t n) override {
         std::string out = randomSource.substr(0, n);

@@ -672,7 +672,6 @@ TEST(Tweaks, RunToolOpensTheTargetOrRefusesUnknownIds) {
         {"tool_msconfig", "D:\\Win\\System32\\msconfig.exe"},
         {"tool_vmem", "D:\\Win\\System32\\SystemPropertiesPerformance.exe"},
         {"tool_startup", "ms-settings:startupapps"},
-        {"tool_discord", links::kDiscord},
     };
     for (const auto& [id, file] : opened) {
         sys.shellCalls.clear();
@@ -700,8 +699,22 @@ TEST(Tweaks, RunToolOpensTheTargetOrRefusesUnknownIds) {
     sys.shellExecOk = false;
     EXPECT_EQ(runTool(sys, "tool_display").error().message, "ShellExecute falhou");
     EXPECT_EQ(toolShortcuts().size(), 12u);
-    for (const char* id : {"tool_nvidia", "tool_amd", "tool_intel", "tool_discord"})
+    // Web pages open as the player through the desktop's shell, never elevated; when that
+    // fails the address is in the error, for the page to show.
+    for (const char* id : {"tool_nvidia", "tool_amd", "tool_intel", "tool_discord"}) {
         EXPECT_TRUE(toolShortcuts().at(id).starts_with("https://")) << id;
+        sys.shellCalls.clear();
+        sys.userOpened.clear();
+        sys.userOpenOk = true;
+        EXPECT_TRUE(runTool(sys, id)) << id;
+        EXPECT_EQ(sys.userOpened, std::vector<std::string>{toolShortcuts().at(id)});
+        sys.userOpenOk = false;
+        auto err = runTool(sys, id);
+        ASSERT_FALSE(err);
+        EXPECT_EQ(err.error().message, "Não foi possível abrir o navegador. Copie o endereço: " +
+                                           toolShortcuts().at(id));
+        EXPECT_TRUE(sys.shellCalls.empty()) << id;
+    }
 }
 
 TEST_F(ActionsTest, MitigationsWriteBothValuesOrStopAtTheFirstRefusal) {

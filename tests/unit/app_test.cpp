@@ -146,15 +146,18 @@ TEST_F(BrowserTest, OpenWindowStartsTheBrowserWithSevenArguments) {
               "--disable-features=Translate,msEdgeSidebarV2 --disable-extensions");
 }
 
-TEST_F(BrowserTest, NoBrowserFallsBackToTheShell) {
+// Without a machine-wide browser the page opens in the player's default browser as the player,
+// never elevated; without a desktop shell to ask, the player is shown the address to copy.
+TEST_F(BrowserTest, NoBrowserOpensThePageAsThePlayerOrShowsItsAddress) {
     EXPECT_TRUE(app::openWindow(sys, reg, exists, "C:\\x", "http://127.0.0.1:1/?t=z"));
-    ASSERT_EQ(sys.shellCalls.size(), 1u);
-    EXPECT_EQ(sys.shellCalls[0].verb, "open");
-    EXPECT_EQ(sys.shellCalls[0].file, "http://127.0.0.1:1/?t=z");
-    sys.shellExecOk = false;
-    auto err = app::openWindow(sys, reg, exists, "C:\\x", "http://127.0.0.1:1/?t=z");
-    ASSERT_FALSE(err);
-    EXPECT_EQ(err.error().message, "ShellExecute falhou");
+    EXPECT_EQ(sys.userOpened, std::vector<std::string>{"http://127.0.0.1:1/?t=z"});
+    EXPECT_TRUE(sys.boxes.empty());
+    sys.userOpenOk = false;
+    EXPECT_TRUE(app::openWindow(sys, reg, exists, "C:\\x", "http://127.0.0.1:1/?t=z"));
+    ASSERT_EQ(sys.boxes.size(), 1u);
+    EXPECT_NE(sys.boxes[0].second.find("http://127.0.0.1:1/?t=z"), std::string::npos);
+    EXPECT_TRUE(sys.shellCalls.empty());
+    EXPECT_TRUE(sys.started.empty());
 }
 
 TEST(RandHex, TwoLowerCaseDigitsPerByteHighNibbleFirst) {

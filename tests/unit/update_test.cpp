@@ -3,6 +3,8 @@
 // running executable stays under its own name, byte for byte, and nothing is left beside it.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -554,29 +556,46 @@ TEST_F(UpdateRoutesTest, UpdateSaysWhetherANewerAndAForcedVersionExist) {
     }
 }
 
-TEST_F(UpdateRoutesTest, OpenHandsOnlyWebAddressesToTheShell) {
+// The manifest's address opens only when it is https, and then as the player (the desktop's
+// shell), never through our own elevated ShellExecute; otherwise the page gets it to show.
+TEST_F(UpdateRoutesTest, OpenHandsOnlyHttpsAddressesToTheDesktopsShell) {
     struct Case {
         const char* url;
         bool opened;
     } cases[] = {{"https://x/baixar", true},
-                 {"HTTP://x/", true},
-                 {"httpx://x", false},
+                 {"HTTPS://x/", true},
+                 {"http://x/", false},
+                 {"https://x/a b", false},
+                 {"https://", false},
+                 {"httpsx://x", false},
                  {"file:///C:/Windows/System32/calc.exe", false},
                  {"", false}};
     for (const auto& c : cases) {
         manifest = std::string(R"({"url":")") + c.url + "\"}";
         clock.advance(kCacheMs);
-        sys.shellCalls.clear();
-        EXPECT_EQ(call("/api/update/open"), "{\"ok\":true}\n");
-        ASSERT_EQ(sys.shellCalls.size(), c.opened ? 1u : 0u) << c.url;
+        sys.userOpened.clear();
+        const std::string reply = call("/api/update/open");
+        EXPECT_EQ(sys.userOpened.size(), c.opened ? 1u : 0u) << c.url;
         if (c.opened) {
-            EXPECT_EQ(sys.shellCalls[0].verb, "open");
-            EXPECT_EQ(sys.shellCalls[0].file, c.url);
+            EXPECT_EQ(sys.userOpened[0], c.url);
+            EXPECT_EQ(reply, "{\"ok\":true}\n");
+        } else {
+            const auto j = nlohmann::json::parse(reply);
+            EXPECT_EQ(j["ok"], false) << reply;
+            EXPECT_EQ(j["endereco"], c.url);
         }
     }
+    EXPECT_TRUE(sys.shellCalls.empty());
+    manifest = R"({"url":"https://x/baixar"})";
+    clock.advance(kCacheMs);
+    sys.userOpenOk = false;
+    const auto j = nlohmann::json::parse(call("/api/update/open"));
+    EXPECT_EQ(j["ok"], false);
+    EXPECT_EQ(j["endereco"], "https://x/baixar");
+    EXPECT_EQ(j["error"], "Não foi possível abrir o navegador. Copie o endereço: https://x/baixar");
     manifest = "";
     clock.advance(kCacheMs);
-    EXPECT_EQ(call("/api/update/open"), "{\"ok\":true}\n");
+    EXPECT_EQ(call("/api/update/open"), "{\"ok\":false}\n");
 }
 
 TEST_F(UpdateRoutesTest, ApplyAnswersOkOrTheError) {

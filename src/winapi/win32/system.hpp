@@ -14,6 +14,7 @@ class RealSystem final : public System {
     void msgBox(const std::string& caption, const std::string& text) override;
     Status shellExec(const std::string& verb, const std::string& file, const std::string& params,
                      const std::string& dir) override;
+    Status openAsDesktopUser(const std::string& address) override;
     std::string randomBytes(std::size_t n) override;
     std::string env(const std::string& name) override;
     std::optional<MemStatus> memStatus() override;

@@ -46,6 +46,15 @@ export function Update() {
         </div>
       )}
 
+      {u.downloadAddress && (
+        <div class="notice" role="status" data-testid="download-address">
+          <p>Não foi possível abrir o navegador. Copie o endereço da página de download:</p>
+          <p>
+            <code>{u.downloadAddress}</code>
+          </p>
+        </div>
+      )}
+
       <div class={`card update update-${shown}`} data-testid="update-state" data-state={shown} aria-live="polite">
         {shown === 'checking' && <p class="card-desc">Verificando se há uma versão nova…</p>}
         {shown === 'offline' && (
