@@ -14,6 +14,9 @@
 #include "winapi/text.hpp"
 #include "winapi/win32/environment.hpp"
 
+// After win32.hpp (through process.hpp), which brings <windows.h>.
+#include <sddl.h>
+
 namespace raz::run::win32 {
 using namespace winapi::win32;  // the boundary's shared pieces: text, handles, errors
 using winapi::joinCommandLine;
@@ -61,6 +64,16 @@ struct Pipe {
     Handle write;
 };
 
+// SYSTEM and Administrators alone, protected from inheritance: no program of the user's may
+// open the pipe and write into what an elevated command is said to have printed.
+Result<LocalBuffer> pipeAccess() {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;GA;;;SY)(A;;GA;;;BA)",
+                                                              SDDL_REVISION_1, &sd, nullptr))
+        return lastError();
+    return LocalBuffer(sd);
+}
+
 Result<Pipe> outputPipe() {
     static std::atomic<unsigned long> serial{0};
     unsigned long long nonce = 0;
@@ -68,11 +81,14 @@ Result<Pipe> outputPipe() {
     const std::wstring name = L"\\\\.\\pipe\\raz-edevuradov-" +
                               std::to_wstring(GetCurrentProcessId()) + L"-" +
                               std::to_wstring(++serial) + L"-" + std::to_wstring(nonce);
+    auto access = pipeAccess();
+    if (!access) return access.error();
+    SECURITY_ATTRIBUTES secured{sizeof(secured), access->get(), FALSE};
     Pipe p;
     p.read = Handle(CreateNamedPipeW(
         name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
-        kReadChunk, 0, nullptr));
+        kReadChunk, 0, &secured));
     if (!p.read) return lastError();
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
     p.write = Handle(CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inherit,

@@ -7,6 +7,9 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <vector>
 
 namespace raz::winapi::win32 {
@@ -40,10 +43,56 @@ void endProcess(int code) {
     ExitProcess(static_cast<UINT>(code));
 }
 
+namespace {
+
+// The owner of a kernel object, or of our own token's new objects (TokenOwner), as SID bytes.
+std::vector<unsigned char> sidBytes(PSID sid) {
+    if (!sid || !IsValidSid(sid)) return {};
+    const auto* p = static_cast<const unsigned char*>(sid);
+    return {p, p + GetLengthSid(sid)};
+}
+
+std::vector<unsigned char> objectOwner(HANDLE object) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                        nullptr, nullptr, &sd) != ERROR_SUCCESS)
+        return {};
+    const LocalBuffer held(sd);
+    return sidBytes(owner);
+}
+
+std::vector<unsigned char> ourOwner() {
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return {};
+    const Handle token(raw);
+    DWORD size = 0;
+    GetTokenInformation(token.get(), TokenOwner, nullptr, 0, &size);
+    std::vector<unsigned char> buf(size);
+    if (!size || !GetTokenInformation(token.get(), TokenOwner, buf.data(), size, &size)) return {};
+    return sidBytes(reinterpret_cast<TOKEN_OWNER*>(buf.data())->Owner);
+}
+
+}  // namespace
+
 bool RealSystem::singleInstance() {
-    Handle h(CreateMutexW(nullptr, FALSE, L"Local\\RAZEdevuradovApp"));
-    if (!h) return true;  // no mutex to be had: start anyway
-    if (GetLastError() == ERROR_ALREADY_EXISTS) return false;
+    // Only SYSTEM and Administrators may open our mutex.
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;GA;;;SY)(A;;GA;;;BA)",
+                                                              SDDL_REVISION_1, &sd, nullptr))
+        return true;
+    const LocalBuffer access(sd);
+    SECURITY_ATTRIBUTES sa{sizeof(sa), sd, FALSE};
+    Handle h(CreateMutexExW(&sa, L"Local\\RAZEdevuradovApp", 0,
+                            SYNCHRONIZE | READ_CONTROL | MUTEX_MODIFY_STATE));
+    if (!h) return true;  // no mutex to be had (one we may not open): start anyway
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        // A program without elevation can create the name first and keep us from ever
+        // starting: only a mutex whose owner is what our own objects get (Administrators, for
+        // an elevated copy) is another copy of this program.
+        const auto owner = objectOwner(h.get());
+        return owner.empty() || owner != ourOwner();
+    }
     mutex_ = std::move(h);
     return true;
 }
