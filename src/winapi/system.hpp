@@ -30,6 +30,10 @@ class System {
     virtual ~System() = default;
 
     virtual bool isUserAnAdmin() = 0;
+    // The account this program runs as, "DOMÍNIO\\nome", when it is not the desktop's: a
+    // standard user typed an administrator's password, so HKCU, LOCALAPPDATA and Documents are
+    // that administrator's, not the player's. Empty when they are the same or it cannot be told.
+    virtual std::string otherAccount() = 0;
     // Full path of the running executable.
     virtual std::string exePath() = 0;
     // True when this copy may run (see singleInstance in system.cpp of win32/).

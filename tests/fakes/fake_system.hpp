@@ -37,6 +37,8 @@ class FakeSystem final : public winapi::System {
     bool singleHeld = false;
 
     bool isUserAnAdmin() override { return admin; }
+    std::string otherAccountName;
+    std::string otherAccount() override { return otherAccountName; }
     std::string exePath() override { return exe; }
     bool singleInstance() override {
         if (otherInstance) return false;

@@ -27,6 +27,50 @@ bool RealSystem::isUserAnAdmin() {
     return ok && member;
 }
 
+namespace {
+
+// The user of a process's token, as SID bytes; empty when it cannot be read.
+std::vector<unsigned char> tokenUser(HANDLE process) {
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &raw)) return {};
+    const Handle token(raw);
+    DWORD size = 0;
+    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> buf(size);
+    if (!size || !GetTokenInformation(token.get(), TokenUser, buf.data(), size, &size)) return {};
+    const PSID sid = reinterpret_cast<TOKEN_USER*>(buf.data())->User.Sid;
+    if (!IsValidSid(sid)) return {};
+    const auto* p = static_cast<const unsigned char*>(sid);
+    return {p, p + GetLengthSid(sid)};
+}
+
+std::string accountName(std::vector<unsigned char>& sid) {
+    wchar_t name[256], domain[256];
+    DWORD n = 256, d = 256;
+    SID_NAME_USE use;
+    if (!LookupAccountSidW(nullptr, sid.data(), name, &n, domain, &d, &use)) return "?";
+    return u8(std::wstring_view(domain, d)) + "\\" + u8(std::wstring_view(name, n));
+}
+
+}  // namespace
+
+std::string RealSystem::otherAccount() {
+    std::call_once(accountOnce_, [this] {
+        // The desktop's shell runs as the player.
+        const HWND shell = GetShellWindow();
+        if (!shell) return;
+        DWORD pid = 0;
+        GetWindowThreadProcessId(shell, &pid);
+        const Handle explorer(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+        if (!explorer) return;
+        const auto player = tokenUser(explorer.get());
+        auto us = tokenUser(GetCurrentProcess());
+        if (player.empty() || us.empty() || player == us) return;
+        otherAccount_ = accountName(us);
+    });
+    return otherAccount_;
+}
+
 std::string RealSystem::exePath() {
     std::wstring buf(MAX_PATH, L'\0');
     for (;;) {

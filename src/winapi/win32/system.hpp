@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+
 #include "winapi/system.hpp"
 #include "winapi/win32/win32.hpp"
 
@@ -8,6 +10,7 @@ namespace raz::winapi::win32 {
 class RealSystem final : public System {
   public:
     bool isUserAnAdmin() override;
+    std::string otherAccount() override;
     std::string exePath() override;
     bool singleInstance() override;
     void releaseSingleInstance() override;
@@ -28,6 +31,8 @@ class RealSystem final : public System {
 
   private:
     Handle mutex_;  // held for the life of the process
+    std::once_flag accountOnce_;
+    std::string otherAccount_;  // the user does not change while the program runs
 };
 
 // Ends this process with the code at once, its threads wherever they are. Not ExitProcess: that
