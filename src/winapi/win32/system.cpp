@@ -29,19 +29,24 @@ bool RealSystem::isUserAnAdmin() {
 
 namespace {
 
-// The user of a process's token, as SID bytes; empty when it cannot be read.
-std::vector<unsigned char> tokenUser(HANDLE process) {
+// A SID as its bytes; empty for none.
+std::vector<unsigned char> sidBytes(PSID sid) {
+    if (!sid || !IsValidSid(sid)) return {};
+    const auto* p = static_cast<const unsigned char*>(sid);
+    return {p, p + GetLengthSid(sid)};
+}
+
+// A SID of a process's token (TokenUser: its user; TokenOwner: the owner its new objects get),
+// as bytes; empty when it cannot be read. Both records begin with the SID's pointer.
+std::vector<unsigned char> tokenSid(HANDLE process, TOKEN_INFORMATION_CLASS which) {
     HANDLE raw = nullptr;
     if (!OpenProcessToken(process, TOKEN_QUERY, &raw)) return {};
     const Handle token(raw);
     DWORD size = 0;
-    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-    std::vector<unsigned char> buf(size);
-    if (!size || !GetTokenInformation(token.get(), TokenUser, buf.data(), size, &size)) return {};
-    const PSID sid = reinterpret_cast<TOKEN_USER*>(buf.data())->User.Sid;
-    if (!IsValidSid(sid)) return {};
-    const auto* p = static_cast<const unsigned char*>(sid);
-    return {p, p + GetLengthSid(sid)};
+    GetTokenInformation(token.get(), which, nullptr, 0, &size);
+    std::vector<unsigned char> buf(std::max<DWORD>(size, sizeof(PSID)));
+    if (!size || !GetTokenInformation(token.get(), which, buf.data(), size, &size)) return {};
+    return sidBytes(*reinterpret_cast<PSID*>(buf.data()));
 }
 
 std::string accountName(std::vector<unsigned char>& sid) {
@@ -63,8 +68,8 @@ std::string RealSystem::otherAccount() {
         GetWindowThreadProcessId(shell, &pid);
         const Handle explorer(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
         if (!explorer) return;
-        const auto player = tokenUser(explorer.get());
-        auto us = tokenUser(GetCurrentProcess());
+        const auto player = tokenSid(explorer.get(), TokenUser);
+        auto us = tokenSid(GetCurrentProcess(), TokenUser);
         if (player.empty() || us.empty() || player == us) return;
         otherAccount_ = accountName(us);
     });
@@ -89,13 +94,7 @@ void endProcess(int code) {
 
 namespace {
 
-// The owner of a kernel object, or of our own token's new objects (TokenOwner), as SID bytes.
-std::vector<unsigned char> sidBytes(PSID sid) {
-    if (!sid || !IsValidSid(sid)) return {};
-    const auto* p = static_cast<const unsigned char*>(sid);
-    return {p, p + GetLengthSid(sid)};
-}
-
+// The owner of a kernel object, as SID bytes.
 std::vector<unsigned char> objectOwner(HANDLE object) {
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR sd = nullptr;
@@ -104,17 +103,6 @@ std::vector<unsigned char> objectOwner(HANDLE object) {
         return {};
     const LocalBuffer held(sd);
     return sidBytes(owner);
-}
-
-std::vector<unsigned char> ourOwner() {
-    HANDLE raw = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return {};
-    const Handle token(raw);
-    DWORD size = 0;
-    GetTokenInformation(token.get(), TokenOwner, nullptr, 0, &size);
-    std::vector<unsigned char> buf(size);
-    if (!size || !GetTokenInformation(token.get(), TokenOwner, buf.data(), size, &size)) return {};
-    return sidBytes(reinterpret_cast<TOKEN_OWNER*>(buf.data())->Owner);
 }
 
 }  // namespace
@@ -135,7 +123,7 @@ bool RealSystem::singleInstance() {
         // starting: only a mutex whose owner is what our own objects get (Administrators, for
         // an elevated copy) is another copy of this program.
         const auto owner = objectOwner(h.get());
-        return owner.empty() || owner != ourOwner();
+        return owner.empty() || owner != tokenSid(GetCurrentProcess(), TokenOwner);
     }
     mutex_ = std::move(h);
     return true;
