@@ -664,23 +664,28 @@ TEST(Tweaks, GpuKind) {
 TEST(Tweaks, RunToolOpensTheTargetOrRefusesUnknownIds) {
     fakes::FakeSystem sys;
     sys.systemFolder = "D:\\Win\\System32";
-    // The Windows tools by their full path in the system folder (a bare name would be looked
-    // for in the current folder first); settings pages and addresses as they are.
-    const std::pair<const char*, const char*> opened[] = {
+    // The Windows tools started by their full path in the system folder (a bare name would
+    // be looked for in the current folder first), with the environment we build; settings
+    // pages through the shell.
+    const std::pair<const char*, const char*> tools[] = {
         {"tool_defrag", "D:\\Win\\System32\\dfrgui.exe"},
         {"tool_cleanmgr", "D:\\Win\\System32\\cleanmgr.exe"},
         {"tool_msconfig", "D:\\Win\\System32\\msconfig.exe"},
         {"tool_vmem", "D:\\Win\\System32\\SystemPropertiesPerformance.exe"},
-        {"tool_startup", "ms-settings:startupapps"},
     };
-    for (const auto& [id, file] : opened) {
-        sys.shellCalls.clear();
+    for (const auto& [id, file] : tools) {
+        sys.started.clear();
         EXPECT_TRUE(runTool(sys, id)) << id;
-        ASSERT_EQ(sys.shellCalls.size(), 1u) << id;
-        EXPECT_EQ(sys.shellCalls[0].verb, "open");
-        EXPECT_EQ(sys.shellCalls[0].file, file);
-        EXPECT_EQ(sys.shellCalls[0].params + sys.shellCalls[0].dir, "");
+        ASSERT_EQ(sys.started.size(), 1u) << id;
+        EXPECT_EQ(sys.started[0].first, file);
+        EXPECT_EQ(sys.started[0].second, file);
     }
+    EXPECT_TRUE(sys.shellCalls.empty());
+    EXPECT_TRUE(runTool(sys, "tool_startup"));
+    ASSERT_EQ(sys.shellCalls.size(), 1u);
+    EXPECT_EQ(sys.shellCalls[0].verb, "open");
+    EXPECT_EQ(sys.shellCalls[0].file, "ms-settings:startupapps");
+    EXPECT_EQ(sys.shellCalls[0].params + sys.shellCalls[0].dir, "");
     for (const auto& [id, target] : toolShortcuts()) {
         if (target.find(':') == std::string::npos) {
             EXPECT_TRUE(target.ends_with(".exe")) << id << ": only programs are opened bare";
