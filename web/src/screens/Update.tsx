@@ -48,7 +48,7 @@ export function Update() {
 
       {u.downloadAddress && (
         <div class="notice" role="status" data-testid="download-address">
-          <p>Não foi possível abrir o navegador. Copie o endereço da página de download:</p>
+          <p>A página de download não pôde ser aberta daqui. Copie o endereço e abra no seu navegador:</p>
           <p>
             <code>{u.downloadAddress}</code>
           </p>
