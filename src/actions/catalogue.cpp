@@ -97,8 +97,8 @@ void addCatalogue(ActionTable& r, const StepDeps& env, const CatalogueDeps& part
               jogos + "\\Plano de energia DAZ - ATIVAR.bat",
               jogos + "\\Plano de energia DAZ - REMOVER.bat");
     b.pair(kRamTitle, "ram_on",
-           {batFile(e, ram + "\\Otimizar RAM - AUTOMATICO.bat", applied(kRamTitle))}, "ram_off",
-           {regFile(e, ram + "\\Otimizar RAM - DESFAZER.reg", undone(kRamTitle))});
+           {batFileWithMemory(e, ram + "\\Otimizar RAM - AUTOMATICO.bat", applied(kRamTitle))},
+           "ram_off", {regFile(e, ram + "\\Otimizar RAM - DESFAZER.reg", undone(kRamTitle))});
     b.regPair("resposta_on", "resposta_off", "Resposta do PC", win, "Resposta do PC");
     b.regPair("gamedvr_on", "gamedvr_off", "Game DVR e Game Bar desligados", win,
               "Game DVR e Game Bar OFF");

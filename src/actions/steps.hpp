@@ -13,6 +13,10 @@ namespace raz::actions {
 Step regFile(const StepDeps& env, std::string path, std::string done);
 // Runs a .bat file through cmd.exe with the single argument "/silent", streaming its lines.
 Step batFile(const StepDeps& env, std::string path, std::string done);
+// The same with the installed memory in bytes after "/silent": a batch file cannot read a
+// tool's output without a child cmd (which runs the user's AutoRun). Without a reading it
+// gets none, and says so.
+Step batFileWithMemory(const StepDeps& env, std::string path, std::string done);
 // Runs a .ps1 file with PowerShell, streaming its lines.
 Step ps1File(const StepDeps& env, std::string path, std::string done);
 // Runs a PowerShell text; "[OK] " + message afterwards when the message is not empty.

@@ -2,6 +2,7 @@
 
 #include "actions/links.hpp"
 #include "core/paths.hpp"
+#include "winapi/cmdline.hpp"
 
 namespace raz::actions {
 
@@ -29,12 +30,16 @@ Status runTool(winapi::System& sys, std::string_view id) {
     if (it == table.end()) return fail("atalho desconhecido");
     std::string target = it->second;
     // A bare program name would be looked for in the current folder first: the Windows tools
-    // are opened by their full path in the system folder.
+    // are started by their full path in the system folder, and with the environment we build
+    // (the shell would hand them ours, whose PATH a program of the user's may have set).
     if (target.ends_with(".exe")) {
         const std::string dir = sys.systemDir();
         if (dir.empty()) return fail("pasta do sistema não encontrada");
         target = joinPath(dir, target);
+        return sys.startDetached(target, winapi::joinCommandLine(target, {}));
     }
+    // A web page opens in the player's browser as the player, never elevated.
+    if (target.starts_with("https://")) return winapi::openWebAddress(sys, target);
     return sys.shellExec("open", target, "", "");
 }
 

@@ -28,22 +28,21 @@ std::optional<DriveSpace> espaco(const std::string& root) {
 
 MonitorModule::MonitorModule(const Services& s, startup::Entries& startup)
     : services_(s),
-      vigia_(s.procs, s.clock, prefixoWindows(s.sys.env("SystemRoot"))),
+      vigia_(s.procs, s.clock, prefixoWindows(s.sys.windowsDir())),
       open_(s.procs, s.runner),
       sensors_(SensorDeps{s.runner, s.clock, s.procs.currentPid(),
                           [&sys = s.sys] {
-                              return nvidiaSmi([&](const std::string& v) { return sys.env(v); },
-                                               [](const std::string& p) {
-                                                   std::error_code ec;
-                                                   return std::filesystem::is_regular_file(
-                                                       fsPath(p), ec);
-                                               });
+                              return nvidiaSmi(
+                                  sys.systemDir(), sys.programFiles(), [](const std::string& p) {
+                                      std::error_code ec;
+                                      return std::filesystem::is_regular_file(fsPath(p), ec);
+                                  });
                           },
                           [] { return lerDataJson(); }}),
       causas_(CausesDeps{s.runner,
                          s.clock,
                          {s.files, s.state.appDir},
-                         s.sys.env("SystemRoot"),
+                         s.sys.windowsDir(),
                          [&startup] { return startup.list(); },
                          [&startup](std::string_view name, std::string_view loc, bool on) {
                              return startup.toggle(name, loc, on);

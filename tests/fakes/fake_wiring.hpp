@@ -51,6 +51,9 @@ struct OfflineUpdate final : update::HttpClient, update::Verifier, update::ExeFi
                                                      std::string_view) override {
         return fail("sem acesso ao disco");
     }
+    Result<std::unique_ptr<update::HeldExe>> hold(const std::string&) override {
+        return fail("sem acesso ao disco");
+    }
     Status move(const std::string&, const std::string&) override {
         return fail("sem acesso ao disco");
     }

@@ -238,7 +238,12 @@ TEST_F(ActionsTest, DesfazerRunsItsTwentyEightStepsInOrder) {
         (void)step.fn(lines.emitter());
         std::string what;
         for (auto i = before; i < tools.commands().size(); ++i) {
-            const std::string d = describe(tools.commands()[i]);
+            std::string d = describe(tools.commands()[i]);
+            // A PowerShell text is named by what follows its module imports.
+            constexpr std::string_view imported = "-ErrorAction Stop\n";
+            if (const auto body = d.find(imported);
+                d.starts_with(run::kPsAutoloadOff) && body != std::string::npos)
+                d.erase(0, body + imported.size());
             const auto slash = d.find_last_of('\\');
             what += (what.empty() ? "" : " + ") +
                     (slash == std::string::npos ? d.substr(0, 22) : d.substr(slash + 1));
@@ -561,7 +566,8 @@ TEST(Tweaks, PageFileSizeFollowsInstalledMemory) {
 TEST_F(ActionsTest, VmemFixSetsThePageFileOfTheSystemDrive) {
     sys.memory = winapi::MemStatus{};
     sys.memory->TotalPhys = 16281ull << 20;
-    sys.environment["SystemDrive"] = "D:";
+    sys.windowsFolder = "D:\\Windows";
+    sys.environment["SystemDrive"] = "C:'; Remove-Item C:\\x; '";  // never read
     EXPECT_TRUE(vmemFix(env, lines.emitter()));
     const std::string ps = seen(tools).at(0);
     EXPECT_NE(ps.find("Where-Object { $_.Name -like 'D:*' };\nif(-not $pf){ $pf=New-CimInstance "
@@ -582,13 +588,52 @@ TEST_F(ActionsTest, VmemFixSetsThePageFileOfTheSystemDrive) {
     EXPECT_EQ(lines.texts(), std::vector<std::string>{"Set-CimInstance : Acesso negado"});
 }
 
+// The svchost batch file cannot read the installed memory itself without a child shell: the
+// program passes it, in bytes, after "/silent".
+TEST_F(ActionsTest, RamOnPassesTheInstalledMemoryToItsBatchFile) {
+    ActionTable c;
+    addCatalogue(c, env, parts.deps());
+    sys.memory = winapi::MemStatus{};
+    sys.memory->TotalPhys = 17'070'227'456ull;
+    EXPECT_TRUE(runId(c, "ram_on").empty());
+    sys.memory.reset();
+    EXPECT_TRUE(runId(c, "ram_on").empty());
+    const auto cmds = seen(tools);
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_TRUE(cmds[0].ends_with("Otimizar RAM - AUTOMATICO.bat\" /silent 17070227456\""))
+        << cmds[0];
+    EXPECT_TRUE(cmds[1].ends_with("Otimizar RAM - AUTOMATICO.bat\" /silent\"")) << cmds[1];
+}
+
+TEST_F(ActionsTest, VmemFixRefusesAWindowsFolderWithoutADriveLetter) {
+    for (const char* windows : {"\\\\server\\Windows", "C:'; x; '\\Windows", "", "CC:\\Windows"}) {
+        sys.windowsFolder = windows;
+        auto err = vmemFix(env, lines.emitter());
+        ASSERT_FALSE(err) << windows;
+        EXPECT_EQ(err.error().message,
+                  "A unidade do Windows não foi reconhecida; a memória virtual não foi mudada.");
+    }
+    EXPECT_TRUE(seen(tools).empty());
+    EXPECT_TRUE(lines.all.empty());
+}
+
 TEST(Tweaks, ScriptTextsHaveTheirLines) {
-    EXPECT_EQ(std::count(pontoScript().begin(), pontoScript().end(), '\n'), 5);
-    const std::string v = vmemScript("C:", 12288);
-    EXPECT_EQ(std::count(v.begin(), v.end(), '\n'), 3);
+    const std::string prelude = run::psPrelude({"CimCmdlets"});
+    const std::string v = vmemScript("C:", 12288).value();
+    ASSERT_TRUE(v.starts_with(prelude));
+    EXPECT_EQ(std::count(v.begin() + prelude.size(), v.end(), '\n'), 3);
     EXPECT_TRUE(
-        v.starts_with("$cs=Get-CimInstance Win32_ComputerSystem; Set-CimInstance "
-                      "-InputObject $cs -Property @{AutomaticManagedPagefile=$false};\n"));
+        v.substr(prelude.size())
+            .starts_with("$cs=Get-CimInstance Win32_ComputerSystem; Set-CimInstance "
+                         "-InputObject $cs -Property @{AutomaticManagedPagefile=$false};\n"));
+    const std::string& ponto = pontoScript();
+    EXPECT_EQ(std::count(ponto.begin(), ponto.end(), '\n'), 8);
+    // The drive is spliced between quotes: anything but a letter and a colon is refused.
+    for (const char* drive :
+         {"C:'; Remove-Item C:\\ -Recurse; '", "C", "C:\\", "1:", "", "C:*", "\xC3\x87:"})
+        EXPECT_EQ(vmemScript(drive, 12288), std::nullopt) << drive;
+    EXPECT_NE(vmemScript("d:", 12288).value().find("@{Name='D:\\pagefile.sys'}"),
+              std::string::npos);
 }
 
 TEST(Tweaks, UsbSuspendReadsThePluggedInValue) {
@@ -646,24 +691,28 @@ TEST(Tweaks, GpuKind) {
 TEST(Tweaks, RunToolOpensTheTargetOrRefusesUnknownIds) {
     fakes::FakeSystem sys;
     sys.systemFolder = "D:\\Win\\System32";
-    // The Windows tools by their full path in the system folder (a bare name would be looked
-    // for in the current folder first); settings pages and addresses as they are.
-    const std::pair<const char*, const char*> opened[] = {
+    // The Windows tools started by their full path in the system folder (a bare name would
+    // be looked for in the current folder first), with the environment we build; settings
+    // pages through the shell.
+    const std::pair<const char*, const char*> tools[] = {
         {"tool_defrag", "D:\\Win\\System32\\dfrgui.exe"},
         {"tool_cleanmgr", "D:\\Win\\System32\\cleanmgr.exe"},
         {"tool_msconfig", "D:\\Win\\System32\\msconfig.exe"},
         {"tool_vmem", "D:\\Win\\System32\\SystemPropertiesPerformance.exe"},
-        {"tool_startup", "ms-settings:startupapps"},
-        {"tool_discord", links::kDiscord},
     };
-    for (const auto& [id, file] : opened) {
-        sys.shellCalls.clear();
+    for (const auto& [id, file] : tools) {
+        sys.started.clear();
         EXPECT_TRUE(runTool(sys, id)) << id;
-        ASSERT_EQ(sys.shellCalls.size(), 1u) << id;
-        EXPECT_EQ(sys.shellCalls[0].verb, "open");
-        EXPECT_EQ(sys.shellCalls[0].file, file);
-        EXPECT_EQ(sys.shellCalls[0].params + sys.shellCalls[0].dir, "");
+        ASSERT_EQ(sys.started.size(), 1u) << id;
+        EXPECT_EQ(sys.started[0].first, file);
+        EXPECT_EQ(sys.started[0].second, file);
     }
+    EXPECT_TRUE(sys.shellCalls.empty());
+    EXPECT_TRUE(runTool(sys, "tool_startup"));
+    ASSERT_EQ(sys.shellCalls.size(), 1u);
+    EXPECT_EQ(sys.shellCalls[0].verb, "open");
+    EXPECT_EQ(sys.shellCalls[0].file, "ms-settings:startupapps");
+    EXPECT_EQ(sys.shellCalls[0].params + sys.shellCalls[0].dir, "");
     for (const auto& [id, target] : toolShortcuts()) {
         if (target.find(':') == std::string::npos) {
             EXPECT_TRUE(target.ends_with(".exe")) << id << ": only programs are opened bare";
@@ -682,8 +731,22 @@ TEST(Tweaks, RunToolOpensTheTargetOrRefusesUnknownIds) {
     sys.shellExecOk = false;
     EXPECT_EQ(runTool(sys, "tool_display").error().message, "ShellExecute falhou");
     EXPECT_EQ(toolShortcuts().size(), 12u);
-    for (const char* id : {"tool_nvidia", "tool_amd", "tool_intel", "tool_discord"})
+    // Web pages open as the player through the desktop's shell, never elevated; when that
+    // fails the address is in the error, for the page to show.
+    for (const char* id : {"tool_nvidia", "tool_amd", "tool_intel", "tool_discord"}) {
         EXPECT_TRUE(toolShortcuts().at(id).starts_with("https://")) << id;
+        sys.shellCalls.clear();
+        sys.userOpened.clear();
+        sys.userOpenOk = true;
+        EXPECT_TRUE(runTool(sys, id)) << id;
+        EXPECT_EQ(sys.userOpened, std::vector<std::string>{toolShortcuts().at(id)});
+        sys.userOpenOk = false;
+        auto err = runTool(sys, id);
+        ASSERT_FALSE(err);
+        EXPECT_EQ(err.error().message, "Não foi possível abrir o navegador. Copie o endereço: " +
+                                           toolShortcuts().at(id));
+        EXPECT_TRUE(sys.shellCalls.empty()) << id;
+    }
 }
 
 TEST_F(ActionsTest, MitigationsWriteBothValuesOrStopAtTheFirstRefusal) {

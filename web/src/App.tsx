@@ -296,6 +296,14 @@ export function App() {
       <div class="content">
         <div class="alerts">
           <Banner conn={conn} update={update} />
+          {info?.outraConta && (
+            <div class="notice notice-warn" role="alert" data-testid="other-account">
+              <p>
+                O programa está rodando com a conta de outro usuário ({info.outraConta}); os jogos e arquivos mostrados são
+                dessa conta.
+              </p>
+            </div>
+          )}
           <ForcedUpdate update={update} />
           {!offline && <ReadingNotice reading={status} />}
         </div>

@@ -28,6 +28,6 @@ if not exist "%~1\" (
   exit /b 0
 )
 del /f /q /a "%~1\*" >nul 2>&1
-for /f "delims=" %%d in ('dir /b /ad "%~1" 2^>nul') do if /i not "%%d"=="game" rd /s /q "%~1\%%d" >nul 2>&1
+pushd "%~1" && (for /d %%d in (*) do if /i not "%%~nxd"=="game" rd /s /q "%%~fd" >nul 2>&1) & popd
 echo %~2 esvaziado.
 exit /b 0

@@ -32,6 +32,6 @@ if not exist "%PASTA%\" (
   exit /b 0
 )
 del /f /q /a "%PASTA%\*" >nul 2>&1
-for /f "delims=" %%d in ('dir /b /ad "%PASTA%" 2^>nul') do rd /s /q "%PASTA%\%%d" >nul 2>&1
+pushd "%PASTA%" && (for /d %%d in (*) do rd /s /q "%%~fd" >nul 2>&1) & popd
 echo %~2 esvaziados: %PASTA%
 exit /b 0
