@@ -184,7 +184,7 @@ Status Updater::replace(const std::string& data, const std::string& versao) {
     // again through that handle, not whatever stands at the path in 1.5 s.
     auto held = deps_.exe.hold(exePath);
     if (!held)
-        return fail("não consegui abrir a versão nova para iniciá-la (" + held.error().message +
+        return fail("não foi possível abrir a versão nova para iniciá-la (" + held.error().message +
                     "); ela fica em " + exePath + " e abre na próxima vez");
     const auto placed = deps_.verifier.check((*held)->file());
     if (!placed || !placed->samePublisher(*running))

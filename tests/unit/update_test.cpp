@@ -452,7 +452,7 @@ TEST_F(UpdateTest, AFileSwappedAfterItsPlacingIsNeverStarted) {
          "o arquivo da versão nova mudou depois de conferido (sem assinatura digital); ele não "
          "foi iniciado"},
         {std::nullopt, "Acesso negado.",
-         "não consegui abrir a versão nova para iniciá-la (Acesso negado.); ela fica em " +
+         "não foi possível abrir a versão nova para iniciá-la (Acesso negado.); ela fica em " +
              exePath + " e abre na próxima vez"},
     };
     for (const auto& c : cases) {
