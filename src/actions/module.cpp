@@ -9,9 +9,9 @@
 namespace raz::actions {
 
 ActionsModule::ActionsModule(const Services& s, GameModeSteps& gameMode, StartupSteps& startup,
-                             GameSteps& games)
+                             GameSteps& games, AppliedSteps& applied)
     : env_{s.runner, s.scripts, s.reg, s.sys, s.params, s.clock, {s.files, s.state.appDir}},
-      parts_{gameMode, startup, games},
+      parts_{gameMode, startup, games, applied},
       state_(s.state) {}
 
 void ActionsModule::join(Wiring& w) {
@@ -25,7 +25,8 @@ void ActionsModule::join(Wiring& w) {
                    [&registry](std::string_view id) { return registry.stepsFor(id); },
                    [&status] { status.invalidate(); },
                    [&registry](const RunSeen& run) { registry.beforeRun(run); },
-                   [&registry](const RunSeen& run) { registry.afterRun(run); }});
+                   [&registry](const RunSeen& run) { registry.afterRun(run); },
+                   [&status] { return status.reading(); }});
     w.routes.add("/api/run", [this](const server::Request& req, server::Response& res) {
         runner_->handleRun(req, res);
     });

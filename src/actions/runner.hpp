@@ -13,6 +13,7 @@
 #include "core/clock.hpp"
 #include "core/state.hpp"
 #include "server/http.hpp"
+#include "status/status.hpp"
 
 namespace raz::actions {
 
@@ -27,6 +28,9 @@ struct RunnerDeps {
     // them, once the status was dropped. Empty: nobody watches.
     std::function<void(const RunSeen& run)> beforeRun = {};
     std::function<void(const RunSeen& run)> afterRun = {};
+    // The status, read once the steps of a tweak's action ended and the caches were dropped:
+    // the action's last line says what it shows. Empty: nothing is checked.
+    std::function<status::Reading()> readStatus = {};
 };
 
 inline constexpr std::string_view kDoneEvent = "event: done\ndata: {}\n\n";

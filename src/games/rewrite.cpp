@@ -125,7 +125,7 @@ std::string newValue(std::string_view old, const PresetValue& want, LineKind kin
         const auto have = number(old), most = number(want.value);
         if (have && most && *have <= *most) return std::string(old);
     }
-    if ((kind == LineKind::Eq || kind == LineKind::Colon) && quoted(old) && !quoted(want.value))
+    if ((kind == LineKind::Eq || kind == LineKind::Colon) && quoted(old) && !(quoted)(want.value))
         return '"' + want.value + '"';
     return want.value;
 }

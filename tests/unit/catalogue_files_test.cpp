@@ -157,7 +157,8 @@ TEST_F(Program, EveryIdAndStatusKeyThePageUsesExists) {
     monitor::MonitorModule monitor(services, startup.entries());
     games::GamesModule games(services, monitor.openPrograms());
     gamemode::GameModeModule gameMode(services, games.discovery(), monitor);
-    actions::ActionsModule module(services, gameMode, startup, games);
+    fakes::FakeParts parts;
+    actions::ActionsModule module(services, gameMode, startup, games, parts);
     measure::MeasureModule measure(services);
     for (Module* m :
          std::initializer_list<Module*>{&startup, &monitor, &games, &gameMode, &module, &measure})
@@ -182,8 +183,9 @@ TEST(ReportedTweaks, AgreeWithThePageCards) {
     std::set<std::tuple<std::string, std::string, std::string>> onPage, inTable;
     for (std::sregex_iterator it(page.begin(), page.end(), card), end; it != end; ++it)
         if ((*it)[4] == "true") onPage.insert({(*it)[1], (*it)[2], (*it)[3]});
-    for (const auto& t : actions::kReportedTweaks)
-        inTable.insert({std::string(t.key), std::string(t.apply), std::string(t.undo)});
+    for (const auto& t : actions::kTweaks)
+        if (!t.status.empty())
+            inTable.insert({std::string(t.key), std::string(t.apply), std::string(t.undo)});
     EXPECT_EQ(onPage.size(), 23u);
     EXPECT_EQ(inTable, onPage);
 }

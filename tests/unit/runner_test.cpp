@@ -346,5 +346,107 @@ TEST_F(RunnerTest, WatchersSurroundTheStepsOfRegisteredIds) {
                                              "after acao", "tool tool_display"}));
 }
 
+// A tweak's action ends with what the PC shows, read after the steps: "[OK]" only when the
+// status confirms it, and the steps' own success lines are plain lines before it.
+TEST_F(RunnerTest, ATweaksLastLineIsWhatTheStatusShowsAfterItsSteps) {
+    struct Case {
+        const char* id;
+        status::Dict dict;
+        std::vector<std::string> unread;
+        std::string last;
+    } cases[] = {
+        {"jogos_on", {{"jogos", true}}, {}, ev("ok", "[OK] Aplicado: Prioridade para jogos")},
+        {"jogos_on",
+         {{"jogos", false}},
+         {},
+         ev("err",
+            "[ERRO] Prioridade para jogos não ficou aplicado: o Windows ainda mostra o "
+            "valor anterior.")},
+        {"jogos_off",
+         {{"jogos", true}},
+         {},
+         ev("err",
+            "[ERRO] Prioridade para jogos não ficou desfeito: o Windows ainda mostra o "
+            "valor anterior.")},
+        {"jogos_off", {{"jogos", false}}, {}, ev("ok", "[OK] Desfeito: Prioridade para jogos")},
+        // A tool that did not answer is not "not applied".
+        {"plano_on",
+         {{"plano", false}},
+         {"plano"},
+         ev("out",
+            "Plano de energia de desempenho: não deu para conferir se ficou aplicado (o "
+            "Windows não respondeu a tempo).")},
+        {"hags_on",
+         {{"hags", true}},
+         {},
+         ev("ok",
+            "[OK] Agendamento de GPU por hardware (HAGS): aplicado, vale depois de "
+            "reiniciar.")},
+        {"compress_on",
+         {},
+         {},
+         ev("ok",
+            "[OK] Aplicar Compressão de memória desligada: feito (não dá para conferir "
+            "pelo Windows). Vale depois de reiniciar o PC.")},
+        // The network marker is set by the action itself: it proves nothing of Windows.
+        {"nic_on",
+         {{"nic", true}},
+         {},
+         ev("ok",
+            "[OK] Aplicar Rede sem economia de energia: feito (não dá para conferir pelo "
+            "Windows). Vale depois de reiniciar o PC.")},
+    };
+    for (const auto& c : cases) {
+        catalogue.clear();
+        catalogue[c.id] = {step([](const actions::Emitter& e) {
+            e("ok", "[OK] passo feito");
+            return Status{};
+        })};
+        int reads = 0;
+        RunnerDeps d = deps();
+        d.readStatus = [&] {
+            ++reads;
+            return status::Reading{std::make_shared<const status::Dict>(c.dict), c.unread};
+        };
+        ActionRunner runner(std::move(d));
+        RecordingSink sink;
+        runner.run(c.id, sink);
+        EXPECT_EQ(sink.text(), ev("out", "passo feito") + c.last + kDone) << c.id;
+        const bool unread =
+            std::string_view(c.id) == "compress_on" || std::string_view(c.id) == "nic_on";
+        EXPECT_EQ(reads, unread ? 0 : 1) << c.id;
+    }
+}
+
+// A failed step never ends in "[OK]", even where the status shows the tweak; a bundle says
+// one line per tweak from one reading.
+TEST_F(RunnerTest, AFailedStepIsNeverOkAndABundleChecksEachTweak) {
+    catalogue["jogos_on"] = {step([](const actions::Emitter&) { return fail("recusado"); })};
+    catalogue["recomendado"] = {step([](const actions::Emitter&) { return Status{}; })};
+    int reads = 0;
+    RunnerDeps d = deps();
+    d.readStatus = [&] {
+        ++reads;
+        return status::Reading{
+            std::make_shared<const status::Dict>(status::Dict{{"jogos", true}, {"fivem", false}}),
+            {}};
+    };
+    ActionRunner runner(std::move(d));
+    RecordingSink one;
+    runner.run("jogos_on", one);
+    EXPECT_EQ(one.text(), ev("err", "[ERRO] recusado") +
+                              ev("out",
+                                 "Prioridade para jogos: o Windows mostra o ajuste "
+                                 "aplicado, mas um passo falhou (veja acima).") +
+                              kDone);
+    RecordingSink ten;
+    runner.run("recomendado", ten);
+    const std::string text = ten.text();
+    EXPECT_NE(text.find(ev("ok", "[OK] Aplicado: Prioridade para jogos")), std::string::npos);
+    EXPECT_NE(text.find("[ERRO] Prioridade alta no GTA V e FiveM não ficou aplicado"),
+              std::string::npos);
+    EXPECT_EQ(reads, 2);
+}
+
 }  // namespace
 }  // namespace raz::actions
