@@ -84,7 +84,7 @@ inline constexpr std::array<Tweak, 25> kTweaks = {{
      .risk = Risk::Baixo, .riskNote = "o PC gasta mais energia e esquenta um pouco mais; em notebook a bateria dura menos.",
      .applyScript = "2 - Processador e Jogos\\Plano de energia DAZ - ATIVAR.bat",
      .undoScript = "2 - Processador e Jogos\\Plano de energia DAZ - REMOVER.bat",
-     .applyChanges = "Plano de energia|cria o plano \"RAZ Edevuradov Desempenho\" (cópia do Alto desempenho)|-duplicatescheme -changename\nProcessador mínimo no plano|100%|PROCTHROTTLEMIN\nPlano de energia ativo|RAZ Edevuradov Desempenho|/setactive",
+     .applyChanges = "Plano de energia|cria o plano \"RAZ Edevuradov Desempenho\" (cópia do Alto desempenho)|-duplicatescheme -changename\nProcessador mínimo no plano|100%|/setacvalueindex PROCTHROTTLEMIN\nPlano de energia ativo|RAZ Edevuradov Desempenho|/setactive",
      .undoChanges = "Plano de energia ativo|Equilibrado, se o do programa estiver ativo|/setactive\nPlano \"RAZ Edevuradov Desempenho\"|apagado|-delete",
      .restart = false,
     },

@@ -5,6 +5,7 @@
 #include "actions/tweak_table.hpp"
 #include "actions/verdict.hpp"
 #include "core/text.hpp"
+#include "restore/ajustes.hpp"
 #include "server/frame.hpp"
 #include "server/json.hpp"
 
@@ -23,8 +24,12 @@ std::string Snapshots::fileOf(std::string_view key) const {
 Result<RegFile> Snapshots::shippedFile(std::string_view key) {
     const auto file = applyFileOf(key);
     if (!file) return fail("este ajuste não guarda valores anteriores");
+    return readShipped(*file);
+}
+
+Result<RegFile> Snapshots::readShipped(std::string_view relativePath) {
     if (auto r = scripts_.ensure(); !r) return r.error();
-    auto bytes = queries_.readFile(scripts_.file(*file), kMaxRegFileBytes);
+    auto bytes = queries_.readFile(scripts_.file(relativePath), kMaxRegFileBytes);
     if (!bytes) return bytes.error();
     return readRegFile(*bytes);
 }
@@ -234,6 +239,15 @@ void RestoreModule::join(Wiring& w) {
                                      return snaps.restore(key, emit);
                                  })};
                          });
+    winapi::Registry& reg = s.reg;
+    drift::AppliedRecord& record = record_;
+    w.routes.add(
+        "/api/ajustes", [&snaps, &reg, &record](const server::Request&, server::Response& res) {
+            server::writeJSON(
+                res, ajustesJson(
+                         reg, [&snaps](std::string_view path) { return snaps.readShipped(path); },
+                         record.load(), snaps.keys()));
+        });
     w.routes.add("/api/antes", [&snaps](const server::Request&, server::Response& res) {
         server::ordered_json items = server::ordered_json::array();
         for (const auto& k : snaps.keys()) items.push_back(k);

@@ -60,6 +60,8 @@ class Snapshots {
     // more than its tweak changes is moved aside on the way.
     std::vector<std::string> keys();
 
+    // A shipped .reg file (relative to the script folder), read and parsed.
+    Result<RegFile> readShipped(std::string_view relativePath);
     // The tweak's .reg apply file, relative to the script folder; nullopt when it has none.
     std::optional<std::string> applyFileOf(std::string_view key) const;
     std::string fileOf(std::string_view key) const;  // "antes_<key>.json"
