@@ -108,20 +108,23 @@ std::vector<Change> declaredChanges(std::string_view list) {
         list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
         const auto a = line.find('|'), b = line.find('|', a + 1);
         if (a == std::string_view::npos || b == std::string_view::npos) continue;
-        out.push_back({std::string(line.substr(0, a)), std::string(line.substr(b + 1)),
-                       std::string(line.substr(a + 1, b - a - 1)), ""});
+        // The technical names are for the test that reads the script, not for the player.
+        out.push_back(
+            {"", std::string(line.substr(0, a)), std::string(line.substr(a + 1, b - a - 1)), ""});
     }
     return out;
 }
 
 server::ordered_json ajustesJson(winapi::Registry& reg, const ReadShipped& shipped,
-                                 const std::map<std::string, std::int64_t>& record,
-                                 const std::vector<std::string>& saved) {
+                                 const Kept& kept) {
+    auto has = [](const std::vector<std::string>& keys, std::string_view key) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
     server::ordered_json grupos = server::ordered_json::array();
     for (const auto& g : actions::kGroups) grupos.push_back({{"id", g.id}, {"titulo", g.title}});
     server::ordered_json ajustes = server::ordered_json::array();
     for (const auto& t : actions::kTweaks) {
-        const auto at = record.find(std::string(t.key));
+        const auto at = kept.record.find(std::string(t.key));
         server::ordered_json item = {
             {"key", t.key},
             {"grupo", t.group},
@@ -138,8 +141,9 @@ server::ordered_json ajustesJson(winapi::Registry& reg, const ReadShipped& shipp
              changesJson(changesOf(t.applyScript, t.applyChanges, t.key, true, reg, shipped))},
             {"volta",
              changesJson(changesOf(t.undoScript, t.undoChanges, t.key, false, reg, shipped))},
-            {"aplicadoEm", at == record.end() ? 0 : at->second},
-            {"antes", std::find(saved.begin(), saved.end(), t.key) != saved.end()},
+            {"aplicadoEm", at == kept.record.end() ? 0 : at->second},
+            {"aplicadoAqui", has(kept.appliedHere, t.key)},
+            {"antes", has(kept.saved, t.key)},
         };
         if (!t.ask.title.empty())
             item["pergunta"] = {

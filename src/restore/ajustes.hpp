@@ -38,10 +38,16 @@ std::string valueText(const std::optional<winapi::RegValue>& value);
 // Where "O que muda" of one side comes from: the shipped file read and parsed, or why not.
 using ReadShipped = std::function<Result<RegFile>(std::string_view relativePath)>;
 
-// The whole answer: {"grupos": [...], "ajustes": [...]}; record: applied here (key -> time),
-// saved: the keys with a saved copy of what the PC had before.
+// What the program knows of each tweak beyond the table: when it was applied here (the record,
+// key -> time), which ones "Desfazer tudo" would undo, which ones have a saved copy.
+struct Kept {
+    std::map<std::string, std::int64_t> record;
+    std::vector<std::string> appliedHere;
+    std::vector<std::string> saved;
+};
+
+// The whole answer: {"grupos": [...], "ajustes": [...]}.
 server::ordered_json ajustesJson(winapi::Registry& reg, const ReadShipped& shipped,
-                                 const std::map<std::string, std::int64_t>& record,
-                                 const std::vector<std::string>& saved);
+                                 const Kept& kept);
 
 }  // namespace raz::restore

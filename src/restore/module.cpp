@@ -164,6 +164,17 @@ bool appliedHere(const actions::Tweak& t, const std::map<std::string, std::int64
 RestoreModule::RestoreModule(const Services& s, drift::AppliedRecord& record)
     : services_(s), record_(record) {}
 
+Kept RestoreModule::kept() {
+    Kept k{record_.load(), {}, snapshots_->keys()};
+    const appdata::AppData folder(services_.files, services_.state.appDir);
+    const status::Reading now = status_->reading();
+    for (const auto& t : actions::kTweaks)
+        if (appliedHere(t, k.record, actions::hasMarker(folder, t.key), snapshots_->hasCopy(t.key),
+                        status::shownIn(now, t.status)))
+            k.appliedHere.emplace_back(t.key);
+    return k;
+}
+
 Status RestoreModule::desfazerAplicados(const actions::Emitter& emit) {
     if (!snapshots_ || !actions_ || !status_) return fail("ações ainda não prontas");
     const appdata::AppData folder(services_.files, services_.state.appDir);
@@ -240,13 +251,12 @@ void RestoreModule::join(Wiring& w) {
                                  })};
                          });
     winapi::Registry& reg = s.reg;
-    drift::AppliedRecord& record = record_;
     w.routes.add(
-        "/api/ajustes", [&snaps, &reg, &record](const server::Request&, server::Response& res) {
+        "/api/ajustes", [this, &snaps, &reg](const server::Request&, server::Response& res) {
             server::writeJSON(
                 res, ajustesJson(
                          reg, [&snaps](std::string_view path) { return snaps.readShipped(path); },
-                         record.load(), snaps.keys()));
+                         kept()));
         });
     w.routes.add("/api/antes", [&snaps](const server::Request&, server::Response& res) {
         server::ordered_json items = server::ordered_json::array();

@@ -21,6 +21,7 @@
 #include "appdata/appdata.hpp"
 #include "core/module.hpp"
 #include "drift/record.hpp"
+#include "restore/ajustes.hpp"
 #include "restore/snapshot.hpp"
 #include "status/status.hpp"
 
@@ -99,6 +100,8 @@ class RestoreModule final : public Module, public actions::AppliedSteps {
     Status desfazerAplicados(const actions::Emitter& emit) override;
 
   private:
+    Kept kept();
+
     Services services_;
     drift::AppliedRecord& record_;
     std::optional<Snapshots> snapshots_;

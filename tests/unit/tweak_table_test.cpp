@@ -150,7 +150,7 @@ TEST_F(TweakTable, EveryTweakHasItsScriptsStatusTextsAndWhatItChanges) {
             EXPECT_FALSE(t.ask.title.empty()) << t.key;
         }
     }
-    const auto answer = restore::ajustesJson(reg, shipped(), {}, {});
+    const auto answer = restore::ajustesJson(reg, shipped(), {});
     ASSERT_EQ(answer["ajustes"].size(), kTweaks.size());
     for (const auto& a : answer["ajustes"])
         EXPECT_FALSE(a["muda"].empty()) << a["key"].get<std::string>();
@@ -197,7 +197,7 @@ TEST_F(TweakTable, ARegSideListsExactlyTheFilesValuesBesideTheValueNow) {
     const std::string games =
         "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Multimedia\\SystemProfile\\Tasks\\Games";
     reg.setDword(winapi::Root::LocalMachine, games, "Priority", 2);
-    const auto answer = restore::ajustesJson(reg, shipped(), {{"jogos", 1700000000}}, {"jogos"});
+    const auto answer = restore::ajustesJson(reg, shipped(), {{{"jogos", 1700000000}}, {"jogos"}, {"jogos"}});
     const auto& jogos = answer["ajustes"][0];
     ASSERT_EQ(jogos["key"], "jogos");
     EXPECT_EQ(jogos["aplicadoEm"], 1700000000);
