@@ -108,10 +108,6 @@ void ActionRunner::run(const std::string& id, server::Sink& sink) {
 
 void ActionRunner::runAction(const std::string& id, EventStream& events) {
     const Emitter emit = events.emitter();
-    if (id.size() >= 5 && id.starts_with("tool_")) {
-        if (auto r = deps_.runTool(id); !r) emit("err", "[ERRO] " + r.error().message);
-        return;
-    }
     auto steps = deps_.stepsFor(id);
     if (!steps) {
         emit("err", "Ação desconhecida: " + id);

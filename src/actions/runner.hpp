@@ -1,4 +1,4 @@
-// "/api/run": runs one action (a tool shortcut or a registered action) and streams the lines
+// "/api/run": runs one registered action (a tool shortcut among them) and streams the lines
 // its steps emit to the page as server-sent events, ending with a "done" event on every path.
 // Registered actions run one at a time in the whole program.
 #pragma once
@@ -21,7 +21,6 @@ namespace raz::actions {
 struct RunnerDeps {
     ProcessState& state;
     Clock& clock;
-    std::function<Status(std::string_view id)> runTool;
     std::function<std::optional<Steps>(std::string_view id)> stepsFor;
     std::function<void()> invalidateStatus;
     // Told of every registered id that runs: before its steps (under the run lock) and after

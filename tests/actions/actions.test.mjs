@@ -67,9 +67,9 @@ describe('actions', () => {
     assert.deepEqual(lines(await run(app)), [{ k: 'err', t: 'Ação desconhecida:' }]);
   });
 
-  test('tool shortcuts that do not exist', async () => {
+  test('tool shortcuts are actions like the others: one that does not exist is unknown', async () => {
     for (const id of ['tool_', 'tool_nada']) {
-      assert.deepEqual(lines(await run(app, id)), [{ k: 'err', t: '[ERRO] atalho desconhecido' }]);
+      assert.deepEqual(lines(await run(app, id)), [{ k: 'err', t: `Ação desconhecida: ${id}` }]);
     }
   });
 

@@ -60,7 +60,6 @@ class RunnerTest : public ::testing::Test {
     std::map<std::string, actions::Steps, std::less<>> catalogue;
     std::vector<std::string> log;  // what the runner called, in order
     std::mutex logMu;
-    Status toolResult;
 
     void note(std::string what) {
         std::lock_guard<std::mutex> hold(logMu);
@@ -68,10 +67,6 @@ class RunnerTest : public ::testing::Test {
     }
     RunnerDeps deps() {
         return RunnerDeps{state, clock,
-                          [this](std::string_view id) {
-                              note("tool " + std::string(id));
-                              return toolResult;
-                          },
                           [this](std::string_view id) -> std::optional<actions::Steps> {
                               auto it = catalogue.find(id);
                               if (it == catalogue.end()) return std::nullopt;
@@ -153,23 +148,6 @@ TEST_F(RunnerTest, UnknownAndMissingIds) {
                                    kDone);
     }
     EXPECT_TRUE(log.empty());  // no lock, no status drop
-}
-
-TEST_F(RunnerTest, ToolShortcutsNeitherLockNorTouchTheStatus) {
-    ActionRunner runner(deps());
-    RecordingSink ok;
-    runner.run("tool_display", ok);
-    EXPECT_EQ(ok.text(), kDone);
-    toolResult = fail("atalho desconhecido");
-    RecordingSink bad;
-    runner.run("tool_", bad);
-    EXPECT_EQ(bad.text(), ev("err", "[ERRO] atalho desconhecido") + kDone);
-    EXPECT_EQ(log, (std::vector<std::string>{"tool tool_display", "tool tool_"}));
-
-    // "tool" alone is no shortcut: it goes to the catalogue.
-    RecordingSink plain;
-    runner.run("tool", plain);
-    EXPECT_EQ(plain.text(), ev("err", "Ação desconhecida: tool") + kDone);
 }
 
 TEST_F(RunnerTest, StepsRunInOrderAndAFailureNeverEndsTheAction) {
@@ -256,13 +234,13 @@ TEST_F(RunnerTest, TwoActionsNeverInterleave) {
         return Status{};
     })};
     ActionRunner runner(deps());
-    RecordingSink a, b, tool;
+    RecordingSink a, b, unknown;
     std::thread first([&] { runner.run("primeira", a); });
     firstStarted.get_future().wait();
     std::thread second([&] { runner.run("segunda", b); });
-    // Tool shortcuts and unknown ids do not wait.
-    runner.run("tool_x", tool);
-    EXPECT_EQ(tool.text(), kDone);
+    // Unknown ids do not wait.
+    runner.run("nada", unknown);
+    EXPECT_EQ(unknown.text(), ev("err", "Ação desconhecida: nada") + kDone);
     // Without the run lock the second action would start now; it is given the chance, and
     // the order of what happened says whether it took it.
     secondFuture.wait_for(std::chrono::milliseconds(300));
@@ -274,7 +252,6 @@ TEST_F(RunnerTest, TwoActionsNeverInterleave) {
     // Each action dropped the status before and after itself, and the second began only
     // once the first had let go of the lock.
     std::vector<std::string> got = log;
-    got.erase(std::remove(got.begin(), got.end(), "tool tool_x"), got.end());
     EXPECT_EQ(got, (std::vector<std::string>{"invalidate", "primeira terminou", "invalidate",
                                              "invalidate", "segunda começou", "invalidate"}));
 }
@@ -341,9 +318,8 @@ TEST_F(RunnerTest, WatchersSurroundTheStepsOfRegisteredIds) {
     EXPECT_EQ(sink.text(), ev("ok", "[OK] feito") + kDone);
     RecordingSink other;
     runner.run("nada", other);
-    runner.run("tool_display", other);
     EXPECT_EQ(log, (std::vector<std::string>{"invalidate", "before acao", "step", "invalidate",
-                                             "after acao", "tool tool_display"}));
+                                             "after acao"}));
 }
 
 // A tweak's action ends with what the PC shows, read after the steps: "[OK]" only when the
