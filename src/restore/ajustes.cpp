@@ -5,23 +5,10 @@
 #include "actions/verdict.hpp"
 #include "actions/widgets.hpp"
 #include "core/utf.hpp"
+#include "restore/snapshot.hpp"
 
 namespace raz::restore {
 namespace {
-
-using winapi::Root;
-
-std::string rootText(Root r) {
-    switch (r) {
-        case Root::LocalMachine:
-            return "HKLM";
-        case Root::Users:
-            return "HKU";
-        case Root::CurrentUser:
-            break;
-    }
-    return "HKCU";
-}
 
 const char* riskText(actions::Risk r) {
     switch (r) {
@@ -55,7 +42,7 @@ std::vector<Change> changesOf(std::string_view script, std::string_view declared
     if (key == "widgets") {
         std::vector<Change> out;
         for (const auto& item : actions::kWidgetItems)
-            out.push_back({rootText(item.root) + "\\" + item.key, item.value,
+            out.push_back({std::string(rootName(item.root)) + "\\" + item.key, item.value,
                            applying ? std::to_string(item.off) : "(apagado)",
                            valueText(reg.query(item.root, item.key, item.value))});
         return out;
@@ -89,13 +76,14 @@ std::vector<Change> changesOfRegFile(const RegFile& file, winapi::Registry& reg)
     std::vector<Change> out;
     for (const auto& k : file.keys)
         if (k.remove)
-            out.push_back({rootText(k.root) + "\\" + k.path, "(a chave inteira)", "(apagada)", ""});
+            out.push_back({std::string(rootName(k.root)) + "\\" + k.path, "(a chave inteira)",
+                           "(apagada)", ""});
     for (const auto& v : file.values) {
         const std::string now = valueText(reg.query(v.root, v.key, v.name));
         const std::string wants =
             v.remove ? "(apagado)" : valueText(winapi::RegValue{v.type, v.data});
-        out.push_back(
-            {rootText(v.root) + "\\" + v.key, v.name.empty() ? "(Padrão)" : v.name, wants, now});
+        out.push_back({std::string(rootName(v.root)) + "\\" + v.key,
+                       v.name.empty() ? "(Padrão)" : v.name, wants, now});
     }
     return out;
 }

@@ -91,3 +91,44 @@ export function useAjustes(when: unknown): number {
   }, [when]);
   return loaded;
 }
+
+// "Desfazer tudo" asks with the list of what it will undo: the tweaks this program applied.
+function undoAllOf(here: Tweak[]): Confirm {
+  return {
+    title: 'Desfazer os ajustes?',
+    body:
+      here.length > 0
+        ? 'Só o que este programa aplicou é desfeito; o que foi mudado por fora dele fica como está.'
+        : 'Nenhum ajuste desta tela foi aplicado por este programa: só as opções por jogo e o Modo Jogo são desfeitos.',
+    points: [
+      ...(here.length > 0 ? [{ lead: `Vão ser desfeitos (${here.length}):`, text: `${here.map((t) => t.title).join(', ')}.` }] : []),
+      {
+        lead: 'Como volta:',
+        text: 'onde o programa guardou o que este PC tinha antes, volta a isso; senão, ao padrão do Windows. Um valor que mudou depois de aplicado fica como está.',
+      },
+      {
+        lead: 'Jogos e Modo Jogo:',
+        text: 'as opções por jogo voltam ao padrão; o Modo Jogo deixa de constar como ligado, sem voltar o plano de energia de antes.',
+      },
+    ],
+    foot: 'Pode levar alguns minutos. Reinicie o PC no fim para tudo valer.',
+    accept: 'Desfazer tudo',
+    danger: true,
+  };
+}
+
+// Asked with what the program says now, read as the question opens.
+export function undoAllConfirm(): Confirm {
+  const applied = () => tweakGroups.flatMap((g) => g.tweaks).filter((t) => t.appliedHere);
+  return {
+    ...undoAllOf(applied()),
+    prepare: async () => {
+      try {
+        fillTweaks(await getJSON<Served>('/api/ajustes'));
+      } catch {
+        // The list read last is shown.
+      }
+      return undoAllOf(applied());
+    },
+  };
+}

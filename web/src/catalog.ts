@@ -240,32 +240,6 @@ export const tools: Tool[] = [
   { id: 'tool_discord', title: 'Comunidade no Discord', desc: 'Tire dúvidas com outros jogadores' },
 ];
 
-// "Desfazer tudo" asks with the list of what it will undo: the tweaks this program applied.
-export function undoAllConfirm(): Confirm {
-  const here = tweakGroups.flatMap((g) => g.tweaks).filter((t) => t.appliedHere);
-  return {
-    title: 'Desfazer os ajustes?',
-    body:
-      here.length > 0
-        ? 'Só o que este programa aplicou é desfeito; o que foi mudado por fora dele fica como está.'
-        : 'Nenhum ajuste desta tela foi aplicado por este programa: só as opções por jogo e o Modo Jogo são desfeitos.',
-    points: [
-      ...(here.length > 0 ? [{ lead: `Vão ser desfeitos (${here.length}):`, text: `${here.map((t) => t.title).join(', ')}.` }] : []),
-      {
-        lead: 'Como volta:',
-        text: 'onde o programa guardou o que este PC tinha antes, volta a isso; senão, ao padrão do Windows. Um valor que mudou depois de aplicado fica como está.',
-      },
-      {
-        lead: 'Jogos e Modo Jogo:',
-        text: 'as opções por jogo voltam ao padrão; o Modo Jogo deixa de constar como ligado, sem voltar o plano de energia de antes.',
-      },
-    ],
-    foot: 'Pode levar alguns minutos. Reinicie o PC no fim para tudo valer.',
-    accept: 'Desfazer tudo',
-    danger: true,
-  };
-}
-
 // Every id the page may run, with the label its log heading shows.
 // The Game Mode's first start names what it closes.
 export const gameModeConfirm = closeFirst('Ligar o Modo Jogo?', 'Ligar o Modo Jogo', [

@@ -1,7 +1,8 @@
 // The optimization screen: Game Mode first, then the bundles, every tweak with its live state, the
 // one-click maintenance tasks and the shortcuts to Windows tools.
 import type { Info } from '../api';
-import { bundles, gameModeConfirm, labelOf, riskLabel, tasks, tools, tweakGroups, undoAllConfirm, type Tweak } from '../catalog';
+import { bundles, gameModeConfirm, labelOf, riskLabel, tasks, tools, tweakGroups, type Tweak } from '../catalog';
+import { undoAllConfirm } from '../ajustes';
 import { Card } from '../components/Card';
 import { Changes } from '../components/Changes';
 import { Switch } from '../components/Switch';
