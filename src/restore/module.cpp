@@ -221,7 +221,10 @@ Status RestoreModule::desfazerAplicados(const actions::Emitter& emit) {
     for (const auto& u : undone) {
         const auto& t = *u.tweak;
         const auto shown = status::shownIn(after, t.status);
-        if (u.restored) {
+        if (u.restored && *u.restored == 0) {
+            emit("out", std::string(t.title) +
+                            ": ficou como está, porque tudo o que ele mudou foi mudado depois.");
+        } else if (u.restored) {
             emit("ok", "[OK] " + std::string(t.title) + ": voltou ao que este PC tinha antes (" +
                            std::to_string(*u.restored) + " valores).");
         } else {
