@@ -15,7 +15,7 @@ Step scriptStep(const StepDeps& env, std::string path, std::string done, Run run
             run::ScriptFolder& scripts = env.scripts;
             if (auto r = scripts.ensure(); !r) return r;
             if (auto r = run(env, path, emit); !r) return r;
-            emit("ok", "[OK] " + done);
+            if (!done.empty()) emit("ok", "[OK] " + done);
             return {};
         });
 }

@@ -1,6 +1,7 @@
 // The six step kinds of the catalogue. Script paths are relative to the script folder, with
 // a backslash between folder and file. A script step names what it did in the player's words
-// ("Aplicado: Mouse sem aceleração"), never the script's file: "[OK] " + done once it ran.
+// ("Concluído: Limpar cache do FiveM"), never the script's file: "[OK] " + done once it ran
+// (nothing when done is empty: a tweak's result is said by the runner, from the status).
 #pragma once
 
 #include <string>

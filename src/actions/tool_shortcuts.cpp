@@ -1,6 +1,8 @@
 #include "actions/tool_shortcuts.hpp"
 
+#include "actions/action_table.hpp"
 #include "actions/links.hpp"
+#include "actions/steps.hpp"
 #include "core/paths.hpp"
 #include "winapi/cmdline.hpp"
 
@@ -22,6 +24,11 @@ const std::map<std::string, std::string, std::less<>>& toolShortcuts() {
         {"tool_discord", links::kDiscord},
     };
     return table;
+}
+
+void addToolShortcuts(ActionTable& table, winapi::System& sys) {
+    for (const auto& [id, target] : toolShortcuts())
+        table.add(id, {call([&sys, id = id](const Emitter&) { return runTool(sys, id); })});
 }
 
 Status runTool(winapi::System& sys, std::string_view id) {

@@ -3,6 +3,7 @@
 // query stays where the program put it.
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { connState, getInfo, getJSON, onConn, token, type Conn, type Info } from './api';
+import { useAjustes } from './ajustes';
 import { labelOf, tweakGroups } from './catalog';
 import { number } from './glossary';
 import { ActionLog } from './components/ActionLog';
@@ -179,6 +180,7 @@ export function App() {
   }, [infoError, refresh]);
 
   const runner = useRunner(refresh);
+  useAjustes(readAt);
   const status: Reading = { info, at: readAt, error: infoError, busy: readBusy, retry: () => void refresh() };
 
   useEffect(() => void checkUpdate(), []);
