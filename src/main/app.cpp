@@ -118,7 +118,8 @@ int App::run() {
         return 0;
     }
 
-    heartbeatLoop(state_, platform_.clock, platform_.clock.nowUnixMs());
+    // Held until the process ends: no action starts while the program is ending.
+    const auto idle = heartbeatLoop(state_, platform_.clock, platform_.clock.nowUnixMs());
     return 0;
 }
 

@@ -28,7 +28,7 @@ describe('a running program', () => {
       '--no-first-run',
       '--no-default-browser-check',
       '--window-size=1220,800',
-      '--disable-features=Translate,msEdgeSidebarV2',
+      '--disable-features=Translate,msEdgeSidebarV2,IntensiveWakeUpThrottling',
       '--disable-extensions',
     ]);
   });

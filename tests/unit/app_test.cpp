@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_registry.hpp"
 #include "fakes/fake_system.hpp"
@@ -53,6 +58,116 @@ TEST(Heartbeat, ByeEndsAboutEightSecondsLater) {
     app::heartbeatLoop(state, clock, opened);
     EXPECT_GT(clock.nowUnixMs() - bye, 8'000);
     EXPECT_LE(clock.nowUnixMs() - bye, 10'000);
+}
+
+// A fake clock that tells each heartbeat check what time it is: the window's side.
+class TickingClock final : public Clock {
+  public:
+    std::function<void(std::int64_t nowMs)> onSleep;
+    std::int64_t nowUnixMs() override { return inner_.nowUnixMs(); }
+    std::int64_t nowMs() override { return inner_.nowMs(); }
+    void sleepMs(std::int64_t ms) override {
+        inner_.sleepMs(ms);
+        if (onSleep) onSleep(inner_.nowUnixMs());
+    }
+
+  private:
+    fakes::FakeClock inner_{1'000'000'000'000};
+};
+
+// The stream the page holds open, not the page's throttled timers, says whether the window
+// is there: a minimized window whose calls stopped long ago keeps the program, and one that
+// goes ends it within seconds, stream closed or silent.
+TEST(Heartbeat, AnOpenStreamKeepsTheProgramAndItsEndEndsIt) {
+    constexpr std::int64_t kTenMinutes = 600'000;
+    struct Case {
+        const char* name;
+        // What the window does at each check, given the time since it opened.
+        std::function<void(WindowPresence&, int id, std::int64_t sinceOpenMs, std::int64_t now)>
+            window;
+        std::int64_t endsAfterMin, endsAfterMax;
+    } cases[] = {
+        {"closed after ten minutes",
+         [](WindowPresence& p, int id, std::int64_t since, std::int64_t now) {
+             if (since < kTenMinutes) p.wrote(id, now);
+             if (since == kTenMinutes) p.closed(id, now);
+         },
+         kTenMinutes + app::kWindowGoneMs, kTenMinutes + app::kWindowGoneMs + app::kCheckEveryMs},
+        {"page said bye after ten minutes (the stream still open)",
+         [](WindowPresence& p, int id, std::int64_t since, std::int64_t now) {
+             if (since < kTenMinutes) p.wrote(id, now);
+             if (since == kTenMinutes) p.left("page-1", now);
+         },
+         kTenMinutes + app::kWindowGoneMs, kTenMinutes + app::kWindowGoneMs + app::kCheckEveryMs},
+        {"open but silent from the start", [](WindowPresence&, int, std::int64_t, std::int64_t) {},
+         kStreamStaleMs, kStreamStaleMs + app::kCheckEveryMs},
+        {"another page's bye does not count",
+         [](WindowPresence& p, int id, std::int64_t since, std::int64_t now) {
+             if (since < kTenMinutes) p.wrote(id, now);
+             if (since == 60'000) p.left("page-2", now);
+             if (since == kTenMinutes) p.closed(id, now);
+         },
+         kTenMinutes + app::kWindowGoneMs, kTenMinutes + app::kWindowGoneMs + app::kCheckEveryMs},
+    };
+    for (const auto& c : cases) {
+        TickingClock clock;
+        ProcessState state;
+        const auto opened = clock.nowUnixMs();
+        state.lastPing = clock.nowUnix();  // and never again: the page's timers are asleep
+        const int id = state.presence.opened("page-1", opened);
+        clock.onSleep = [&](std::int64_t now) { c.window(state.presence, id, now - opened, now); };
+        const auto idle = app::heartbeatLoop(state, clock, opened);
+        const auto after = clock.nowUnixMs() - opened;
+        EXPECT_GT(after, c.endsAfterMin) << c.name;
+        EXPECT_LE(after, c.endsAfterMax) << c.name;
+        EXPECT_TRUE(idle.owns_lock()) << c.name;
+    }
+}
+
+TEST(Heartbeat, AReloadedPageKeepsTheProgram) {
+    TickingClock clock;
+    ProcessState state;
+    const auto opened = clock.nowUnixMs();
+    int id = state.presence.opened("page-1", opened);
+    clock.onSleep = [&](std::int64_t now) {
+        const auto since = now - opened;
+        if (since == 60'000) {  // reload: bye, the old stream ends, the new page opens its own
+            state.presence.left("page-1", now);
+            state.presence.closed(id, now);
+            id = state.presence.opened("page-2", now + 1'500);
+        } else if (since < 120'000) {
+            state.presence.wrote(id, now);
+        } else if (since == 120'000) {
+            state.presence.closed(id, now);
+        }
+    };
+    (void)app::heartbeatLoop(state, clock, opened);
+    EXPECT_GT(clock.nowUnixMs() - opened, 120'000);
+}
+
+// The window went in the middle of an action: the program waits for the action, then ends.
+TEST(Heartbeat, DoesNotEndWhileTheRunLockIsHeld) {
+    // Real time here: the loop runs on its own thread while the test holds the lock.
+    TickingClock clock;
+    ProcessState state;
+    const auto opened = clock.nowUnixMs();
+    state.lastPing = clock.nowUnix();
+    std::unique_lock<std::mutex> action(state.runLock);
+    std::atomic<bool> ended{false};
+    std::atomic<std::int64_t> checksWhileHeld{0};
+    clock.onSleep = [&](std::int64_t) {
+        if (!ended) ++checksWhileHeld;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    };
+    std::thread loop([&] {
+        const auto idle = app::heartbeatLoop(state, clock, opened);
+        ended = idle.owns_lock();
+    });
+    while (checksWhileHeld < 2'000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(ended);  // long past the 25-second rule (2000 checks of 2 s), still waiting
+    action.unlock();
+    loop.join();
+    EXPECT_TRUE(ended);
 }
 
 TEST(CommandLine, WindowsQuotingRules) {
@@ -121,7 +236,8 @@ TEST_F(BrowserTest, OpenWindowStartsTheBrowserWithSevenArguments) {
               "--app=http://127.0.0.1:5000/?t=ab "
               "\"--user-data-dir=C:\\U\\Local\\RAZ Edevuradov\\janela\" --no-first-run "
               "--no-default-browser-check --window-size=1220,800 "
-              "--disable-features=Translate,msEdgeSidebarV2 --disable-extensions");
+              "--disable-features=Translate,msEdgeSidebarV2,IntensiveWakeUpThrottling "
+              "--disable-extensions");
 }
 
 TEST_F(BrowserTest, NoBrowserFallsBackToTheShell) {

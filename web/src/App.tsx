@@ -2,7 +2,7 @@
 // confirmation dialog. The screen is chosen by the address's fragment, so the token in the
 // query stays where the program put it.
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
-import { connState, getInfo, onConn, token, type Conn, type Info } from './api';
+import { connState, getInfo, onConn, onRunning, token, type Conn, type Info } from './api';
 import { ActionLog } from './components/ActionLog';
 import { ConfirmDialog } from './components/ConfirmDialog';
 import { RunResult } from './components/RunResult';
@@ -63,6 +63,18 @@ function Banner({ conn, update }: { conn: Conn; update: UpdateState }) {
       </div>
     );
   return null;
+}
+
+// An action under way: closing the window now would not stop it, but the player should wait.
+function RunningNotice() {
+  const [n, setN] = useState(0);
+  useEffect(() => onRunning(setN), []);
+  if (n === 0) return null;
+  return (
+    <div class="banner banner-running" role="status" data-testid="running">
+      Uma ação ainda está em andamento. Fechar agora pode deixar o PC pela metade.
+    </div>
+  );
 }
 
 // A version that the update server no longer accepts: said on every screen until updated.
@@ -251,6 +263,7 @@ export function App() {
       <div class="content">
         <div class="alerts">
           <Banner conn={conn} update={update} />
+          <RunningNotice />
           <ForcedUpdate update={update} />
           <ReadingNotice reading={status} />
         </div>

@@ -1,7 +1,7 @@
 // "Modo Jogo automático": the option's switch and what the automatic mode did lately, in the
 // player's local time. The list is read again every few seconds while it is shown.
 import { useCallback, useEffect, useState } from 'preact/hooks';
-import { ApiError, getJSON } from '../api';
+import { ApiError, getJSON, whileVisible } from '../api';
 import { usePesados } from '../pesados';
 import { Switch } from './Switch';
 import './autogame.css';
@@ -31,11 +31,7 @@ export function AutoGameMode() {
     }
   }, []);
 
-  useEffect(() => {
-    void load();
-    const timer = setInterval(() => void load(), 5000);
-    return () => clearInterval(timer);
-  }, [load]);
+  useEffect(() => whileVisible(() => void load(), 5000), [load]);
 
   const toggle = async () => {
     setBusy(true);
