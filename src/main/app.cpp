@@ -40,7 +40,7 @@ void App::addModules(const Services& s) {
     add<restore::RestoreModule>(s);
     add<update::UpdateModule>(s);
     add<diag::DiagModule>(s, games.discovery(), startup.entries());
-    add<autogame::AutoGameModule>(s, monitor.vigia(), actions, gameMode);
+    autoGame_ = &add<autogame::AutoGameModule>(s, monitor.vigia(), actions, gameMode);
     add<measure::MeasureModule>(s);
 }
 
@@ -57,7 +57,7 @@ int App::run() {
         return 0;
     }
     if (!sys.singleInstance()) {
-        sys.msgBox(kAppName, "O RAZ Edevuradov já está aberto.");
+        handOver();
         return 0;
     }
 
@@ -118,9 +118,45 @@ int App::run() {
         return 0;
     }
 
+    const Lifetime life = startTray(pageAddress);
     // Held until the process ends: no action starts while the program is ending.
-    const auto idle = heartbeatLoop(state_, platform_.clock, platform_.clock.nowUnixMs());
+    const auto idle = heartbeatLoop(state_, platform_.clock, platform_.clock.nowUnixMs(), life);
     return 0;
+}
+
+void App::handOver() {
+    if (options_.tray && options_.tray->handOver()) return;
+    platform_.sys.msgBox(kAppName, "O RAZ Edevuradov já está aberto.");
+}
+
+Lifetime App::startTray(const std::string& pageAddress) {
+    Tray* tray = options_.tray;
+    if (!tray) return {};
+    const bool started = tray->start(TrayEvents{
+        .open =
+            [this, pageAddress] {
+                (void)openWindow(platform_.sys, platform_.reg, options_.exists, state_.appDir,
+                                 pageAddress);
+            },
+        .quit = [this] { quit_ = true; },
+        .endSession = [this] { autoGame_->encerrar(); },
+        .busy =
+            [this] {
+                const std::unique_lock<std::mutex> idle(state_.runLock, std::try_to_lock);
+                return !idle.owns_lock();
+            },
+    });
+    Lifetime life{.quitAsked = [this] { return quit_.load(); },
+                  .beforeEnd = [this] { autoGame_->encerrar(); }};
+    if (!started) return life;
+    life.stayWithoutWindow = [this] { return autoGame_->ligado(); };
+    life.awayChanged = [tray](bool away) {
+        if (away)
+            tray->showIcon(kTrayTip);
+        else
+            tray->hideIcon();
+    };
+    return life;
 }
 
 }  // namespace raz::app

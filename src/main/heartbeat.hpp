@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "core/clock.hpp"
@@ -25,10 +26,25 @@ inline constexpr std::int64_t kWindowGoneMs = 5'000;
 bool heartbeatExpired(std::int64_t nowMs, std::int64_t openedMs, std::int64_t lastPingSec,
                       bool updateApplied, const WindowSeen& seen = {});
 
-// Sleeps and checks until the window has gone and no action runs. Returns holding the run
-// lock, so that no action starts while the program ends; while an action runs it keeps
-// checking, and a window that comes back meanwhile keeps the program.
-std::unique_lock<std::mutex> heartbeatLoop(ProcessState& state, Clock& clock,
-                                           std::int64_t openedMs);
+// What else decides the program's life besides its window. Empty: it ends with the window.
+struct Lifetime {
+    // Asked at each check while the window is gone: true keeps the program running without
+    // it (automatic Game Mode is on).
+    std::function<bool()> stayWithoutWindow = {};
+    // Told when the program starts or stops running without its window (the notification
+    // icon comes or goes).
+    std::function<void(bool away)> awayChanged = {};
+    // True once the player asked the program to end ("Sair").
+    std::function<bool()> quitAsked = {};
+    // Runs once when the program is about to end, before it waits for a running action:
+    // automatic Game Mode switches back.
+    std::function<void()> beforeEnd = {};
+};
+
+// Sleeps and checks until the window has gone (or the player asked to end) and no action
+// runs. Returns holding the run lock, so that no action starts while the program ends; while
+// an action runs it keeps checking, and a window that comes back meanwhile keeps the program.
+std::unique_lock<std::mutex> heartbeatLoop(ProcessState& state, Clock& clock, std::int64_t openedMs,
+                                           const Lifetime& life = {});
 
 }  // namespace raz::app

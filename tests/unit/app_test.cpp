@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_registry.hpp"
@@ -168,6 +170,57 @@ TEST(Heartbeat, DoesNotEndWhileTheRunLockIsHeld) {
     action.unlock();
     loop.join();
     EXPECT_TRUE(ended);
+}
+
+// Automatic Game Mode on: the closed window leaves the program in the notification area
+// until "Sair", which switches Game Mode back first; with the option off it ends as before.
+TEST(Heartbeat, WithoutItsWindowTheProgramStaysWhileTheOptionHoldsAndEndsAtSair) {
+    TickingClock clock;
+    ProcessState state;
+    const auto opened = clock.nowUnixMs();
+    const int id = state.presence.opened("page-1", opened);
+    bool option = true, quit = false;
+    std::vector<std::string> seen;  // what the program did, in order
+    std::int64_t sinceClose = -1;
+    clock.onSleep = [&](std::int64_t now) {
+        const auto since = now - opened;
+        if (since < 60'000) state.presence.wrote(id, now);
+        if (since == 60'000) state.presence.closed(id, now);
+        if (since == 3'600'000) quit = true;  // an hour later, "Sair"
+        sinceClose = since - 60'000;
+    };
+    const app::Lifetime life{
+        .stayWithoutWindow = [&] { return option; },
+        .awayChanged = [&](bool away) { seen.push_back(away ? "icon" : "no icon"); },
+        .quitAsked = [&] { return quit; },
+        .beforeEnd = [&] { seen.push_back("Game Mode back"); },
+    };
+    const auto idle = app::heartbeatLoop(state, clock, opened, life);
+    EXPECT_EQ(sinceClose, 3'600'000 - 60'000);
+    EXPECT_EQ(seen, (std::vector<std::string>{"icon", "Game Mode back", "no icon"}));
+    EXPECT_TRUE(idle.owns_lock());
+
+    // "Abrir" brings a window back: the icon goes, and the window's end is the end again
+    // once the option is off.
+    TickingClock again;
+    ProcessState st2;
+    const auto o2 = again.nowUnixMs();
+    int stream = st2.presence.opened("page-1", o2);
+    seen.clear();
+    option = true;
+    quit = false;
+    again.onSleep = [&](std::int64_t now) {
+        const auto since = now - o2;
+        if (since == 10'000) st2.presence.closed(stream, now);
+        if (since == 100'000) stream = st2.presence.opened("page-2", now);  // "Abrir"
+        if (since > 100'000 && since < 200'000) st2.presence.wrote(stream, now);
+        if (since == 150'000) option = false;
+        if (since == 200'000) st2.presence.closed(stream, now);
+    };
+    (void)app::heartbeatLoop(st2, again, o2, life);
+    EXPECT_EQ(seen, (std::vector<std::string>{"icon", "no icon", "Game Mode back"}));
+    EXPECT_GT(again.nowUnixMs() - o2, 200'000 + app::kWindowGoneMs);
+    EXPECT_LE(again.nowUnixMs() - o2, 200'000 + app::kWindowGoneMs + app::kCheckEveryMs);
 }
 
 TEST(CommandLine, WindowsQuotingRules) {

@@ -146,6 +146,9 @@ addEventListener('beforeunload', (ev) => {
   if (running > 0) ev.preventDefault();
 });
 
+// Told when the page switches automatic Game Mode, for what depends on it elsewhere.
+export const autoChanged = 'raz-auto';
+
 // How a stream ended: with the "done" event, or cut before it.
 export type RunEnd = 'done' | 'lost';
 
