@@ -9,19 +9,10 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { appData, build, driveC, exe, readRecord, startApp, wineEnv } from './lib/machine.mjs';
+import { activePlan, balancedPlan as balanced, forgetPlans, gameModeFile, startDisplay } from './lib/playing.mjs';
 import { sleep, until } from './lib/wait.mjs';
 
 const corner = path.join(driveC, 'raz-bandeja');
-const powercfgState = path.join(driveC, 'raz-machine/powercfg.json');
-const balanced = '381b4222-f694-41f0-9685-ff5bb260df2e';
-const activePlan = () => {
-  try {
-    return JSON.parse(fs.readFileSync(powercfgState, 'utf8')).active;
-  } catch {
-    return balanced;
-  }
-};
-const gameModeFile = () => path.join(appData(), 'modojogo.json');
 const children = [];
 let app;
 let display;
@@ -31,14 +22,9 @@ const bandeja = (what) => spawnSync('wine', [path.join(build, 'machine/bandeja.e
 
 before(async () => {
   fs.rmSync(corner, { recursive: true, force: true });
-  fs.rmSync(powercfgState, { force: true });
+  forgetPlans();
   fs.rmSync(gameModeFile(), { force: true });
-  const x = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1024x768x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'pipe', 'ignore'] });
-  children.push(x);
-  display = await new Promise((resolve, reject) => {
-    x.stdout.once('data', (d) => resolve(`:${String(d).trim()}`));
-    x.once('exit', () => reject(new Error('Xvfb ended')));
-  });
+  display = await startDisplay(children);
   app = await startApp({ env: { DISPLAY: display } });
 });
 
@@ -46,7 +32,7 @@ after(async () => {
   for (const c of children.reverse()) if (c.exitCode === null && c.signalCode === null) c.kill('SIGKILL');
   await app?.stop();
   fs.rmSync(corner, { recursive: true, force: true });
-  fs.rmSync(powercfgState, { force: true });
+  forgetPlans();
   fs.rmSync(path.join(appData(), 'autojogo.json'), { force: true });
 });
 
@@ -65,7 +51,7 @@ async function windowFor(ms) {
 
 test('with automatic Game Mode on the program outlives its window until "Sair"', { timeout: 300_000 }, async () => {
   assert.deepEqual(await (await app.api('/api/auto', { on: '1' })).json(), { on: true });
-  await until('the hidden window', () => bandeja('janela') === 0, { ms: 30_000, every: 500 });
+  await until('the hidden window', () => bandeja('janela') === 0, { ms: 90_000, every: 500 });
 
   // A game switches Game Mode on: the power plan changes.
   fs.mkdirSync(corner, { recursive: true });

@@ -16,38 +16,17 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { appData, build, driveC, splitCommandLine, startApp, wineEnv } from '../e2e/lib/machine.mjs';
+import { activePlan, balancedPlan as balanced, forgetPlans, gameModeFile, startDisplay } from '../e2e/lib/playing.mjs';
 import { sleep, until } from '../e2e/lib/wait.mjs';
 
 const minimizedMs = Number(process.env.RAZ_MINIMIZED_MS || 600_000);
 const corner = path.join(driveC, 'raz-minimized');
-const powercfgState = path.join(driveC, 'raz-machine/powercfg.json');
-const balanced = '381b4222-f694-41f0-9685-ff5bb260df2e';
-const activePlan = () => {
-  try {
-    return JSON.parse(fs.readFileSync(powercfgState, 'utf8')).active;
-  } catch {
-    return balanced;  // no state yet: a fresh Windows
-  }
-};
-const gameModeOn = () => fs.existsSync(path.join(appData(), 'modojogo.json'));
+const gameModeOn = () => fs.existsSync(gameModeFile());
 const optionFile = () => path.join(appData(), 'autojogo.json');
 
 const children = [];
 let profile;
 let app;
-
-// A display of our own, with its window manager: a minimized window needs one.
-async function startDisplay() {
-  const x = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x900x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'pipe', 'ignore'] });
-  children.push(x);
-  const display = await new Promise((resolve, reject) => {
-    x.stdout.once('data', (d) => resolve(`:${String(d).trim()}`));
-    x.once('exit', () => reject(new Error('Xvfb ended')));
-  });
-  const wm = spawn('openbox', [], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
-  children.push(wm);
-  return display;
-}
 
 function xdotool(display, args) {
   const r = spawnSync('xdotool', args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8', timeout: 20_000 });
@@ -56,8 +35,8 @@ function xdotool(display, args) {
 
 before(async () => {
   fs.rmSync(corner, { recursive: true, force: true });
-  fs.rmSync(powercfgState, { force: true });
-  fs.rmSync(path.join(appData(), 'modojogo.json'), { force: true });
+  forgetPlans();
+  fs.rmSync(gameModeFile(), { force: true });
   app = await startApp();
   assert.deepEqual(await (await app.api('/api/auto', { on: '1' })).json(), { on: true });
 });
@@ -67,12 +46,12 @@ after(async () => {
   await app?.stop();
   if (profile) fs.rmSync(profile, { recursive: true, force: true });
   fs.rmSync(corner, { recursive: true, force: true });
-  fs.rmSync(powercfgState, { force: true });
+  forgetPlans();
   fs.rmSync(optionFile(), { force: true });
 });
 
 test('ten minutes minimized with a game: the program stays and Game Mode follows the game', { timeout: 880_000 }, async () => {
-  const display = await startDisplay();
+  const display = await startDisplay(children, { windowManager: true });
   profile = fs.mkdtempSync(path.join(os.tmpdir(), 'raz-min-'));
   // The window as the program starts it, in Debian's Chromium with a profile of its own.
   // Nothing attaches to the browser: a page under a debugger counts as visible when minimized.

@@ -119,6 +119,9 @@ struct RealTray::Impl {
             case kOpenMessage:
                 command(kMenuOpen);
                 return 0;
+            case WM_COMMAND:  // the menu's items, also when sent rather than chosen
+                command(LOWORD(wp));
+                return 0;
             case kShowMessage:
                 if (wp != 0 && !shown) shown = addIcon();
                 if (wp == 0 && shown) {
