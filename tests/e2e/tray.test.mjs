@@ -60,11 +60,13 @@ test('with automatic Game Mode on the program outlives its window until "Sair"',
   children.push(game);
   await until('Game Mode on', () => fs.existsSync(gameModeFile()) && activePlan() !== balanced, { ms: 60_000, every: 500 });
 
+  assert.equal(bandeja('icone'), 3, 'an icon while the window is open');
   await windowFor(3000);
   const closedAt = Date.now();
-  // Without the option the window's end ends the program within seconds; now it stays.
-  assert.equal(await app.waitExit(20_000), null, 'the program ended with its window');
-  assert.equal(bandeja('janela'), 0);
+  // Without the option the window's end ends the program within seconds; now it stays, in the
+  // notification area.
+  await until('the notification icon', () => bandeja('icone') === 0, { ms: 30_000, every: 1000 });
+  assert.equal(await app.waitExit(15_000), null, 'the program ended with its window');
 
   // Started again, it hands over: the running copy opens its window (a new start of the
   // browser), and the second copy ends without a word.

@@ -16,9 +16,10 @@ using winapi::win32::u16;
 
 // The window's class: the one name a second copy looks for.
 constexpr wchar_t kClass[] = L"RAZEdevuradovBandeja";
-constexpr UINT kIconMessage = WM_APP + 1;  // the icon's clicks
-constexpr UINT kOpenMessage = WM_APP + 2;  // a second start: open the window
-constexpr UINT kShowMessage = WM_APP + 3;  // show (wParam 1) or remove (0) the icon
+constexpr UINT kIconMessage = WM_APP + 1;   // the icon's clicks
+constexpr UINT kOpenMessage = WM_APP + 2;   // a second start: open the window
+constexpr UINT kShowMessage = WM_APP + 3;   // show (wParam 1) or remove (0) the icon
+constexpr UINT kShownMessage = WM_APP + 4;  // answers 1 while the notification area has the icon
 constexpr UINT kIconId = 1;
 constexpr UINT_PTR kBusyTimer = 1;
 constexpr UINT kMenuOpen = 1;
@@ -122,6 +123,8 @@ struct RealTray::Impl {
             case WM_COMMAND:  // the menu's items, also when sent rather than chosen
                 command(LOWORD(wp));
                 return 0;
+            case kShownMessage:
+                return shown ? 1 : 0;
             case kShowMessage:
                 if (wp != 0 && !shown) shown = addIcon();
                 if (wp == 0 && shown) {
