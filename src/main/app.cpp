@@ -130,8 +130,10 @@ void App::handOver() {
 }
 
 Lifetime App::startTray(const std::string& pageAddress) {
+    // However the program ends, a Game Mode that automatic Game Mode switched on goes back.
+    Lifetime life{.beforeEnd = [this] { autoGame_->encerrar(); }};
     Tray* tray = options_.tray;
-    if (!tray) return {};
+    if (!tray) return life;
     const bool started = tray->start(TrayEvents{
         .open =
             [this, pageAddress] {
@@ -146,9 +148,8 @@ Lifetime App::startTray(const std::string& pageAddress) {
                 return !idle.owns_lock();
             },
     });
-    Lifetime life{.quitAsked = [this] { return quit_.load(); },
-                  .beforeEnd = [this] { autoGame_->encerrar(); }};
     if (!started) return life;
+    life.quitAsked = [this] { return quit_.load(); };
     life.stayWithoutWindow = [this] { return autoGame_->ligado(); };
     life.awayChanged = [tray](bool away) {
         if (away)
