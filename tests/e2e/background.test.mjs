@@ -54,10 +54,10 @@ test('with automatic Game Mode on the program outlives its window until "Sair"',
   // Once a program of the test machine has switched Game Mode on and ended by itself (as
   // e2e_shell's does), a program started with a display gets its windows where a helper with
   // the same display does not see them, even in a new Wine session: not this program's doing,
-  // and on its own (ctest -R '^e2e_tray$') the test runs whole.
+  // and on its own (ctest -R '^e2e_background$') the test runs whole.
   const found = await until('the hidden window', () => bandeja('janela') === 0, { ms: 30_000, every: 500 }).catch(() => false);
   if (!found) {
-    t.skip('the test machine shows the program\'s hidden window to no helper in this state: run e2e_tray on its own');
+    t.skip('the test machine shows the program\'s hidden window to no helper in this state: run e2e_background on its own');
     return;
   }
 
