@@ -145,7 +145,7 @@ Status ActionRunner::runInternal(const std::string& id, const Emitter& emit) {
 }
 
 void ActionRunner::runSteps(const std::string& id, const Steps& steps, const Emitter& emit) {
-    std::lock_guard<std::mutex> hold(runLock_);
+    std::lock_guard<std::mutex> hold(deps_.state.runLock);
     deps_.invalidateStatus();
     tell(deps_.beforeRun, RunSeen{id, emit});
     const auto checked = deps_.readStatus ? checkedBy(id) : std::vector<Checked>();

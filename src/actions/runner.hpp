@@ -81,7 +81,6 @@ class ActionRunner {
     void runSteps(const std::string& id, const Steps& steps, const Emitter& emit);
 
     RunnerDeps deps_;
-    std::mutex runLock_;
 };
 
 }  // namespace raz::actions

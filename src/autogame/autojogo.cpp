@@ -85,6 +85,7 @@ void AutoGame::observar(const std::vector<std::string>& names) {
         if (apareceu && links_.modoJogoDesde() == 0) {
             links_.executar(std::string(kModoJogoAuto));
             autoDesde_ = links_.modoJogoDesde();
+            ligadoPorNos_ = autoDesde_;
             anotar(autoDesde_ != 0 ? "Modo Jogo ligado automaticamente"
                                    : "Não foi possível ligar o Modo Jogo");
         }
@@ -97,11 +98,13 @@ void AutoGame::observar(const std::vector<std::string>& names) {
     // is theirs.
     if (links_.modoJogoDesde() != autoDesde_) {
         autoDesde_ = 0;
+        ligadoPorNos_ = 0;
         return;
     }
     if (semJogoMs_ && now - *semJogoMs_ >= kDesligarMs) {
         links_.executar("modo_jogo_off");
         autoDesde_ = 0;
+        ligadoPorNos_ = 0;
         anotar(links_.modoJogoDesde() == 0 ? "Modo Jogo desligado automaticamente"
                                            : "Não foi possível desligar o Modo Jogo");
         return;
@@ -119,6 +122,14 @@ void AutoGame::observar(const std::vector<std::string>& names) {
     const std::uint64_t livre =
         depois && depois->AvailPhys > antes->AvailPhys ? depois->AvailPhys - antes->AvailPhys : 0;
     anotar("Memória liberada: " + std::to_string(livre >> 20) + " MB");
+}
+
+void AutoGame::encerrar() {
+    const std::int64_t desde = ligadoPorNos_.exchange(0);
+    if (desde == 0 || links_.modoJogoDesde() != desde) return;
+    links_.executar("modo_jogo_off");
+    anotar(links_.modoJogoDesde() == 0 ? "Modo Jogo desligado ao sair"
+                                       : "Não foi possível desligar o Modo Jogo");
 }
 
 Handoff::~Handoff() {

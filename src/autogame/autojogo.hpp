@@ -5,6 +5,7 @@
 // free memory runs low. What it did is kept as a short activity list.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -65,6 +66,9 @@ class AutoGame {
     void observar(const std::vector<std::string>& names);
     // Newest first.
     std::vector<Activity> atividade() const;
+    // The program is ending: a Game Mode that the watch switched on, and that is still the
+    // one on, is switched off, as the watch would once the games had gone.
+    void encerrar();
 
   private:
     void anotar(std::string texto);
@@ -76,10 +80,11 @@ class AutoGame {
     std::deque<Activity> eventos_;
 
     // The watch's own state, touched only by observar().
-    std::set<std::string> antes_;            // games present in the previous picture
-    std::int64_t autoDesde_ = 0;             // the Game Mode we switched on (its "since")
-    std::optional<std::int64_t> semJogoMs_;  // since when no game has been present
-    std::optional<std::int64_t> limpezaMs_;  // the latest purge
+    std::set<std::string> antes_;                // games present in the previous picture
+    std::int64_t autoDesde_ = 0;                 // the Game Mode we switched on (its "since")
+    std::atomic<std::int64_t> ligadoPorNos_{0};  // autoDesde_, for encerrar() on another thread
+    std::optional<std::int64_t> semJogoMs_;      // since when no game has been present
+    std::optional<std::int64_t> limpezaMs_;      // the latest purge
 };
 
 // The sampler's side of the watch: it only hands a picture's names over, and a thread of its

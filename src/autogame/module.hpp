@@ -35,6 +35,10 @@ class AutoGameModule final : public Module {
 
     void join(Wiring& wiring) override;
     void start() override { entrega_.iniciar(); }
+    // Whether the option is on: a closed window then leaves the program running.
+    bool ligado() const { return auto_.ligado(); }
+    // The program is ending: AutoGame::encerrar.
+    void encerrar() { auto_.encerrar(); }
 
   private:
     appdata::AppData folder_;

@@ -1,11 +1,15 @@
 // Process-wide state: set once by the start sequence before the server starts; afterwards
-// only the last-ping time and the update-applied flag change.
+// only the last-ping time, the update-applied flag and the window's presence change, and the
+// run lock is taken.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
+
+#include "core/presence.hpp"
 
 namespace raz {
 
@@ -18,6 +22,10 @@ struct ProcessState {
 
     std::atomic<std::int64_t> lastPing{0};  // Unix seconds of the last sign of life
     std::atomic<std::int32_t> updateApplied{0};
+    WindowPresence presence;
+    // Held while a registered action runs: actions run one at a time, and the program does not
+    // end in the middle of one.
+    std::mutex runLock;
 };
 
 }  // namespace raz

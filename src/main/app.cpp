@@ -41,7 +41,7 @@ void App::addModules(const Services& s) {
     auto& actions = add<actions::ActionsModule>(s, gameMode, startup, games, restore);
     add<update::UpdateModule>(s);
     add<diag::DiagModule>(s, games.discovery(), startup.entries());
-    add<autogame::AutoGameModule>(s, monitor.vigia(), actions, gameMode);
+    autoGame_ = &add<autogame::AutoGameModule>(s, monitor.vigia(), actions, gameMode);
     add<measure::MeasureModule>(s);
     add<fps::FpsModule>(s, games.discovery());
 }
@@ -59,7 +59,7 @@ int App::run() {
         return 0;
     }
     if (!sys.singleInstance()) {
-        sys.msgBox(kAppName, "O RAZ Edevuradov já está aberto.");
+        handOver();
         return 0;
     }
 
@@ -120,8 +120,46 @@ int App::run() {
         return 0;
     }
 
-    heartbeatLoop(state_, platform_.clock, platform_.clock.nowUnixMs());
+    const Lifetime life = startTray(pageAddress);
+    // Held until the process ends: no action starts while the program is ending.
+    const auto idle = heartbeatLoop(state_, platform_.clock, platform_.clock.nowUnixMs(), life);
     return 0;
+}
+
+void App::handOver() {
+    if (options_.tray && options_.tray->handOver()) return;
+    platform_.sys.msgBox(kAppName, "O RAZ Edevuradov já está aberto.");
+}
+
+Lifetime App::startTray(const std::string& pageAddress) {
+    // However the program ends, a Game Mode that automatic Game Mode switched on goes back.
+    Lifetime life{.beforeEnd = [this] { autoGame_->encerrar(); }};
+    Tray* tray = options_.tray;
+    if (!tray) return life;
+    const bool started = tray->start(TrayEvents{
+        .open =
+            [this, pageAddress] {
+                (void)openWindow(platform_.sys, platform_.reg, options_.exists, state_.appDir,
+                                 pageAddress);
+            },
+        .quit = [this] { quit_ = true; },
+        .endSession = [this] { autoGame_->encerrar(); },
+        .busy =
+            [this] {
+                const std::unique_lock<std::mutex> idle(state_.runLock, std::try_to_lock);
+                return !idle.owns_lock();
+            },
+    });
+    if (!started) return life;
+    life.quitAsked = [this] { return quit_.load(); };
+    life.stayWithoutWindow = [this] { return autoGame_->ligado(); };
+    life.awayChanged = [tray](bool away) {
+        if (away)
+            tray->showIcon(kTrayTip);
+        else
+            tray->hideIcon();
+    };
+    return life;
 }
 
 }  // namespace raz::app

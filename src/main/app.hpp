@@ -1,6 +1,7 @@
 // The program: the start sequence, the parts it is made of and the life of the process.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,9 +10,12 @@
 #include <vector>
 
 #include "actions/action_table.hpp"
+#include "autogame/module.hpp"
 #include "core/clock.hpp"
 #include "core/module.hpp"
 #include "core/state.hpp"
+#include "main/heartbeat.hpp"
+#include "main/tray.hpp"
 #include "main/window.hpp"
 #include "obf/obf.hpp"
 #include "run/scripts.hpp"
@@ -32,6 +36,8 @@ struct StartOptions {
     // The gzip stream of the shipped scripts (unscrambled on every call).
     std::function<std::string()> scriptsArchive = obf::scriptsArchive;
     std::string listenHost = "127.0.0.1";
+    // The notification area; none: the program ends with its window.
+    Tray* tray = nullptr;
 };
 
 class App {
@@ -50,6 +56,10 @@ class App {
   private:
     // Every part of the program, in order: one line each.
     void addModules(const Services& services);
+    // The second copy: the running one opens its window, or the player is told it runs.
+    void handOver();
+    // The notification area's side of the program's life (none without a tray).
+    Lifetime startTray(const std::string& pageAddress);
     // Adds one module and hands it back, so that a later module can be given what it offers.
     template <class M, class... Args>
     M& add(Args&&... args) {
@@ -69,6 +79,8 @@ class App {
     actions::ActionTable actions_;
     std::unique_ptr<status::TweakStatus> status_;
     std::vector<std::unique_ptr<Module>> modules_;
+    autogame::AutoGameModule* autoGame_ = nullptr;
+    std::atomic<bool> quit_{false};
     update::Pause oldExePause_;
     std::unique_ptr<update::OldExeCleaner> oldExe_;
     std::thread server_;

@@ -62,10 +62,16 @@ std::string findBrowser(winapi::System& sys, winapi::Registry& reg, const Exists
     return {};
 }
 
+// IntensiveWakeUpThrottling off: a page hidden for a minute would otherwise wake up once a
+// minute (the window's stream still keeps the program). Nothing here keeps a hidden page at
+// full priority or painting: that time belongs to the game.
 std::vector<std::string> windowArgs(const std::string& address, const std::string& profileDir) {
-    return {"--app=" + address,       "--user-data-dir=" + profileDir,
-            "--no-first-run",         "--no-default-browser-check",
-            "--window-size=1220,800", "--disable-features=Translate,msEdgeSidebarV2",
+    return {"--app=" + address,
+            "--user-data-dir=" + profileDir,
+            "--no-first-run",
+            "--no-default-browser-check",
+            "--window-size=1220,800",
+            "--disable-features=Translate,msEdgeSidebarV2,IntensiveWakeUpThrottling",
             "--disable-extensions"};
 }
 

@@ -1,5 +1,8 @@
 #include "server/frame.hpp"
 
+#include "core/scope.hpp"
+#include "server/events.hpp"
+
 namespace raz::server {
 namespace {
 
@@ -36,6 +39,28 @@ void handleInfo(const Frame& f, Response& res) {
     writeJSON(res, info);
 }
 
+// The name each load of the page draws for itself ("w"), bounded.
+std::string pageKey(const Request& req) {
+    return req.param("w").substr(0, 64);
+}
+
+// "/api/live": the window's sign of life. The page holds this stream open while it is there;
+// a comment every few seconds shows whether the other end still reads it. It ends when the
+// page has gone (a write fails).
+void handleLive(const Frame& f, const Request& req, Response& res) {
+    streamEvents(res, [f = &f, page = pageKey(req)](Sink& sink) {
+        WindowPresence& presence = f->state.presence;
+        // A dropped stream is opened again by the page's EventSource soon after.
+        if (!sink.write("retry: 2000\n\n")) return;
+        const int id = presence.opened(page, f->clock.nowUnixMs());
+        const ScopeExit closed([&] { presence.closed(id, f->clock.nowUnixMs()); });
+        while (sink.write(": vivo\n\n")) {
+            presence.wrote(id, f->clock.nowUnixMs());
+            f->clock.sleepMs(kLiveCommentEveryMs);
+        }
+    });
+}
+
 }  // namespace
 
 bool authed(const Request& req, std::string_view token) {
@@ -68,9 +93,13 @@ void addShellRoutes(Router& r, const Frame& frame) {
         res.body = "ok";
     });
     r.add("/api/bye", [f](const Request& req, Response& res) {
-        if (authed(req, f->state.token)) f->state.lastPing.store(f->clock.nowUnix() - 17);
+        if (authed(req, f->state.token)) {
+            f->state.lastPing.store(f->clock.nowUnix() - 17);
+            f->state.presence.left(pageKey(req), f->clock.nowUnixMs());
+        }
         res.status = 200;
     });
+    guarded.add("/api/live", [f](const Request& req, Response& res) { handleLive(*f, req, res); });
     guarded.add("/api/info", [f](const Request&, Response& res) { handleInfo(*f, res); });
 }
 

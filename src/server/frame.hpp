@@ -2,6 +2,7 @@
 // router that holds every route of the program.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,7 +31,10 @@ bool authed(const Request& req, std::string_view token);
 // other gets 403 "forbidden".
 Handler protegido(ProcessState& state, Clock& clock, Handler handler);
 
-// The shell's own six routes.
+// How often "/api/live" writes to the window.
+inline constexpr std::int64_t kLiveCommentEveryMs = 3'000;
+
+// The shell's own routes.
 void addShellRoutes(Router& router, const Frame& frame);
 
 // Where the parts of the program add their routes: every one of them behind protegido.

@@ -31,7 +31,7 @@ describe('a running program', () => {
       '--no-first-run',
       '--no-default-browser-check',
       '--window-size=1220,800',
-      '--disable-features=Translate,msEdgeSidebarV2',
+      '--disable-features=Translate,msEdgeSidebarV2,IntensiveWakeUpThrottling',
       '--disable-extensions',
     ]);
   });
@@ -112,6 +112,40 @@ describe('lifetime', () => {
     assert.ok(lived > 40_000, `lived ${lived} ms`);
     console.log(`ended by itself ${lived} ms after its start`);
     assert.deepEqual(scriptFolders(), [], 'the script folder is removed at exit');
+  });
+  // The window closed in the middle of an action: the action runs to its end, then the
+  // program ends as it would have. powercfg's stand-in takes its time on every call.
+  test('"bye" during an action leaves the program until the action ends', { timeout: 200_000 }, async () => {
+    const slow = path.join(driveC, 'raz-machine/powercfg-lento.txt');
+    const powercfgState = path.join(driveC, 'raz-machine/powercfg.json');
+    const gameMode = path.join(appData(), 'modojogo.json');
+    fs.rmSync(powercfgState, { force: true });
+    fs.rmSync(gameMode, { force: true });
+    const app = await startApp();
+    try {
+      fs.writeFileSync(slow, '6000');
+      const run = await app.api('/api/run', { a: 'modo_jogo' });
+      assert.equal(run.status, 200);
+      const text = run.text();
+      await sleep(2000);
+      await app.api('/api/bye');
+      const byeAt = Date.now();
+      const body = await text;
+      const doneAt = Date.now();
+      assert.match(body, /event: done/);
+      assert.ok(doneAt - byeAt > 10_000, `the action took only ${doneAt - byeAt} ms after "bye"`);
+      assert.equal(app.exited()?.at < doneAt, false, 'the program ended before its action did');
+      // Each of the action's lines was a sign of life: the 25-second rule counts from the last.
+      const end = await app.waitExit(40_000);
+      assert.ok(end, 'the program did not end once the action had');
+      console.log(`ended ${end.at - doneAt} ms after the action, ${end.at - byeAt} ms after "bye"`);
+      assert.ok(fs.existsSync(gameMode), 'the action did not finish');
+    } finally {
+      fs.rmSync(slow, { force: true });
+      await app.stop();
+      fs.rmSync(powercfgState, { force: true });
+      fs.rmSync(gameMode, { force: true });
+    }
   });
 });
 

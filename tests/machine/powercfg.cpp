@@ -3,7 +3,9 @@
 // C:\raz-machine\powercfg.json (deleted = a fresh Windows with its three schemes), and answers
 // in the English forms that Windows prints. "/duplicatescheme" copies under the target GUID, or
 // under a new one without a target, and prints the copy's line. "/hibernate" also writes
-// HibernateEnabled, as Windows does, so the registry shows it.
+// HibernateEnabled, as Windows does, so the registry shows it. With
+// C:\raz-machine\powercfg-lento.txt holding a number of milliseconds, each call waits that long
+// first (an action that takes its time).
 #include <windows.h>
 
 #include <algorithm>
@@ -256,6 +258,10 @@ int hibernate(json& state, const std::vector<std::string>& args) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (std::ifstream slow(L"C:\\raz-machine\\powercfg-lento.txt"); slow) {
+        long ms = 0;
+        if (slow >> ms && ms > 0 && ms < 120'000) Sleep(static_cast<DWORD>(ms));
+    }
     std::vector<std::string> args = standin::utf8Args(argc, argv);
     if (args.empty()) return say(kBadArgs, 1);
     std::string option = lowerText(args[0]);

@@ -37,14 +37,23 @@ describe('Modo Jogo automático on the page', () => {
     assert.equal(await toggle.getAttribute('aria-checked'), 'false');
     assert.match(await panel.innerText(), /Nada por enquanto/);
 
+    // Where the icon is, in one line on the screen.
+    assert.match(await panel.getByTestId('ag-tray').innerText(), /área de notificação.*Windows 11/s);
+    assert.equal(await page.getByTestId('tray-notice').count(), 0);
+
     await toggle.click();
     await page.locator('[data-testid="autogame"] .switch[aria-checked="true"]:not([disabled])').waitFor();
     assert.deepEqual(await (await app.api('/api/auto')).json(), { on: true });
     assert.deepEqual(JSON.parse(fs.readFileSync(option(), 'utf8')), { on: true });
+    // Before the window is first closed with the option on, the page says what that does.
+    await page.getByTestId('tray-notice').waitFor();
+    assert.match(await page.getByTestId('tray-notice').innerText(), /não fecha o programa/);
+    await page.screenshot({ path: path.join(shots, 'jogos-bandeja-aviso.png') });
 
     await toggle.click();
     await page.locator('[data-testid="autogame"] .switch[aria-checked="false"]:not([disabled])').waitFor();
     assert.deepEqual(await (await app.api('/api/auto')).json(), { on: false });
+    await page.getByTestId('tray-notice').waitFor({ state: 'detached' });
     assert.deepEqual(problems, []);
   });
 

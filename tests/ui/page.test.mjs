@@ -150,7 +150,20 @@ describe('the page in the real program', () => {
     `${await page.locator('.tweak[data-state="on"]').count()} de 23 ajustes aplicados${rest} · 2 sem verificação`;
 
   test('applying a tweak streams its lines live and turns its card applied', async () => {
-    const { run, lines } = await runFromCard('jogos', 'Aplicar', 'jogos_on');
+    // While it runs the page says that closing now could leave the PC half-way: the stream is
+    // held on its way to the program until the notice was seen.
+    let release;
+    const held = new Promise((r) => { release = r; });
+    await page.route('**/api/run*', async (r) => { await held; await r.continue(); });
+    const running = page.getByTestId('running');
+    const started = runFromCard('jogos', 'Aplicar', 'jogos_on');
+    await running.waitFor();
+    assert.equal(await running.innerText(), 'Uma ação ainda está em andamento. Fechar agora pode deixar o PC pela metade.');
+    await shot(page, 'acao-em-andamento');
+    release();
+    const { run, lines } = await started;
+    await page.unroute('**/api/run*');
+    await running.waitFor({ state: 'detached' });
     assert.equal(await run.locator('.line-ok').first().innerText(), '[OK] Aplicado: Prioridade para jogos', lines.join('\n'));
     assert.equal(await run.locator('.line-err').count(), 0, lines.join('\n'));
     await page.locator('[data-tweak="jogos"][data-state="on"]').waitFor({ timeout: 20_000 });

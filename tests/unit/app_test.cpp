@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_registry.hpp"
 #include "fakes/fake_system.hpp"
@@ -53,6 +60,167 @@ TEST(Heartbeat, ByeEndsAboutEightSecondsLater) {
     app::heartbeatLoop(state, clock, opened);
     EXPECT_GT(clock.nowUnixMs() - bye, 8'000);
     EXPECT_LE(clock.nowUnixMs() - bye, 10'000);
+}
+
+// A fake clock that tells each heartbeat check what time it is: the window's side.
+class TickingClock final : public Clock {
+  public:
+    std::function<void(std::int64_t nowMs)> onSleep;
+    std::int64_t nowUnixMs() override { return inner_.nowUnixMs(); }
+    std::int64_t nowMs() override { return inner_.nowMs(); }
+    void sleepMs(std::int64_t ms) override {
+        inner_.sleepMs(ms);
+        if (onSleep) onSleep(inner_.nowUnixMs());
+    }
+
+  private:
+    fakes::FakeClock inner_{1'000'000'000'000};
+};
+
+// The stream the page holds open, not the page's throttled timers, says whether the window
+// is there: a minimized window whose calls stopped long ago keeps the program, and one that
+// goes ends it within seconds, stream closed or silent.
+TEST(Heartbeat, AnOpenStreamKeepsTheProgramAndItsEndEndsIt) {
+    constexpr std::int64_t kTenMinutes = 600'000;
+    struct Case {
+        const char* name;
+        // What the window does at each check, given the time since it opened.
+        std::function<void(WindowPresence&, int id, std::int64_t sinceOpenMs, std::int64_t now)>
+            window;
+        std::int64_t endsAfterMin, endsAfterMax;
+    } cases[] = {
+        {"closed after ten minutes",
+         [](WindowPresence& p, int id, std::int64_t since, std::int64_t now) {
+             if (since < kTenMinutes) p.wrote(id, now);
+             if (since == kTenMinutes) p.closed(id, now);
+         },
+         kTenMinutes + app::kWindowGoneMs, kTenMinutes + app::kWindowGoneMs + app::kCheckEveryMs},
+        {"page said bye after ten minutes (the stream still open)",
+         [](WindowPresence& p, int id, std::int64_t since, std::int64_t now) {
+             if (since < kTenMinutes) p.wrote(id, now);
+             if (since == kTenMinutes) p.left("page-1", now);
+         },
+         kTenMinutes + app::kWindowGoneMs, kTenMinutes + app::kWindowGoneMs + app::kCheckEveryMs},
+        {"open but silent from the start", [](WindowPresence&, int, std::int64_t, std::int64_t) {},
+         kStreamStaleMs, kStreamStaleMs + app::kCheckEveryMs},
+        {"another page's bye does not count",
+         [](WindowPresence& p, int id, std::int64_t since, std::int64_t now) {
+             if (since < kTenMinutes) p.wrote(id, now);
+             if (since == 60'000) p.left("page-2", now);
+             if (since == kTenMinutes) p.closed(id, now);
+         },
+         kTenMinutes + app::kWindowGoneMs, kTenMinutes + app::kWindowGoneMs + app::kCheckEveryMs},
+    };
+    for (const auto& c : cases) {
+        TickingClock clock;
+        ProcessState state;
+        const auto opened = clock.nowUnixMs();
+        state.lastPing = clock.nowUnix();  // and never again: the page's timers are asleep
+        const int id = state.presence.opened("page-1", opened);
+        clock.onSleep = [&](std::int64_t now) { c.window(state.presence, id, now - opened, now); };
+        const auto idle = app::heartbeatLoop(state, clock, opened);
+        const auto after = clock.nowUnixMs() - opened;
+        EXPECT_GT(after, c.endsAfterMin) << c.name;
+        EXPECT_LE(after, c.endsAfterMax) << c.name;
+        EXPECT_TRUE(idle.owns_lock()) << c.name;
+    }
+}
+
+TEST(Heartbeat, AReloadedPageKeepsTheProgram) {
+    TickingClock clock;
+    ProcessState state;
+    const auto opened = clock.nowUnixMs();
+    int id = state.presence.opened("page-1", opened);
+    clock.onSleep = [&](std::int64_t now) {
+        const auto since = now - opened;
+        if (since == 60'000) {  // reload: bye, the old stream ends, the new page opens its own
+            state.presence.left("page-1", now);
+            state.presence.closed(id, now);
+            id = state.presence.opened("page-2", now + 1'500);
+        } else if (since < 120'000) {
+            state.presence.wrote(id, now);
+        } else if (since == 120'000) {
+            state.presence.closed(id, now);
+        }
+    };
+    (void)app::heartbeatLoop(state, clock, opened);
+    EXPECT_GT(clock.nowUnixMs() - opened, 120'000);
+}
+
+// The window went in the middle of an action: the program waits for the action, then ends.
+TEST(Heartbeat, DoesNotEndWhileTheRunLockIsHeld) {
+    // Real time here: the loop runs on its own thread while the test holds the lock.
+    TickingClock clock;
+    ProcessState state;
+    const auto opened = clock.nowUnixMs();
+    state.lastPing = clock.nowUnix();
+    std::unique_lock<std::mutex> action(state.runLock);
+    std::atomic<bool> ended{false};
+    std::atomic<std::int64_t> checksWhileHeld{0};
+    clock.onSleep = [&](std::int64_t) {
+        if (!ended) ++checksWhileHeld;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    };
+    std::thread loop([&] {
+        const auto idle = app::heartbeatLoop(state, clock, opened);
+        ended = idle.owns_lock();
+    });
+    while (checksWhileHeld < 2'000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(ended);  // long past the 25-second rule (2000 checks of 2 s), still waiting
+    action.unlock();
+    loop.join();
+    EXPECT_TRUE(ended);
+}
+
+// Automatic Game Mode on: the closed window leaves the program in the notification area
+// until "Sair", which switches Game Mode back first; with the option off it ends as before.
+TEST(Heartbeat, WithoutItsWindowTheProgramStaysWhileTheOptionHoldsAndEndsAtSair) {
+    TickingClock clock;
+    ProcessState state;
+    const auto opened = clock.nowUnixMs();
+    const int id = state.presence.opened("page-1", opened);
+    bool option = true, quit = false;
+    std::vector<std::string> seen;  // what the program did, in order
+    std::int64_t sinceClose = -1;
+    clock.onSleep = [&](std::int64_t now) {
+        const auto since = now - opened;
+        if (since < 60'000) state.presence.wrote(id, now);
+        if (since == 60'000) state.presence.closed(id, now);
+        if (since == 3'600'000) quit = true;  // an hour later, "Sair"
+        sinceClose = since - 60'000;
+    };
+    const app::Lifetime life{
+        .stayWithoutWindow = [&] { return option; },
+        .awayChanged = [&](bool away) { seen.push_back(away ? "icon" : "no icon"); },
+        .quitAsked = [&] { return quit; },
+        .beforeEnd = [&] { seen.push_back("Game Mode back"); },
+    };
+    const auto idle = app::heartbeatLoop(state, clock, opened, life);
+    EXPECT_EQ(sinceClose, 3'600'000 - 60'000);
+    EXPECT_EQ(seen, (std::vector<std::string>{"icon", "Game Mode back", "no icon"}));
+    EXPECT_TRUE(idle.owns_lock());
+
+    // "Abrir" brings a window back: the icon goes, and the window's end is the end again
+    // once the option is off.
+    TickingClock again;
+    ProcessState st2;
+    const auto o2 = again.nowUnixMs();
+    int stream = st2.presence.opened("page-1", o2);
+    seen.clear();
+    option = true;
+    quit = false;
+    again.onSleep = [&](std::int64_t now) {
+        const auto since = now - o2;
+        if (since == 10'000) st2.presence.closed(stream, now);
+        if (since == 100'000) stream = st2.presence.opened("page-2", now);  // "Abrir"
+        if (since > 100'000 && since < 200'000) st2.presence.wrote(stream, now);
+        if (since == 150'000) option = false;
+        if (since == 200'000) st2.presence.closed(stream, now);
+    };
+    (void)app::heartbeatLoop(st2, again, o2, life);
+    EXPECT_EQ(seen, (std::vector<std::string>{"icon", "no icon", "Game Mode back"}));
+    EXPECT_GT(again.nowUnixMs() - o2, 200'000 + app::kWindowGoneMs);
+    EXPECT_LE(again.nowUnixMs() - o2, 200'000 + app::kWindowGoneMs + app::kCheckEveryMs);
 }
 
 TEST(CommandLine, WindowsQuotingRules) {
@@ -143,7 +311,8 @@ TEST_F(BrowserTest, OpenWindowStartsTheBrowserWithSevenArguments) {
               "--app=http://127.0.0.1:5000/?t=ab "
               "\"--user-data-dir=C:\\U\\Local\\RAZ Edevuradov\\janela\" --no-first-run "
               "--no-default-browser-check --window-size=1220,800 "
-              "--disable-features=Translate,msEdgeSidebarV2 --disable-extensions");
+              "--disable-features=Translate,msEdgeSidebarV2,IntensiveWakeUpThrottling "
+              "--disable-extensions");
 }
 
 // Without a machine-wide browser the page opens in the player's default browser as the player,

@@ -161,6 +161,38 @@ TEST(AutoGame, Casos) {
     }
 }
 
+// The program ending (the notification icon's "Sair", the end of the Windows session):
+// only a Game Mode the watch switched on, and still the one on, is switched off.
+TEST(AutoGame, AoEncerrarDesligaSoOModoJogoQueLigou) {
+    const struct {
+        const char* nome;
+        std::vector<std::string> passos;
+        bool desliga;
+    } casos[] = {
+        {"ligado pelo jogo", {"on", "+cs2.exe"}, true},
+        {"já desligado depois do jogo", {"on", "+cs2.exe", "-cs2.exe", "t63"}, false},
+        {"ligado pelo jogador", {"on", "manual+", "+cs2.exe"}, false},
+        {"desligado e religado pelo jogador",
+         {"on", "+cs2.exe", "manual-", "t3", "manual+"},
+         false},
+        {"nada", {"on"}, false},
+    };
+    for (const auto& c : casos) {
+        Machine m;
+        for (const auto& p : c.passos) m.passo(p);
+        const auto antes = m.executadas.size();
+        m.watch.encerrar();
+        m.watch.encerrar();  // once only
+        const std::vector<std::string> feitas(m.executadas.begin() + antes, m.executadas.end());
+        EXPECT_EQ(feitas, c.desliga ? std::vector<std::string>{"modo_jogo_off"}
+                                    : std::vector<std::string>{})
+            << c.nome;
+        if (c.desliga) {
+            EXPECT_EQ(m.watch.atividade()[0].texto, "Modo Jogo desligado ao sair");
+        }
+    }
+}
+
 TEST(AutoGame, AtividadeMaisRecentePrimeiroLimitadaA20) {
     Machine m;
     for (const auto& p : {"on", "+cs2.exe", "mem5", "t3", "-cs2.exe", "t63"}) m.passo(p);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_system.hpp"
 #include "server/frame.hpp"
@@ -142,6 +145,54 @@ TEST_F(FrameTest, ByeMovesLastPingBack17SecondsOnlyWithToken) {
     EXPECT_EQ(state.lastPing.load(), 5);
     call(withToken("/api/bye"));
     EXPECT_EQ(state.lastPing.load(), clock.nowUnix() - 17);
+}
+
+// The page's sign of life: while its writes go through the window counts as there, from
+// the moment the stream ends it counts as gone; only the page's own "bye" drops its streams.
+TEST_F(FrameTest, LiveStreamShowsTheWindowWhileItsWritesGoThrough) {
+    struct ScriptSink final : Sink {
+        std::function<bool(int n)> onWrite;
+        std::string sent;
+        int n = 0;
+        bool write(std::string_view data) override {
+            sent += data;
+            return onWrite(++n);
+        }
+    } sink;
+    EXPECT_EQ(call(get("/api/live", {{"w", "p1"}})).status, 403);
+    EXPECT_FALSE(state.presence.seen(clock.nowUnixMs()).ever);
+
+    auto res = call(get("/api/live", {{"t", state.token}, {"w", "p1"}}));
+    EXPECT_EQ(res.header("Content-Type"), "text/event-stream");
+    ASSERT_TRUE(res.stream);
+    const auto start = clock.nowUnixMs();
+    sink.onWrite = [&](int n) {
+        const auto seen = state.presence.seen(clock.nowUnixMs());
+        if (n >= 3) {
+            EXPECT_EQ(seen.lastMs, clock.nowUnixMs()) << n;  // open and answering
+        }
+        return n < 200;  // then the page goes
+    };
+    res.stream(sink);
+    // Ten minutes of comments, a few seconds apart, then the end is seen at once.
+    EXPECT_EQ(clock.nowUnixMs() - start, 198 * kLiveCommentEveryMs);
+    EXPECT_TRUE(sink.sent.starts_with("retry: 2000\n\n: vivo\n\n"));
+    const auto seen = state.presence.seen(clock.nowUnixMs() + 60'000);
+    EXPECT_TRUE(seen.ever);
+    EXPECT_EQ(seen.lastMs, clock.nowUnixMs());
+
+    // Bye names its page: another page's stream stays counted.
+    const int other = state.presence.opened("p2", clock.nowUnixMs());
+    call(get("/api/bye", {{"t", state.token}, {"w", "p1"}}));
+    clock.advance(10'000);
+    state.presence.wrote(other, clock.nowUnixMs());
+    EXPECT_EQ(state.presence.seen(clock.nowUnixMs()).lastMs, clock.nowUnixMs());
+    const auto byeAt = clock.nowUnixMs();
+    call(get("/api/bye", {{"t", state.token}, {"w", "p2"}}));
+    clock.advance(1'000);
+    EXPECT_EQ(state.presence.seen(clock.nowUnixMs()).lastMs, byeAt);
+    state.presence.closed(other, clock.nowUnixMs());  // its write fails later: no change
+    EXPECT_EQ(state.presence.seen(clock.nowUnixMs()).lastMs, byeAt);
 }
 
 TEST_F(FrameTest, InfoReportsMemoryAdminAndStatus) {

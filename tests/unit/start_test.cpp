@@ -19,6 +19,7 @@
 #include "fakes/fake_writes.hpp"
 #include "fakes/std_files.hpp"
 #include "main/app.hpp"
+#include "main/tray.hpp"
 #include "obf/obf.hpp"
 #include "server/json.hpp"
 
@@ -114,10 +115,44 @@ TEST_F(StartTest, NotElevatedRelaunchesAndSaysSoOnlyWhenTheRelaunchFails) {
     EXPECT_FALSE(fs::exists(appDir()));
 }
 
-TEST_F(StartTest, SecondCopySaysSoAndTouchesNothing) {
+// The notification area as the program uses it: what it was asked, and a running copy to
+// hand a second start to.
+struct FakeTray final : Tray {
+    bool made = true;
+    bool runningCopy = false;
+    int handedOver = 0;
+    TrayEvents events;
+    bool start(TrayEvents e) override {
+        events = std::move(e);
+        return made;
+    }
+    void showIcon(const std::string&) override {}
+    void hideIcon() override {}
+    bool handOver() override {
+        ++handedOver;
+        return runningCopy;
+    }
+};
+
+TEST_F(StartTest, SecondCopyHandsOverOrSaysSoAndTouchesNothing) {
     sys.otherInstance = true;
     fs::create_directories(appDir() / "s_0123456789ab");
     EXPECT_EQ(App(platform, options).run(), 0);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"O RAZ Edevuradov já está aberto."});
+    EXPECT_EQ(leftOver(), std::vector<std::string>{"s_0123456789ab"});
+
+    // With a running copy that answers, it opens its window and nothing is said here.
+    sys.boxes.clear();
+    FakeTray tray;
+    tray.runningCopy = true;
+    StartOptions withTray = options;
+    withTray.tray = &tray;
+    EXPECT_EQ(App(platform, withTray).run(), 0);
+    EXPECT_EQ(tray.handedOver, 1);
+    EXPECT_TRUE(sys.boxes.empty());
+    EXPECT_FALSE(tray.events.open);  // this copy started nothing of its own
+    tray.runningCopy = false;
+    EXPECT_EQ(App(platform, withTray).run(), 0);
     EXPECT_EQ(boxTexts(), std::vector<std::string>{"O RAZ Edevuradov já está aberto."});
     EXPECT_EQ(leftOver(), std::vector<std::string>{"s_0123456789ab"});
 }

@@ -2,7 +2,7 @@
 // confirmation dialog. The screen is chosen by the address's fragment, so the token in the
 // query stays where the program put it.
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
-import { connState, getInfo, getJSON, onConn, token, type Conn, type Info } from './api';
+import { autoChanged, connState, getInfo, getJSON, onConn, onRunning, token, type Conn, type Info } from './api';
 import { useAjustes } from './ajustes';
 import { labelOf, tweakGroups } from './catalog';
 import { number } from './glossary';
@@ -66,6 +66,48 @@ function Banner({ conn, update }: { conn: Conn; update: UpdateState }) {
       </div>
     );
   return null;
+}
+
+// An action under way: closing the window now would not stop it, but the player should wait.
+function RunningNotice() {
+  const [n, setN] = useState(0);
+  useEffect(() => onRunning(setN), []);
+  if (n === 0) return null;
+  return (
+    <div class="banner banner-running" role="status" data-testid="running">
+      Uma ação ainda está em andamento. Fechar agora pode deixar o PC pela metade.
+    </div>
+  );
+}
+
+// With automatic Game Mode on, closing the window leaves the program in the notification
+// area: said beforehand, until the window has once been closed that way.
+const trayToldKey = 'raz.bandeja';
+function TrayNotice() {
+  const [on, setOn] = useState(false);
+  const [told, setTold] = useState(() => localStorage.getItem(trayToldKey) === '1');
+  useEffect(() => {
+    const read = () => void getJSON<{ on: boolean }>('/api/auto').then((r) => setOn(r.on), () => {});
+    read();
+    addEventListener(autoChanged, read);
+    return () => removeEventListener(autoChanged, read);
+  }, []);
+  useEffect(() => {
+    if (!on || told) return;
+    const closing = () => {
+      localStorage.setItem(trayToldKey, '1');
+      setTold(true);
+    };
+    addEventListener('pagehide', closing);
+    return () => removeEventListener('pagehide', closing);
+  }, [on, told]);
+  if (!on || told) return null;
+  return (
+    <div class="banner banner-tray" role="status" data-testid="tray-notice">
+      Com o Modo Jogo automático ligado, fechar esta janela não fecha o programa: ele continua num ícone perto do relógio, onde você
+      pode abrir ou sair.
+    </div>
+  );
 }
 
 // A version that the update server no longer accepts: said on every screen until updated.
@@ -306,6 +348,8 @@ export function App() {
               </p>
             </div>
           )}
+          <RunningNotice />
+          <TrayNotice />
           <ForcedUpdate update={update} />
           {!offline && <ReadingNotice reading={status} />}
         </div>

@@ -84,16 +84,41 @@ export async function ping(): Promise<void> {
   }
 }
 
-// The program ends about 25 seconds after the last authorised call: a beat every 5 seconds
-// keeps it alive while the window is open, and "bye" tells it at once when the window goes.
+// The window's sign of life is one event stream that the page holds open: a hidden page's
+// timers are throttled by the browser (a minimized window, or one covered by a fullscreen
+// game), a stream pushed by the program is not. Each load of the page names itself, so that
+// its "bye" drops only its own stream. The beat is for a program that cannot stream; like
+// every poll it rests while the page is hidden and catches up when it is shown.
+const pageName = Array.from(crypto.getRandomValues(new Uint8Array(8)), (b) => b.toString(16).padStart(2, '0')).join('');
+
 export function startHeartbeat(intervalMs = 5000): void {
-  void ping();
-  setInterval(() => void ping(), intervalMs);
+  // Reconnects by itself when the stream drops; the program says how soon.
+  new EventSource(`/api/live?w=${pageName}&t=${encodeURIComponent(token)}`);
+  whileVisible(() => void ping(), intervalMs);
   addEventListener('pagehide', bye);
 }
 
 export function bye(): void {
-  navigator.sendBeacon(`/api/bye?t=${encodeURIComponent(token)}`);
+  navigator.sendBeacon(`/api/bye?w=${pageName}&t=${encodeURIComponent(token)}`);
+}
+
+// Runs fn now and every intervalMs while the page is visible; hidden, it rests, and it runs
+// at once when the page is shown again. Returns the way to stop it.
+export function whileVisible(fn: () => void, intervalMs: number): () => void {
+  let timer = 0;
+  const plan = () => {
+    clearInterval(timer);
+    timer = 0;
+    if (document.visibilityState !== 'visible') return;
+    fn();
+    timer = window.setInterval(fn, intervalMs);
+  };
+  document.addEventListener('visibilitychange', plan);
+  plan();
+  return () => {
+    document.removeEventListener('visibilitychange', plan);
+    clearInterval(timer);
+  };
 }
 
 export type LineKind = 'ok' | 'err' | 'info' | 'out';
@@ -102,6 +127,30 @@ export interface Line {
   k: LineKind;
   t: string;
 }
+
+// How many actions this page has running. The program finishes an action even when the window
+// is closed in the middle of it, but the player is told before closing: the page says it, and
+// the browser asks before leaving (with its own words, and only after a click on the page).
+let running = 0;
+const runningListeners = new Set<(n: number) => void>();
+
+export function onRunning(fn: (n: number) => void): () => void {
+  runningListeners.add(fn);
+  fn(running);
+  return () => runningListeners.delete(fn);
+}
+
+function setRunning(n: number) {
+  running = n;
+  for (const fn of runningListeners) fn(n);
+}
+
+addEventListener('beforeunload', (ev) => {
+  if (running > 0) ev.preventDefault();
+});
+
+// Told when the page switches automatic Game Mode, for what depends on it elsewhere.
+export const autoChanged = 'raz-auto';
 
 // How a stream ended: with the "done" event, cut after the program took it ("lost": the
 // action may go on there), or refused before the program answered at all ("refused":
@@ -115,12 +164,16 @@ export function runAction(id: string, onLine: (line: Line) => void): Promise<Run
   return new Promise((resolve) => {
     const url = `/api/run?a=${encodeURIComponent(id)}&t=${encodeURIComponent(token)}`;
     const es = new EventSource(url);
+    setRunning(running + 1);
+    let open = true;
     let opened = false;
     es.onopen = () => {
       opened = true;
     };
     const finish = (end: RunEnd) => {
       es.close();
+      if (open) setRunning(running - 1);
+      open = false;
       resolve(end);
     };
     es.onmessage = (ev: MessageEvent<string>) => {

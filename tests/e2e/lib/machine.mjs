@@ -175,8 +175,8 @@ process.on('exit', () => {
 
 
 // Starts the program (the build's executable, or a copy of it at `program`); resolves once its
-// window (the Edge stand-in) was opened.
-export async function startApp({ timeout = 60_000, program = exe } = {}) {
+// window (the Edge stand-in) was opened. `env` adds to the machine's environment (a DISPLAY).
+export async function startApp({ timeout = 60_000, program = exe, env = {} } = {}) {
   prepareMachine();
   const before = readRecord().length;
   // The program's standard error goes to a file, with what it tells a debugger (Wine prints
@@ -186,7 +186,7 @@ export async function startApp({ timeout = 60_000, program = exe } = {}) {
   const err = fs.openSync(said, 'w');
   const startedAt = Date.now();
   const child = spawn('wine', [program], {
-    env: { ...wineEnv, WINEDEBUG: '-all,warn+seh' },
+    env: { ...wineEnv, WINEDEBUG: '-all,warn+seh', ...env },
     stdio: ['ignore', 'ignore', err],
   });
   fs.closeSync(err);

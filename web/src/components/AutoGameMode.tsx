@@ -1,7 +1,7 @@
 // "Modo Jogo automático": the option's switch and what the automatic mode did lately, in the
 // player's local time. The list is read again every few seconds while it is shown.
 import { useCallback, useEffect, useState } from 'preact/hooks';
-import { ApiError, getJSON } from '../api';
+import { ApiError, autoChanged, getJSON, whileVisible } from '../api';
 import { usePesados } from '../pesados';
 import { Switch } from './Switch';
 import './autogame.css';
@@ -31,11 +31,7 @@ export function AutoGameMode() {
     }
   }, []);
 
-  useEffect(() => {
-    void load();
-    const timer = setInterval(() => void load(), 5000);
-    return () => clearInterval(timer);
-  }, [load]);
+  useEffect(() => whileVisible(() => void load(), 5000), [load]);
 
   const toggle = async () => {
     setBusy(true);
@@ -43,6 +39,7 @@ export function AutoGameMode() {
     try {
       const r = await getJSON<{ on: boolean; error?: string }>('/api/auto', { on: on ? '0' : '1' });
       setOn(r.on);
+      dispatchEvent(new Event(autoChanged));
       if (r.error) setError(r.error);
     } catch (e) {
       setError(e instanceof ApiError ? e.message : 'Falha ao mudar o Modo Jogo automático.');
@@ -60,6 +57,10 @@ export function AutoGameMode() {
             Liga o Modo Jogo quando um jogo conhecido abre e desliga um minuto depois que todos fecham. Ao ligar, fecha programas pesados em
             segundo plano{pesados && ` (${pesados.programas.join(', ')})`}, mas nunca os launchers
             {pesados && ` (${pesados.launchers.join(', ')})`}: muitos jogos fecham junto com eles. Um Modo Jogo ligado por você nunca é desligado sozinho.
+          </p>
+          <p class="ag-desc ag-tray" data-testid="ag-tray">
+            Funciona com o programa aberto: ao fechar a janela, ele continua num ícone da área de notificação, perto do relógio (no Windows 11,
+            atrás da setinha ^). Clique com o botão direito no ícone para abrir ou sair.
           </p>
         </div>
         <Switch
