@@ -67,7 +67,7 @@ describe('the running program', () => {
     // The scripts print ASCII; the log shows their lines with the accents put back.
     const plain = /\b(nao|Nao|possivel|Memoria|Hibernacao|Inicializacao|Rapida|Suspensao|dinamico|padrao|ja)\b/;
     const accented = {
-      ram: /^Memória instalada: \d+ MB\.$/,
+      ram: /^Memória instalada: \d{1,3}(\.\d{3})* MB\.$/,
       hiber: /^Inicialização Rápida desligada\.$/,
       usb: /^Suspensão seletiva USB desligada, na tomada e na bateria\.$/,
       latencia: /^Tick dinâmico desligado\./,
