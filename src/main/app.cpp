@@ -62,15 +62,17 @@ int App::run() {
     }
 
     state_.appDir = joinPath(sys.env("LOCALAPPDATA"), kAppName);
-    // Before anything is read from it or extracted into it: the folder is ours alone.
-    if (auto r = appdata::secureFolder(platform_.files, state_.appDir, winapi::randHex(sys, 6));
-        !r) {
+    // Before anything is read from it or extracted into it: the folder is ours alone, and held
+    // until the process ends so that it cannot be renamed away and replaced.
+    auto pinned = appdata::secureFolder(platform_.files, state_.appDir);
+    if (!pinned) {
         sys.msgBox(kAppName,
                    "Não foi possível proteger a pasta de dados do programa, por isso ele não vai "
                    "abrir:\n" +
-                       r.error().message);
+                       pinned.error().message);
         return 0;
     }
+    appDirHold_ = std::move(*pinned);
     state_.token = winapi::randHex(sys, 16);
     run::limparPastasAntigas(platform_.files, state_.appDir);
     state_.scriptDir = joinPath(state_.appDir, "s_" + winapi::randHex(sys, 6));

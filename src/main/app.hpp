@@ -62,6 +62,9 @@ class App {
     const Platform& platform_;
     const StartOptions options_;
     ProcessState state_;
+    // The app data folder, held from the start's check to the end of the process (it outlives
+    // everything below that uses the folder).
+    std::shared_ptr<void> appDirHold_;
     std::unique_ptr<run::ScriptFolder> scripts_;
     server::Listener listener_;
     std::unique_ptr<server::Frame> frame_;

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "appdata/appdata.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "run/tar.hpp"
@@ -106,7 +107,10 @@ void limparPastasAntigas(winapi::FileOps& files, const std::string& appDir) {
     auto listing = files.list(appDir, winapi::TreeLimits{}.entries);
     if (!listing) return;
     for (const auto& e : listing->entries) {
-        if (e.name.starts_with("s_")) (void)winapi::removeTree(files, joinPath(appDir, e.name));
+        // A link the start could not remove safely is left alone, and what was moved aside
+        // is the player's to look at: neither is ever deleted here.
+        if (!e.name.starts_with("s_") || e.reparsePoint || appdata::movedAside(e.name)) continue;
+        (void)winapi::removeTree(files, joinPath(appDir, e.name));
     }
 }
 

@@ -64,17 +64,22 @@ Status removeFolderTree(Walk& w, const std::string& path, std::size_t depth) {
     if (w.stopped) return first;
     listing->hold.reset();  // let go of the folder before removing it
     if (!first) return first;
-    if (auto r = w.files.removeFolder(path); !r)
+    if (auto r = w.files.removeFolder(path); !r) {
+        if (r.error().message == linkError(path).message) return r;  // swapped meanwhile
         return failed("não foi possível apagar", path, r.error());
+    }
     return {};
 }
 
 Status removeEntry(Walk& w, const std::string& path, const DirEntry& e, std::size_t depth) {
     if (e.directory && !e.reparsePoint) return removeFolderTree(w, path, depth);
-    // A link is removed as itself: a folder link with the folder call, which never enters it.
-    Status r = e.directory ? w.files.removeFolder(path) : w.files.removeFile(path);
-    if (!r) return failed("não foi possível apagar", path, r.error());
-    return {};
+    // A link is removed as itself by the one call that never enters it, or left alone.
+    Status r = e.reparsePoint ? w.files.removeLink(path)
+               : e.directory  ? w.files.removeFolder(path)
+                              : w.files.removeFile(path);
+    if (r) return {};
+    if (r.error().message == linkError(path).message) return r;  // the line says it all
+    return failed("não foi possível apagar", path, r.error());
 }
 
 std::int64_t folderBytes(Walk& w, const std::string& path, std::size_t depth) {
@@ -92,6 +97,10 @@ std::int64_t folderBytes(Walk& w, const std::string& path, std::size_t depth) {
 }
 
 }  // namespace
+
+Error linkError(const std::string& path) {
+    return fail(path + " é um atalho para outra pasta; por segurança nada foi apagado.");
+}
 
 std::vector<std::string> FileQueries::fixedDrives() {
     std::vector<std::string> out;

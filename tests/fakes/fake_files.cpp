@@ -163,9 +163,9 @@ Status FakeFiles::removeFile(const std::string& path) {
     const std::string at = resolve(path);
     const Node* n = find(at);
     if (!n) return {};
+    if (n->kind == Kind::Link) return winapi::linkError(path);  // links go by removeLink only
     if (refused_.count(fold(at))) return denied();
-    // DeleteFileW refuses a folder and a link to a folder.
-    if (n->kind == Kind::Folder || (n->kind == Kind::Link && n->toFolder)) return denied();
+    if (n->kind == Kind::Folder) return denied();
     nodes_.erase(fold(at));
     return {};
 }
@@ -175,12 +175,43 @@ Status FakeFiles::removeFolder(const std::string& path) {
     const std::string at = resolve(path);
     const Node* n = find(at);
     if (!n) return {};
+    if (n->kind == Kind::Link) return winapi::linkError(path);
     if (refused_.count(fold(at))) return denied();
-    if (n->kind == Kind::File || (n->kind == Kind::Link && !n->toFolder))
-        return fail("O nome do diretório é inválido.");
-    if (n->kind == Kind::Folder && hasChildren(at)) return fail("A pasta não está vazia.");
+    if (n->kind == Kind::File) return fail("O nome do diretório é inválido.");
+    if (hasChildren(at)) return fail("A pasta não está vazia.");
+    if (held(at)) return fail("O arquivo já está sendo usado por outro processo.");
     nodes_.erase(fold(at));
     return {};
+}
+
+Status FakeFiles::removeLink(const std::string& path) {
+    calls.push_back("removeLink " + path);
+    const std::string at = resolve(path);
+    const Node* n = find(at);
+    if (!n) return {};
+    if (n->kind != Kind::Link || linksHidden) return winapi::linkError(path);
+    if (refused_.count(fold(at))) return denied();
+    nodes_.erase(fold(at));
+    return {};
+}
+
+Result<std::shared_ptr<void>> FakeFiles::holdFolder(const std::string& path) {
+    calls.push_back("holdFolder " + path);
+    const std::string at = resolve(path);
+    const Node* n = find(at);
+    if (!n || n->kind != Kind::Folder) return fail("não foi possível segurar a pasta " + path);
+    const std::string key = fold(at);
+    ++(*holds_)[key];
+    std::weak_ptr<std::map<std::string, int>> holds = holds_;
+    return std::shared_ptr<void>(new int(0), [holds, key](void* p) {
+        delete static_cast<int*>(p);
+        if (auto h = holds.lock())
+            if (--(*h)[key] == 0) h->erase(key);
+    });
+}
+
+bool FakeFiles::held(const std::string& path) const {
+    return holds_->count(fold(resolve(path))) > 0;
 }
 
 Status FakeFiles::writeFile(const std::string& path, std::string_view bytes) {
@@ -220,6 +251,7 @@ Status FakeFiles::rename(const std::string& from, const std::string& to) {
     if (!n) return fail("O sistema não pode encontrar o arquivo especificado.");
     if (find(b)) return fail("Não é possível criar um arquivo já existente.");
     if (refused_.count(fold(a))) return denied();
+    if (held(a)) return fail("O arquivo já está sendo usado por outro processo.");
     // The entry and everything below it move; a link moves as itself.
     const std::string prefix = fold(a) + '\\';
     std::map<std::string, Node> moved;

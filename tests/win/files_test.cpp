@@ -135,6 +135,47 @@ TEST(RealFiles, AListedFolderCannotBeMovedAway) {
     EXPECT_TRUE(removeTree(files, top));  // absent
 }
 
+// A host link to an empty folder: Wine's RemoveDirectoryW on the link removes its target, and
+// a handle opened on the link is the target's. Nothing here may act through such a handle.
+TEST(RealFiles, AnEmptyFolderBehindALinkIsNeverRemoved) {
+    const std::string top = scratch("emptytarget");
+    RealFiles files;
+    ASSERT_TRUE(files.makeFolder(top));
+    ASSERT_TRUE(files.makeFolder(top + "-alvo"));
+    ASSERT_TRUE(files.makeFolder(top + "\\pasta"));
+    if (!makeLink(top + "\\pasta\\link", top + "-alvo")) GTEST_SKIP() << "no links here";
+    const bool wine = wineUnixName() != nullptr;
+    for (auto remove : {&RealFiles::removeFolder, &RealFiles::removeFile, &RealFiles::removeLink}) {
+        const Status r = (files.*remove)(top + "\\pasta\\link");
+        EXPECT_TRUE(files.entry(top + "-alvo").value().has_value());
+        if (wine) {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().message, linkError(top + "\\pasta\\link").message);
+        }
+    }
+    EXPECT_FALSE(files.holdFolder(top + "\\pasta\\link"));
+    EXPECT_EQ(bool(emptyFolder(files, top + "\\pasta")), !wine);  // under Wine the link stays
+    EXPECT_TRUE(files.entry(top + "-alvo").value().has_value());
+    (void)removeTree(files, top);
+    EXPECT_TRUE(files.entry(top + "-alvo").value().has_value());
+    EXPECT_TRUE(removeTree(files, top + "-alvo"));
+}
+
+// A held folder cannot be renamed away and something else put in its place.
+TEST(RealFiles, AHeldFolderCannotBeMovedAway) {
+    const std::string top = scratch("pinned"), moved = top + "-moved";
+    RealFiles files;
+    ASSERT_TRUE(files.makeFolder(top));
+    auto hold = files.holdFolder(top);
+    ASSERT_TRUE(hold) << hold.error().message;
+    EXPECT_FALSE(MoveFileW(longPath(top)->c_str(), longPath(moved)->c_str()));
+    EXPECT_FALSE(RemoveDirectoryW(longPath(top)->c_str()));
+    ASSERT_TRUE(files.writeFile(top + "\\x.json", "{}"));  // its own files still work
+    hold->reset();
+    EXPECT_TRUE(MoveFileW(longPath(top)->c_str(), longPath(moved)->c_str()));
+    EXPECT_TRUE(removeTree(files, moved));
+}
+
 // The app data folder's calls on the real file system. Wine runs the security calls and keeps
 // what it can of them as Unix permissions, but enforces no access list and reads back no owner:
 // that the folder then shuts out programs without elevation only Windows shows.

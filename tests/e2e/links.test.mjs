@@ -1,0 +1,82 @@
+// Links a program without elevation can plant where the elevated program writes and deletes,
+// in the test machine, where a host symbolic link shows as a reparse point. Wine 8 renames a
+// host link's target when asked to rename the link, and acts on the target when asked to
+// remove it: the program must never rename, empty or enter one, and must leave it (and what it
+// points to) alone when it cannot remove it as itself.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { appData, driveC, startApp } from './lib/machine.mjs';
+
+const corner = path.join(driveC, 'raz-links');
+const victim = (n) => path.join(corner, `victim${n}`);
+const plantedLinks = ['s_0123456789ab', 'ligado'];
+
+function plantVictim(n) {
+  fs.mkdirSync(path.join(victim(n), 'sub'), { recursive: true });
+  fs.writeFileSync(path.join(victim(n), 'keep.txt'), `keep ${n}`);
+  fs.writeFileSync(path.join(victim(n), 'sub/deep.txt'), `deep ${n}`);
+}
+
+function assertVictimIntact(n) {
+  assert.equal(fs.readFileSync(path.join(victim(n), 'keep.txt'), 'utf8'), `keep ${n}`);
+  assert.equal(fs.readFileSync(path.join(victim(n), 'sub/deep.txt'), 'utf8'), `deep ${n}`);
+}
+
+describe('links planted in the app data folder before the start', () => {
+  let app;
+  const leftover = () => path.join(appData(), 's_aaaaaaaaaaaa');
+  const aside = () => path.join(appData(), 's_0123456789ab.afastado-cafe01');
+  before(async () => {
+    fs.rmSync(corner, { recursive: true, force: true });
+    fs.mkdirSync(appData(), { recursive: true });
+    plantVictim(1);
+    plantVictim(2);
+    plantedLinks.forEach((name, i) => {
+      fs.rmSync(path.join(appData(), name), { recursive: true, force: true });
+      fs.symlinkSync(victim(i + 1), path.join(appData(), name));
+    });
+    // A real folder left by a crashed run, and one an older version moved aside.
+    fs.mkdirSync(path.join(leftover(), '1 - Limpeza'), { recursive: true });
+    fs.writeFileSync(path.join(leftover(), '1 - Limpeza/a.bat'), '@echo off');
+    fs.mkdirSync(aside(), { recursive: true });
+    fs.writeFileSync(path.join(aside(), 'player.txt'), 'the player\'s');
+    app = await startApp();
+  });
+  after(async () => {
+    await app?.stop();
+    for (const name of plantedLinks) fs.rmSync(path.join(appData(), name), { force: true });
+    fs.rmSync(aside(), { recursive: true, force: true });
+    fs.rmSync(corner, { recursive: true, force: true });
+  });
+
+  test('the program starts and serves its page', async () => {
+    const res = await app.api('/api/ping');
+    assert.equal(res.status, 200);
+  });
+
+  test('what both links point to keeps every file, and both links stay as they were', () => {
+    assertVictimIntact(1);
+    assertVictimIntact(2);
+    plantedLinks.forEach((name, i) => {
+      const at = path.join(appData(), name);
+      assert.ok(fs.lstatSync(at).isSymbolicLink(), `${name} is still the link`);
+      assert.equal(fs.readlinkSync(at), victim(i + 1));
+    });
+    // Nothing was moved into the folder under a new name (a rename of a host link moves its
+    // target there).
+    const names = fs.readdirSync(appData());
+    assert.deepEqual(names.filter((n) => n.includes('.afastado-') && n !== path.basename(aside())), []);
+  });
+
+  test('the crashed run\'s folder is gone, what was moved aside stays', () => {
+    assert.equal(fs.existsSync(leftover()), false);
+    assert.equal(fs.readFileSync(path.join(aside(), 'player.txt'), 'utf8'), 'the player\'s');
+    const scripts = fs.readdirSync(appData()).filter((n) => /^s_[0-9a-f]{12}$/.test(n) &&
+      !plantedLinks.includes(n));
+    assert.equal(scripts.length, 1);
+    assert.ok(fs.existsSync(path.join(appData(), scripts[0], '1 - Limpeza')));
+  });
+});
