@@ -19,9 +19,6 @@ std::string applied(std::string_view title) {
 std::string undone(std::string_view title) {
     return "Desfeito: " + std::string(title);
 }
-std::string finished(std::string_view title) {
-    return "Concluído: " + std::string(title);
-}
 
 struct Builder {
     const StepDeps& env;
@@ -193,11 +190,10 @@ void addCatalogue(ActionTable& r, const StepDeps& env, const CatalogueDeps& part
                                return widgets(e.reg, false, emit);
                            })});
 
-    r.add("limpar_temp", {batFile(e, "1 - Limpeza\\Limpar temporarios.bat",
-                                  finished("Limpar arquivos temporários"))});
-    r.add("limpar_fivem", {batFile(e, "1 - Limpeza\\Limpar cache do FiveM.bat",
-                                   finished("Limpar cache do FiveM"))});
     GameModeSteps& gm = parts.gameMode;
+    // Emptied by our own walk: a batch file's del and rd follow a junction planted there.
+    r.add("limpar_temp", {call([&gm](const Emitter& emit) { return gm.limparTemp(emit); })});
+    r.add("limpar_fivem", {call([&gm](const Emitter& emit) { return gm.limparFiveM(emit); })});
     r.add("shader_cache", {call([&gm](const Emitter& emit) { return gm.limparShaders(emit); })});
     r.add("cs2_shader", {call([&gm](const Emitter& emit) { return gm.limparShaderCS2(emit); })});
     r.add("graficos_leves", {call([&games = parts.games](const Emitter& emit) {

@@ -10,6 +10,7 @@ namespace {
 struct Walk {
     FileOps& files;
     TreeLimits limits;
+    std::vector<std::string>* linksLeft = nullptr;
     std::size_t seen = 0;
     bool stopped = false;  // a limit was reached: nothing more is tried
 };
@@ -44,10 +45,13 @@ Result<Listing> listWithin(Walk& w, const std::string& path, std::size_t depth, 
     return listing;
 }
 
-// Removes each listed entry; a failure does not stop the rest, the first one is returned.
-Status removeListed(Walk& w, const std::string& path, const Listing& listing, std::size_t depth) {
+// Removes each listed entry but those kept; a failure does not stop the rest, the first one is
+// returned.
+Status removeListed(Walk& w, const std::string& path, const Listing& listing, std::size_t depth,
+                    const std::function<bool(std::string_view)>& keep = {}) {
     Status first;
     for (const auto& e : listing.entries) {
+        if (keep && keep(e.name)) continue;
         Status r = plainName(e.name)
                        ? removeEntry(w, joinPath(path, e.name), e, depth + 1)
                        : Status(fail("nome inválido na pasta " + path + ": " + e.name));
@@ -78,7 +82,10 @@ Status removeEntry(Walk& w, const std::string& path, const DirEntry& e, std::siz
                : e.directory  ? w.files.removeFolder(path)
                               : w.files.removeFile(path);
     if (r) return {};
-    if (r.error().message == linkError(path).message) return r;  // the line says it all
+    if (r.error().message == linkError(path).message) {  // the line says it all
+        if (w.linksLeft) w.linksLeft->push_back(path);
+        return r;
+    }
     return failed("não foi possível apagar", path, r.error());
 }
 
@@ -129,11 +136,37 @@ Status removeTree(FileOps& files, const std::string& path, TreeLimits limits) {
     return removeEntry(w, path, **what, 0);
 }
 
-Status emptyFolder(FileOps& files, const std::string& folder, TreeLimits limits) {
-    Walk w{files, limits};
+Status emptyFolder(FileOps& files, const std::string& folder, TreeLimits limits,
+                   const EmptyOptions& options) {
+    Walk w{files, limits, options.linksLeft};
     auto listing = listWithin(w, folder, 0, "para ser esvaziada");
     if (!listing) return listing.error();
-    return removeListed(w, folder, *listing, 0);
+    return removeListed(w, folder, *listing, 0, options.keep);
+}
+
+Result<std::optional<HeldPath>> holdPath(FileOps& files, const std::string& base,
+                                         std::string_view rel) {
+    HeldPath out{base, {}};
+    std::size_t from = 0;
+    for (;;) {
+        auto e = files.entry(out.path);
+        if (!e) return failed("não foi possível ler", out.path, e.error());
+        if (!*e) return std::optional<HeldPath>();
+        if ((*e)->reparsePoint) return linkError(out.path);
+        if (!(*e)->directory) return fail(out.path + " não é uma pasta");
+        auto hold = files.holdFolder(out.path);
+        if (!hold) return hold.error();
+        out.holds.push_back(std::move(*hold));
+        if (from >= rel.size()) break;
+        std::size_t cut = rel.find('\\', from);
+        if (cut == std::string_view::npos) cut = rel.size();
+        const std::string element(rel.substr(from, cut - from));
+        from = cut + 1;
+        if (element.empty()) continue;
+        if (!plainName(element)) return fail("nome inválido: " + element);
+        out.path = joinPath(out.path, element);
+    }
+    return std::optional<HeldPath>(std::move(out));
 }
 
 std::int64_t treeBytes(FileOps& files, const std::string& folder, TreeLimits limits) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -148,10 +149,30 @@ struct TreeLimits {
 // the walk with an error.
 Status removeTree(FileOps& files, const std::string& path, TreeLimits limits = {});
 
+// What emptyFolder may be told: entries of the folder itself that stay, and where to note the
+// links it met and left alone (those it could not remove as themselves).
+struct EmptyOptions {
+    std::function<bool(std::string_view name)> keep;
+    std::vector<std::string>* linksLeft = nullptr;
+};
+
 // Removes everything inside a folder, which stays, by the same walk as removeTree. A folder
 // that cannot be listed (missing, denied, itself a link) is left alone with an error; past
 // that, a failure does not stop the rest and the first one is returned.
-Status emptyFolder(FileOps& files, const std::string& folder, TreeLimits limits = {});
+Status emptyFolder(FileOps& files, const std::string& folder, TreeLimits limits = {},
+                   const EmptyOptions& options = {});
+
+// The strict form of a path: the folder base\rel reached from the base one element at a time,
+// each element (the base too) checked not to be a link and held, so that none can be swapped
+// for a junction while the result lives. Work on the folder then goes through what is held.
+struct HeldPath {
+    std::string path;
+    std::vector<std::shared_ptr<void>> holds;
+};
+// nullopt when an element is missing; linkError of the first element that is a link (nothing
+// below it is looked at).
+Result<std::optional<HeldPath>> holdPath(FileOps& files, const std::string& base,
+                                         std::string_view rel);
 
 // The bytes of the files in a tree, by the same walk: a link or junction is neither entered
 // nor counted, a folder that cannot be listed counts 0 and the walk goes on. A missing folder,

@@ -25,6 +25,10 @@ struct MemStatus {
     std::uint64_t AvailExtendedVirtual = 0;
 };
 
+// Folders Windows knows by id, read from the shell (never from the environment, which the
+// user sets).
+enum class KnownFolder { LocalAppData, Profile, Windows };
+
 class System {
   public:
     virtual ~System() = default;
@@ -51,9 +55,14 @@ class System {
     virtual Status startDetached(const std::string& exe, const std::string& commandLine) = 0;
     // The system folder (GetSystemDirectoryW), C:\Windows\System32; empty when unknown.
     virtual std::string systemDir() = 0;
+    // A known folder's full path (SHGetKnownFolderPath); empty when unknown.
+    virtual std::string knownFolder(KnownFolder which) = 0;
     // First thing at start: libraries load only from the system folder, and the current folder
     // becomes the system folder, so that neither a library nor a program planted beside the
-    // executable or in the folder it was started from is ever picked up.
+    // executable or in the folder it was started from is ever picked up. Where Windows has it
+    // (Windows 11, Windows 10 22H2), the process also stops following junctions made by
+    // programs without elevation (the redirection trust policy); elsewhere that part is
+    // skipped without a word.
     virtual Status secureProcessDefaults() = 0;
 };
 

@@ -5,9 +5,11 @@
 // points to) alone when it cannot remove it as itself.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
+import { runAction } from './lib/drift.mjs';
 import { appData, driveC, startApp } from './lib/machine.mjs';
 
 const corner = path.join(driveC, 'raz-links');
@@ -78,5 +80,57 @@ describe('links planted in the app data folder before the start', () => {
       !plantedLinks.includes(n));
     assert.equal(scripts.length, 1);
     assert.ok(fs.existsSync(path.join(appData(), scripts[0], '1 - Limpeza')));
+  });
+});
+
+describe('links in the folders the cleanups empty', () => {
+  let app;
+  const user = os.userInfo().username;
+  const local = path.join(driveC, 'users', user, 'AppData/Local');
+  const localWin = `C:\\users\\${user}\\AppData\\Local`;
+  const fivemData = path.join(local, 'FiveM/FiveM.app/data');
+  const tempLink = path.join(local, 'Temp/raz-link');
+  before(async () => {
+    fs.rmSync(corner, { recursive: true, force: true });
+    plantVictim(3);
+    plantVictim(4);
+    fs.mkdirSync(path.join(local, 'Temp/raz-plain'), { recursive: true });
+    fs.writeFileSync(path.join(local, 'Temp/raz-plain/x.tmp'), 'x');
+    fs.rmSync(tempLink, { force: true });
+    fs.symlinkSync(victim(3), tempLink);
+    fs.rmSync(path.join(local, 'FiveM'), { recursive: true, force: true });
+    fs.mkdirSync(path.join(fivemData, 'server-cache'), { recursive: true });
+    fs.writeFileSync(path.join(fivemData, 'server-cache/y.bin'), 'y');
+    fs.symlinkSync(victim(4), path.join(fivemData, 'cache'));
+    app = await startApp();
+  });
+  after(async () => {
+    await app?.stop();
+    fs.rmSync(tempLink, { force: true });
+    fs.rmSync(path.join(local, 'FiveM'), { recursive: true, force: true });
+    fs.rmSync(corner, { recursive: true, force: true });
+  });
+
+  test('a temp sub-folder that is a link stays, with what it points to, and the line says why', async () => {
+    const lines = await runAction(app, 'limpar_temp');
+    assert.ok(lines.some((l) => l.k === 'out' && l.t ===
+      `${localWin}\\Temp\\raz-link é um atalho para outra pasta; por segurança nada foi apagado.`),
+    JSON.stringify(lines));
+    assert.ok(lines.some((l) => l.k === 'ok' && l.t.startsWith('[OK] Arquivos temporários limpos: ')));
+    assert.equal(fs.existsSync(path.join(local, 'Temp/raz-plain')), false);
+    assert.ok(fs.lstatSync(tempLink).isSymbolicLink());
+    assertVictimIntact(3);
+  });
+
+  test('FiveM\'s cache as a link is refused and what it points to survives', async () => {
+    const lines = await runAction(app, 'limpar_fivem');
+    assert.ok(lines.some((l) => l.k === 'err' && l.t ===
+      `[ERRO] ${localWin}\\FiveM\\FiveM.app\\data\\cache é um atalho para outra pasta; por segurança nada foi apagado.`),
+    JSON.stringify(lines));
+    assert.equal(lines.some((l) => l.k === 'ok'), false, JSON.stringify(lines));
+    assertVictimIntact(4);
+    assert.ok(fs.lstatSync(path.join(fivemData, 'cache')).isSymbolicLink());
+    // The other caches, which are plain folders, were emptied all the same.
+    assert.deepEqual(fs.readdirSync(path.join(fivemData, 'server-cache')), []);
   });
 });

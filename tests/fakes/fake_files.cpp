@@ -199,6 +199,7 @@ Result<std::shared_ptr<void>> FakeFiles::holdFolder(const std::string& path) {
     calls.push_back("holdFolder " + path);
     const std::string at = resolve(path);
     const Node* n = find(at);
+    if (n && n->kind == Kind::Link) return winapi::linkError(path);
     if (!n || n->kind != Kind::Folder) return fail("não foi possível segurar a pasta " + path);
     const std::string key = fold(at);
     ++(*holds_)[key];

@@ -22,6 +22,10 @@ class FakeSystem final : public winapi::System {
     std::string randomSource;  // bytes handed out in order; zeros when exhausted
     std::string systemFolder = "C:\\Windows\\System32";
     bool secured = false;  // secureProcessDefaults was called
+    std::map<winapi::KnownFolder, std::string> known = {
+        {winapi::KnownFolder::LocalAppData, "C:\\Users\\ana\\AppData\\Local"},
+        {winapi::KnownFolder::Profile, "C:\\Users\\ana"},
+        {winapi::KnownFolder::Windows, "C:\\Windows"}};
 
     struct ShellCall {
         std::string verb, file, params, dir;
@@ -66,6 +70,10 @@ class FakeSystem final : public winapi::System {
         return fail("O sistema não pode encontrar o arquivo especificado.");
     }
     std::string systemDir() override { return systemFolder; }
+    std::string knownFolder(winapi::KnownFolder which) override {
+        auto it = known.find(which);
+        return it == known.end() ? std::string() : it->second;
+    }
     Status secureProcessDefaults() override {
         secured = true;
         return {};

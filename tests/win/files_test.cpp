@@ -161,6 +161,31 @@ TEST(RealFiles, AnEmptyFolderBehindALinkIsNeverRemoved) {
     EXPECT_TRUE(removeTree(files, top + "-alvo"));
 }
 
+// Which reparse points are links: junctions, symbolic links and mount points, and one whose tag
+// is unknown; never OneDrive's cloud files, which players' Documents often are. A path that
+// shows a reparse point the handle does not (Wine's host link) counts as a link.
+TEST(RealFiles, OnlyNameSurrogatesAreLinks) {
+    constexpr DWORD folder = FILE_ATTRIBUTE_DIRECTORY, reparse = FILE_ATTRIBUTE_REPARSE_POINT;
+    struct Case {
+        DWORD attributes, tag;
+        bool link;
+    } cases[] = {
+        {folder | reparse, IO_REPARSE_TAG_MOUNT_POINT, true},  // junction, mount point
+        {reparse, IO_REPARSE_TAG_SYMLINK, true},
+        {folder | reparse, 0, true},            // tag unknown
+        {reparse, 0x9000701A, false},           // a cloud file
+        {folder | reparse, 0x9000601A, false},  // a cloud folder
+        {folder, 0, false},
+        {FILE_ATTRIBUTE_ARCHIVE, 0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(nameSurrogate(c.attributes, c.tag), c.link) << std::hex << c.tag;
+        EXPECT_EQ(treatAsLink(c.attributes, HeldEntry{c.attributes, 1, c.tag}), c.link);
+    }
+    EXPECT_TRUE(treatAsLink(folder | reparse, HeldEntry{folder, 1, 0}));  // Wine's host link
+    EXPECT_FALSE(treatAsLink(INVALID_FILE_ATTRIBUTES, HeldEntry{folder, 1, 0}));
+}
+
 // A held folder cannot be renamed away and something else put in its place.
 TEST(RealFiles, AHeldFolderCannotBeMovedAway) {
     const std::string top = scratch("pinned"), moved = top + "-moved";

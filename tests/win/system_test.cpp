@@ -8,6 +8,26 @@
 namespace raz::winapi::win32 {
 namespace {
 
+// The folders the cleanups start from come from the shell, never from the environment.
+TEST(RealSystem, KnownFoldersComeFromTheShell) {
+    RealSystem sys;
+    auto lower = [](std::string s) {
+        for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const std::string local = lower(sys.knownFolder(KnownFolder::LocalAppData));
+    const std::string profile = lower(sys.knownFolder(KnownFolder::Profile));
+    ASSERT_GT(profile.size(), 3u);
+    EXPECT_TRUE(local.starts_with(profile + "\\")) << local << " " << profile;
+    EXPECT_TRUE(local.ends_with("\\appdata\\local")) << local;
+    EXPECT_TRUE(lower(sys.knownFolder(KnownFolder::Windows)).ends_with(":\\windows"));
+    wchar_t was[32768];
+    const DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", was, 32768);
+    SetEnvironmentVariableW(L"LOCALAPPDATA", L"C:\\outro");
+    EXPECT_EQ(lower(sys.knownFolder(KnownFolder::LocalAppData)), local);
+    SetEnvironmentVariableW(L"LOCALAPPDATA", n > 0 && n < 32768 ? was : nullptr);
+}
+
 TEST(RealSystem, SecureDefaultsMakeTheSystemFolderCurrent) {
     RealSystem sys;
     const std::string dir = sys.systemDir();

@@ -21,7 +21,7 @@ std::string lastElement(const std::wstring& path) {
 // writing but not for deletion, so that until the handle goes nobody can rename or remove it
 // or swap it for a junction. The path's attributes first (Wine shows a host link only there),
 // then the handle's, then the path's again now that it is held.
-Result<Handle> holdPlainFolder(const std::wstring& p) {
+Result<Handle> holdPlainFolder(const std::wstring& p, const std::string& path) {
     const DWORD before = GetFileAttributesW(p.c_str());
     if (before == INVALID_FILE_ATTRIBUTES) return lastError();
     Handle dir(CreateFileW(p.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
@@ -31,9 +31,8 @@ Result<Handle> holdPlainFolder(const std::wstring& p) {
     auto held = heldEntry(dir.get());
     if (!held) return held.error();
     const DWORD after = GetFileAttributesW(p.c_str());
-    if (treatAsLink(before, *held) || treatAsLink(after, *held) ||
-        !(held->attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return fail("não é uma pasta comum");
+    if (treatAsLink(before, *held) || treatAsLink(after, *held)) return linkError(path);
+    if (!(held->attributes & FILE_ATTRIBUTE_DIRECTORY)) return fail("não é uma pasta comum");
     return dir;
 }
 
@@ -163,7 +162,7 @@ Result<std::optional<DirEntry>> RealFiles::entry(const std::string& path) {
 Result<Listing> RealFiles::list(const std::string& folder, std::size_t limit) {
     auto p = longPath(folder);
     if (!p) return invalidPath(folder);
-    auto held = holdPlainFolder(*p);
+    auto held = holdPlainFolder(*p, folder);
     if (!held) return held.error();
     Handle dir = std::move(*held);
 
@@ -350,9 +349,11 @@ Status RealFiles::removeLink(const std::string& path) {
 Result<std::shared_ptr<void>> RealFiles::holdFolder(const std::string& path) {
     auto p = longPath(path);
     if (!p) return invalidPath(path);
-    auto held = holdPlainFolder(*p);
-    if (!held)
+    auto held = holdPlainFolder(*p, path);
+    if (!held) {
+        if (held.error().message == linkError(path).message) return held.error();
         return fail("não foi possível segurar a pasta " + path + ": " + held.error().message);
+    }
     return std::shared_ptr<void>(std::make_shared<Handle>(std::move(*held)));
 }
 

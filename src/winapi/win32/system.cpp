@@ -3,6 +3,7 @@
 
 #include "winapi/win32/files.hpp"
 
+#include <knownfolders.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -127,8 +128,24 @@ std::string RealSystem::systemDir() {
     return u8(win32::systemDir());
 }
 
+std::string RealSystem::knownFolder(KnownFolder which) {
+    const KNOWNFOLDERID& id = which == KnownFolder::LocalAppData ? FOLDERID_LocalAppData
+                              : which == KnownFolder::Profile    ? FOLDERID_Profile
+                                                                 : FOLDERID_Windows;
+    PWSTR path = nullptr;
+    const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
+    std::string out = SUCCEEDED(hr) && path ? u8(path) : std::string();
+    CoTaskMemFree(path);  // also when the call failed
+    return out;
+}
+
 Status RealSystem::secureProcessDefaults() {
     Status result;
+    // Junctions and links made by programs without elevation are not followed by this process
+    // at all. Windows before 10 22H2 does not know the policy and refuses it: nothing changes.
+    PROCESS_MITIGATION_REDIRECTION_TRUST_POLICY trust{};
+    trust.EnforceRedirectionTrust = 1;
+    (void)SetProcessMitigationPolicy(ProcessRedirectionTrustPolicy, &trust, sizeof trust);
     if (!SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) result = lastError();
     const std::wstring dir = win32::systemDir();
     if (dir.empty()) {

@@ -20,6 +20,7 @@ class RealSystem final : public System {
     std::uint64_t tickCount64() override;
     Status startDetached(const std::string& exe, const std::string& commandLine) override;
     std::string systemDir() override;
+    std::string knownFolder(KnownFolder which) override;
     Status secureProcessDefaults() override;
 
   private:
