@@ -134,3 +134,57 @@ describe('links in the folders the cleanups empty', () => {
     assert.deepEqual(fs.readdirSync(path.join(fivemData, 'server-cache')), []);
   });
 });
+
+describe('a game\'s configuration and its backup', () => {
+  let app;
+  const user = os.userInfo().username;
+  const mc = path.join(driveC, 'users', user, 'AppData/Roaming/.minecraft');
+  const options = path.join(mc, 'options.txt');
+  const original = 'version:3465\nrenderDistance:12\nao:true';
+  const writable = (f) => (fs.statSync(f).mode & 0o222) !== 0;
+  before(async () => {
+    fs.rmSync(mc, { recursive: true, force: true });
+    fs.rmSync(corner, { recursive: true, force: true });
+    fs.mkdirSync(mc, { recursive: true });
+    fs.mkdirSync(corner, { recursive: true });
+    app = await startApp();
+  });
+  after(async () => {
+    await app?.stop();
+    fs.rmSync(mc, { recursive: true, force: true });
+    fs.rmSync(corner, { recursive: true, force: true });
+  });
+
+  test('a read-only configuration stays read-only through apply and restore', async () => {
+    fs.writeFileSync(options, original);
+    fs.chmodSync(options, 0o444);
+    const applied = await runAction(app, 'gfx_minecraft_apply');
+    assert.ok(applied.some((l) => l.k === 'ok'), JSON.stringify(applied));
+    assert.match(fs.readFileSync(options, 'utf8'), /renderDistance:8/);
+    assert.equal(writable(options), false);
+    const restored = await runAction(app, 'gfx_minecraft_restore');
+    assert.ok(restored.some((l) => l.k === 'ok'), JSON.stringify(restored));
+    assert.equal(fs.readFileSync(options, 'utf8'), original);
+    assert.equal(writable(options), false);
+    assert.equal(fs.existsSync(`${options}.orvbak`), false);
+    fs.chmodSync(options, 0o644);
+  });
+
+  test('a backup replaced by a link to another file is refused, and neither file changes', async () => {
+    fs.writeFileSync(options, original);
+    await runAction(app, 'gfx_minecraft_apply');
+    const applied = fs.readFileSync(options, 'utf8');
+    const other = path.join(corner, 'outro.txt');
+    fs.writeFileSync(other, 'o arquivo de outro programa');
+    fs.rmSync(`${options}.orvbak`);
+    fs.symlinkSync(other, `${options}.orvbak`);
+    const lines = await runAction(app, 'gfx_minecraft_restore');
+    assert.ok(lines.some((l) => l.k === 'err' &&
+      l.t.startsWith('[ERRO] o backup options.txt.orvbak não é o que o RAZ Edevuradov gravou')),
+    JSON.stringify(lines));
+    assert.equal(lines.some((l) => l.k === 'ok'), false);
+    assert.equal(fs.readFileSync(options, 'utf8'), applied);
+    assert.equal(fs.readFileSync(other, 'utf8'), 'o arquivo de outro programa');
+    assert.ok(fs.lstatSync(`${options}.orvbak`).isSymbolicLink());
+  });
+});

@@ -31,6 +31,18 @@ Status FakeWrites::clearReadOnly(const std::string& path) {
     return {};
 }
 
+Result<bool> FakeWrites::isReadOnly(const std::string& path) {
+    if (!disk_.exists(path)) return fail("O sistema não pode encontrar o arquivo especificado.");
+    return readOnly.count(lower(path)) > 0;
+}
+
+Status FakeWrites::makeReadOnly(const std::string& path) {
+    calls.push_back("readonly " + path);
+    if (!disk_.exists(path)) return fail("O sistema não pode encontrar o arquivo especificado.");
+    readOnly.insert(lower(path));
+    return {};
+}
+
 Status FakeWrites::removeFile(const std::string& path) {
     calls.push_back("remove " + path);
     readOnly.erase(lower(path));

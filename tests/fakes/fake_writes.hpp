@@ -24,6 +24,8 @@ class FakeWrites final : public winapi::FileWrites {
 
     Status writeWhole(const std::string& path, std::string_view bytes, bool replace) override;
     Status clearReadOnly(const std::string& path) override;
+    Result<bool> isReadOnly(const std::string& path) override;
+    Status makeReadOnly(const std::string& path) override;
     Status removeFile(const std::string& path) override;
 
     std::set<std::string> readOnly;  // lower-case paths with the read-only attribute
