@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -12,7 +11,6 @@
 #include "run/tar.hpp"
 
 namespace raz::run {
-namespace fs = std::filesystem;
 namespace {
 
 // The unpacked archive is small; anything far beyond it is not ours.
@@ -65,21 +63,35 @@ std::optional<std::string> cleanEntryName(std::string_view name) {
     return out;
 }
 
-Status extractArchive(winapi::FileOps& files, const std::string& folder, std::string_view gz) {
-    if (auto r = winapi::removeTree(files, folder); !r) return r;
-    std::error_code ec;
-    const fs::path root = fsPath(folder);
-    fs::create_directories(root, ec);
-    if (ec || !fs::is_directory(root, ec)) {
-        return fail(ec ? ec.message() : "não foi possível criar a pasta " + folder);
+namespace {
+
+// The folders of rel below base, one element at a time. An element that is there but is not a
+// plain folder (a link among them) stops it: nothing is written through it.
+Status makeFolders(winapi::FileOps& files, const std::string& base, std::string_view rel) {
+    std::string at = base;
+    std::size_t from = 0;
+    while (from < rel.size()) {
+        std::size_t cut = rel.find('\\', from);
+        if (cut == std::string_view::npos) cut = rel.size();
+        at = joinPath(at, rel.substr(from, cut - from));
+        if (auto r = files.makeFolder(at); !r) return r;
+        from = cut + 1;
     }
-    auto tar = gunzip(gz, kMaxArchive);
-    if (!tar) return tar.error();
-    return extractTar(folder, *tar);
+    return {};
 }
 
-Status extractTar(const std::string& folder, std::string_view tar) {
-    std::error_code ec;
+}  // namespace
+
+Status extractArchive(winapi::FileOps& files, const std::string& folder, std::string_view gz) {
+    if (auto r = winapi::removeTree(files, folder); !r) return r;
+    if (auto r = files.makeFolder(folder); !r)
+        return fail("não foi possível criar a pasta " + folder + ": " + r.error().message);
+    auto tar = gunzip(gz, kMaxArchive);
+    if (!tar) return tar.error();
+    return extractTar(files, folder, *tar);
+}
+
+Status extractTar(winapi::FileOps& files, const std::string& folder, std::string_view tar) {
     TarReader reader(tar);
     for (;;) {
         auto next = reader.next();
@@ -88,17 +100,15 @@ Status extractTar(const std::string& folder, std::string_view tar) {
         const TarEntry& e = **next;
         auto rel = cleanEntryName(e.name);
         if (!rel) continue;
-        const fs::path target = fsPath(joinPath(folder, *rel));
         if (e.type == '5') {
-            fs::create_directories(target, ec);
+            (void)makeFolders(files, folder, *rel);
             continue;
         }
-        fs::create_directories(target.parent_path(), ec);
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        if (!out) return fail("não foi possível criar " + pathText(target));
-        out.write(e.data.data(), static_cast<std::streamsize>(e.data.size()));
-        out.close();
-        if (!out) return fail("não foi possível gravar " + pathText(target));
+        const auto cut = rel->find_last_of('\\');
+        if (cut != std::string::npos) (void)makeFolders(files, folder, rel->substr(0, cut));
+        const std::string target = joinPath(folder, *rel);
+        if (auto r = files.writeFile(target, e.data); !r)
+            return fail("não foi possível gravar " + target + ": " + r.error().message);
     }
 }
 
@@ -138,8 +148,8 @@ Status ScriptFolder::extracted() {
 Status ScriptFolder::ensure() {
     waitFirst();
     std::lock_guard<std::mutex> hold(lock_);
-    std::error_code ec;
-    if (fs::exists(fsPath(joinPath(folder_, "1 - Limpeza")), ec)) return {};
+    auto limpeza = files_.entry(joinPath(folder_, "1 - Limpeza"));
+    if (limpeza && *limpeza && (*limpeza)->directory && !(*limpeza)->reparsePoint) return {};
     return extractArchive(files_, folder_, archive_());
 }
 

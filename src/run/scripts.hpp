@@ -22,8 +22,9 @@ std::optional<std::string> cleanEntryName(std::string_view name);
 // Replaces the folder with the contents of a gzip-compressed tar archive. What was there is
 // removed without following links (winapi::removeTree).
 Status extractArchive(winapi::FileOps& files, const std::string& folder, std::string_view gz);
-// Writes the entries of a tar archive into an existing folder.
-Status extractTar(const std::string& folder, std::string_view tar);
+// Writes the entries of a tar archive into an existing folder, through the file interface (no
+// link on the way is followed; each file is written whole).
+Status extractTar(winapi::FileOps& files, const std::string& folder, std::string_view tar);
 
 // Removes every "s_*" entry of the app data folder, links as themselves; failures are ignored.
 void limparPastasAntigas(winapi::FileOps& files, const std::string& appDir);
