@@ -96,6 +96,13 @@ std::int64_t clearCache(winapi::FileOps& files, const CacheDir& dir) {
 
 namespace {
 
+// The player's own rights on this thread while the result lives (nullptr where no shell runs:
+// the walk's strict form is what guards then).
+std::shared_ptr<void> asPlayer(winapi::System& sys) {
+    auto scope = sys.actAsPlayer();
+    return scope ? *scope : nullptr;
+}
+
 // Adds up what was freed, says which links inside were left alone ("out" lines) and keeps the
 // folders refused for a link on the way, in order.
 struct Tally {
@@ -117,7 +124,10 @@ struct Tally {
 
 Status limparShaders(const GameModeDeps& m, const Emitter& emit) {
     Tally tally{emit, 0, {}};
-    for (const auto& c : shaderCaches(m.sys)) tally.add(clearHeld(m.files, c));
+    {
+        const auto player = asPlayer(m.sys);
+        for (const auto& c : shaderCaches(m.sys)) tally.add(clearHeld(m.files, c));
+    }
     tally.sayRefused();  // a cache moved elsewhere by its owner keeps its files
     emit("ok", "[OK] Cache de shaders limpo: " + mb(tally.freed) + " MB liberados");
     emit("out",
@@ -130,9 +140,13 @@ Status limparShaderCS2(const GameModeDeps& m, const Emitter& emit) {
         return fail("feche a Steam antes de limpar o cache do CS2");
     Tally tally{emit, 0, {}};
     // The library root comes from HKCU or libraryfolders.vdf: it is checked like the rest.
-    for (const auto& library : m.steamLibraries())
-        if (!library.empty())
-            tally.add(clearHeld(m.files, {library, "steamapps\\shadercache\\730"}));
+    const auto libraries = m.steamLibraries();
+    {
+        const auto player = asPlayer(m.sys);
+        for (const auto& library : libraries)
+            if (!library.empty())
+                tally.add(clearHeld(m.files, {library, "steamapps\\shadercache\\730"}));
+    }
     tally.sayRefused();
     emit("ok", "[OK] Cache de shaders do CS2 limpo: " + mb(tally.freed) + " MB liberados");
     return {};
@@ -177,10 +191,13 @@ std::string userTemp(winapi::System& sys) {
 Status limparTemp(const GameModeDeps& m, const Emitter& emit) {
     Tally tally{emit, 0, {}};
     const std::string local = localAppData(m.sys);
-    if (local.empty())
+    if (local.empty()) {
         emit("out", "Temporários do usuário: pasta não encontrada, nada foi apagado.");
-    else
+    } else {
+        const auto player = asPlayer(m.sys);
         tally.add(clearHeld(m.files, {local, "Temp"}));
+    }
+    // Players can write into the Windows folder's Temp but not list it: ours, strict form only.
     const std::string windows = m.sys.knownFolder(winapi::KnownFolder::Windows);
     if (!windows.empty()) tally.add(clearHeld(m.files, {windows, "Temp"}));
     return finish(tally, "[OK] Arquivos temporários limpos: " + mb(tally.freed) +
@@ -190,6 +207,7 @@ Status limparTemp(const GameModeDeps& m, const Emitter& emit) {
 Status limparFiveM(const GameModeDeps& m, const Emitter& emit) {
     const std::string local = localAppData(m.sys);
     const std::string data = "FiveM\\FiveM.app\\data";
+    const auto player = asPlayer(m.sys);
     auto found = local.empty() ? Result<std::optional<winapi::HeldPath>>(std::nullopt)
                                : holdPath(m.files, local, data);
     if (found && !*found) {

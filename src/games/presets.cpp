@@ -420,7 +420,7 @@ Status Graphics::gfxApply(std::string_view id, const run::Emitter& emit) {
     if (!preset) return fail(std::string(kNoPreset));
     if (gameRunning(*game, running_()))
         return fail("feche o jogo antes de aplicar, senão ele pode regravar o arquivo ao sair");
-    auto files = plan(*preset);
+    auto files = asPlayer([&] { return plan(*preset); });
     if (!files) return files.error();
     int found = 0, changed = 0;
     std::string names;
@@ -438,31 +438,36 @@ Status Graphics::gfxApply(std::string_view id, const run::Emitter& emit) {
     // original (and a later restore put that other file into the game's).
     auto records = loadRecords();
     for (const auto& f : *files)
-        if (f.rw.found > 0 && exists(f.path + std::string(kBackupSuffix)) &&
-            !ourBackup(f.path, records))
+        if (f.rw.found > 0 && asPlayer([&] {
+                return exists(f.path + std::string(kBackupSuffix)) && !ourBackup(f.path, records);
+            }))
             return fail(refusedBackup(f.path));
     for (const auto& f : *files) {
         if (f.rw.found == 0) continue;  // a file without any of the settings is left alone
-        auto readOnly = writes_.isReadOnly(f.path);
+        auto readOnly = asPlayer([&] { return writes_.isReadOnly(f.path); });
         if (!readOnly) return readOnly.error();
         // The backup is whole on disk, and recorded, before the file is touched, and never
         // overwritten: it keeps the file as it was before the first application.
         const std::string backup = f.path + std::string(kBackupSuffix);
-        if (!exists(backup)) {
-            if (auto r = writes_.writeWhole(backup, f.text, false); !r)
+        if (!asPlayer([&] { return exists(backup); })) {
+            if (auto r = asPlayer([&] { return writes_.writeWhole(backup, f.text, false); }); !r)
                 return fail("não consegui salvar o backup: " + r.error().message);
             records[recordKey(backup)] = {std::int64_t(f.text.size()), sha256Hex(f.text),
                                           *readOnly};
             if (auto r = saveRecords(records); !r) {
-                (void)writes_.removeFile(backup);  // ours, unrecorded: it could never be restored
+                // Ours, unrecorded: it could never be restored.
+                (void)asPlayer([&] { return writes_.removeFile(backup); });
                 return fail("não consegui salvar o backup: " + r.error().message);
             }
         }
         if (f.rw.changed > 0) {
-            (void)writes_.clearReadOnly(f.path);  // a file that stays read-only fails the write
-            const Status written = writes_.writeWhole(f.path, f.rw.text, true);
-            // Read-only again, written or not: the player set it so the game cannot reset it.
-            if (*readOnly) (void)writes_.makeReadOnly(f.path);
+            const Status written = asPlayer([&] {
+                (void)writes_.clearReadOnly(f.path);  // a read-only file fails the write
+                const Status w = writes_.writeWhole(f.path, f.rw.text, true);
+                // Read-only again, written or not: the player set it so the game cannot reset it.
+                if (*readOnly) (void)writes_.makeReadOnly(f.path);
+                return w;
+            });
             if (!written) return written;
         }
         emit("out", std::string(leafName(f.path)) + ": " +
@@ -483,7 +488,7 @@ Status Graphics::gfxRestore(std::string_view id, const run::Emitter& emit) {
     const Game* game = gameByID(id);
     if (!game || !gfxPreset(game->id)) return fail(std::string(kNoPreset));
     if (gameRunning(*game, running_())) return fail("feche o jogo antes de restaurar");
-    const auto files = gfxBackups(*game);
+    const auto files = asPlayer([&] { return gfxBackups(*game); });
     if (files.empty()) {
         emit("out",
              "Nada para restaurar: não há cópia de segurança do RAZ Edevuradov para este jogo.");
@@ -493,7 +498,7 @@ Status Graphics::gfxRestore(std::string_view id, const run::Emitter& emit) {
     auto records = loadRecords();
     std::vector<std::string> originals;
     for (const auto& f : files) {
-        auto bytes = ourBackup(f, records);
+        auto bytes = asPlayer([&] { return ourBackup(f, records); });
         if (!bytes) return fail(refusedBackup(f));
         originals.push_back(std::move(*bytes));
     }
@@ -501,11 +506,14 @@ Status Graphics::gfxRestore(std::string_view id, const run::Emitter& emit) {
         const std::string& f = files[i];
         const std::string backup = f + std::string(kBackupSuffix);
         const BackupRecord rec = records.at(recordKey(backup));
-        (void)writes_.clearReadOnly(f);
-        const Status written = writes_.writeWhole(f, originals[i], true);
-        if (rec.readOnly) (void)writes_.makeReadOnly(f);  // as the player had it
+        const Status written = asPlayer([&] {
+            (void)writes_.clearReadOnly(f);
+            const Status w = writes_.writeWhole(f, originals[i], true);
+            if (rec.readOnly) (void)writes_.makeReadOnly(f);  // as the player had it
+            if (w) (void)writes_.removeFile(backup);
+            return w;
+        });
         if (!written) return written;
-        (void)writes_.removeFile(backup);
         records.erase(recordKey(backup));
         (void)saveRecords(records);
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -55,6 +56,9 @@ struct BackupRecord {
 
 // The lower-case names of the running processes.
 using RunningNames = std::function<std::set<std::string>()>;
+// Begins acting with the player's own rights on this thread, until the result goes; nullptr
+// where that cannot be (no desktop shell): the work then runs with the program's rights.
+using PlayerScope = std::function<std::shared_ptr<void>()>;
 
 // One located file with what the preset would make of it.
 struct GfxFile {
@@ -66,12 +70,13 @@ struct GfxFile {
 class Graphics {
   public:
     Graphics(Discovery& discovery, winapi::FileQueries& fs, winapi::FileWrites& writes,
-             RunningNames running, appdata::AppData records)
+             RunningNames running, appdata::AppData records, PlayerScope player = {})
         : discovery_(discovery),
           fs_(fs),
           writes_(writes),
           running_(std::move(running)),
-          records_(std::move(records)) {}
+          records_(std::move(records)),
+          player_(std::move(player)) {}
 
     // The preset's located files; none for a game without a preset.
     std::vector<std::string> locate(const Game& game);
@@ -92,6 +97,13 @@ class Graphics {
     // recorded size and hash. Its bytes, or nullopt.
     std::optional<std::string> ourBackup(const std::string& file,
                                          const std::map<std::string, BackupRecord>& records);
+    // Runs f with the player's rights: every read and write of the game's files goes through
+    // here; the records in our own folder, which the player cannot write, never do.
+    template <class F>
+    auto asPlayer(F&& f) {
+        const std::shared_ptr<void> scope = player_ ? player_() : nullptr;
+        return f();
+    }
     std::map<std::string, BackupRecord> loadRecords() const;
     Status saveRecords(const std::map<std::string, BackupRecord>& records) const;
 
@@ -100,6 +112,7 @@ class Graphics {
     winapi::FileWrites& writes_;
     RunningNames running_;
     appdata::AppData records_;
+    PlayerScope player_;
 };
 
 }  // namespace raz::games

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -55,6 +56,13 @@ class System {
     virtual Status startDetached(const std::string& exe, const std::string& commandLine) = 0;
     // The system folder (GetSystemDirectoryW), C:\Windows\System32; empty when unknown.
     virtual std::string systemDir() = 0;
+    // Acts with the player's own rights on this thread until the result goes: the desktop
+    // shell's token, duplicated for impersonation (an elevated process's linked token is only
+    // an identification token and cannot serve). Work on the player's own files runs inside
+    // it, so that a link there leads only where the player could go anyway; our own folder,
+    // which the player cannot write, stays outside it. An error when no shell runs (the caller
+    // then keeps to the strict form).
+    virtual Result<std::shared_ptr<void>> actAsPlayer() = 0;
     // A known folder's full path (SHGetKnownFolderPath); empty when unknown.
     virtual std::string knownFolder(KnownFolder which) = 0;
     // First thing at start: libraries load only from the system folder, and the current folder

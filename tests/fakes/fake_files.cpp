@@ -137,7 +137,7 @@ Result<std::optional<winapi::DirEntry>> FakeFiles::entry(const std::string& path
 }
 
 Result<winapi::Listing> FakeFiles::list(const std::string& folder, std::size_t limit) {
-    calls.push_back("list " + folder);
+    note("list " + folder);
     const std::string at = resolve(folder);
     const Node* n = find(at);
     if (!n) return fail("O sistema não pode encontrar o caminho especificado.");
@@ -159,7 +159,7 @@ Result<winapi::Listing> FakeFiles::list(const std::string& folder, std::size_t l
 }
 
 Status FakeFiles::removeFile(const std::string& path) {
-    calls.push_back("removeFile " + path);
+    note("removeFile " + path);
     const std::string at = resolve(path);
     const Node* n = find(at);
     if (!n) return {};
@@ -171,7 +171,7 @@ Status FakeFiles::removeFile(const std::string& path) {
 }
 
 Status FakeFiles::removeFolder(const std::string& path) {
-    calls.push_back("removeFolder " + path);
+    note("removeFolder " + path);
     const std::string at = resolve(path);
     const Node* n = find(at);
     if (!n) return {};
@@ -185,7 +185,7 @@ Status FakeFiles::removeFolder(const std::string& path) {
 }
 
 Status FakeFiles::removeLink(const std::string& path) {
-    calls.push_back("removeLink " + path);
+    note("removeLink " + path);
     const std::string at = resolve(path);
     const Node* n = find(at);
     if (!n) return {};
@@ -196,7 +196,7 @@ Status FakeFiles::removeLink(const std::string& path) {
 }
 
 Result<std::shared_ptr<void>> FakeFiles::holdFolder(const std::string& path) {
-    calls.push_back("holdFolder " + path);
+    note("holdFolder " + path);
     const std::string at = resolve(path);
     const Node* n = find(at);
     if (n && n->kind == Kind::Link) return winapi::linkError(path);
@@ -216,7 +216,7 @@ bool FakeFiles::held(const std::string& path) const {
 }
 
 Status FakeFiles::writeFile(const std::string& path, std::string_view bytes) {
-    calls.push_back("writeFile " + path);
+    note("writeFile " + path);
     const std::string at = resolve(path);
     const auto cut = at.find_last_of('\\');
     const Node* parent = cut == std::string::npos ? nullptr : find(at.substr(0, cut));
@@ -236,7 +236,7 @@ Status FakeFiles::writeFile(const std::string& path, std::string_view bytes) {
 
 Result<std::optional<std::string>> FakeFiles::readOwn(const std::string& path,
                                                       std::size_t maxBytes) {
-    calls.push_back("readOwn " + path);
+    note("readOwn " + path);
     const Node* n = find(resolve(path));
     if (!n) return std::optional<std::string>();
     if (n->kind != Kind::File) return fail("o arquivo " + path + " não é um arquivo comum");
@@ -246,7 +246,7 @@ Result<std::optional<std::string>> FakeFiles::readOwn(const std::string& path,
 }
 
 Status FakeFiles::rename(const std::string& from, const std::string& to) {
-    calls.push_back("rename " + from + " " + to);
+    note("rename " + from + " " + to);
     const std::string a = resolve(from), b = resolve(to);
     const Node* n = find(a);
     if (!n) return fail("O sistema não pode encontrar o arquivo especificado.");
@@ -270,7 +270,7 @@ Status FakeFiles::rename(const std::string& from, const std::string& to) {
 }
 
 Status FakeFiles::makeFolder(const std::string& path) {
-    calls.push_back("makeFolder " + path);
+    note("makeFolder " + path);
     const std::string at = resolve(path);
     if (const Node* n = find(at))
         return n->kind == Kind::Folder ? Status{}
@@ -283,7 +283,7 @@ Status FakeFiles::makeFolder(const std::string& path) {
 }
 
 Result<winapi::Guard> FakeFiles::lockDown(const std::string& path, bool top) {
-    calls.push_back("lockDown " + path);
+    note("lockDown " + path);
     const std::string at = resolve(path);
     auto it = nodes_.find(fold(at));
     if (it == nodes_.end()) return fail("O sistema não pode encontrar o arquivo especificado.");

@@ -75,6 +75,11 @@ class FakeFiles final : public winapi::FileOps, public winapi::FileQueries {
 
     // "list <path>", "removeFile <path>", "removeFolder <path>", as asked.
     std::vector<std::string> calls;
+    // Where set, calls made while *asPlayer holds are noted with "player " before them.
+    const bool* asPlayer = nullptr;
+    void note(std::string call) {
+        calls.push_back((asPlayer && *asPlayer ? "player " : "") + std::move(call));
+    }
     // Every FileQueries call counts one.
     std::atomic<std::size_t> queries = 0;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ class FakeSystem final : public winapi::System {
     std::string randomSource;  // bytes handed out in order; zeros when exhausted
     std::string systemFolder = "C:\\Windows\\System32";
     bool secured = false;  // secureProcessDefaults was called
+    // The player's token: whether a shell runs to take it from, whether this thread acts as
+    // the player now, and how often a scope began.
+    bool shellRuns = true;
+    bool asPlayer = false;
+    int playerScopes = 0;
     std::map<winapi::KnownFolder, std::string> known = {
         {winapi::KnownFolder::LocalAppData, "C:\\Users\\ana\\AppData\\Local"},
         {winapi::KnownFolder::Profile, "C:\\Users\\ana"},
@@ -70,6 +76,16 @@ class FakeSystem final : public winapi::System {
         return fail("O sistema não pode encontrar o arquivo especificado.");
     }
     std::string systemDir() override { return systemFolder; }
+    Result<std::shared_ptr<void>> actAsPlayer() override {
+        if (!shellRuns) return fail("nenhuma área de trabalho aberta");
+        if (asPlayer) return fail("já age como o jogador");  // scopes never nest
+        asPlayer = true;
+        ++playerScopes;
+        return std::shared_ptr<void>(new int(0), [this](void* p) {
+            delete static_cast<int*>(p);
+            asPlayer = false;
+        });
+    }
     std::string knownFolder(winapi::KnownFolder which) override {
         auto it = known.find(which);
         return it == known.end() ? std::string() : it->second;

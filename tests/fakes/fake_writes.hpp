@@ -32,6 +32,11 @@ class FakeWrites final : public winapi::FileWrites {
     std::set<std::string> failing;   // lower-case paths whose writes fail
     // "write <path>", "replace <path>", "clear <path>", "remove <path>", as asked.
     std::vector<std::string> calls;
+    // Where set, calls made while *asPlayer holds are noted with "player " before them.
+    const bool* asPlayer = nullptr;
+    void note(std::string call) {
+        calls.push_back((asPlayer && *asPlayer ? "player " : "") + std::move(call));
+    }
 
   private:
     FakeFiles& disk_;

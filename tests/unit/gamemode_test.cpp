@@ -809,6 +809,37 @@ TEST_F(PlayerFoldersTest, FiveMKeepsItsGameFilesAndSaysWhenItIsNotThere) {
     EXPECT_EQ(files.read(F + "\\game-storage\\big.bin"), "big");
 }
 
+// The player's folders are emptied with the player's own rights; the Windows folder's Temp,
+// which players can write into but not list, with the program's, in the strict form. Without
+// a shell to take the player's rights from, the strict form alone guards.
+TEST_F(PlayerFoldersTest, OnlyThePlayersFoldersAreEmptiedAsThePlayer) {
+    files.asPlayer = &sys.asPlayer;
+    ASSERT_TRUE(limpar(limparTemp));
+    EXPECT_EQ(sys.playerScopes, 1);
+    EXPECT_FALSE(sys.asPlayer);
+    int user = 0, windows = 0;
+    for (const auto& c : files.calls) {
+        if (c.find("C:\\Windows\\Temp") != std::string::npos) {
+            ++windows;
+            EXPECT_FALSE(c.starts_with("player ")) << c;
+        } else if (c.find(T) != std::string::npos) {
+            ++user;
+            EXPECT_TRUE(c.starts_with("player ")) << c;
+        }
+    }
+    EXPECT_GT(user, 0);
+    EXPECT_GT(windows, 0);
+    for (auto step : {limparFiveM, limparShaders}) {
+        files.calls.clear();
+        ASSERT_TRUE(limpar(step));
+        for (const auto& c : files.calls) EXPECT_TRUE(c.starts_with("player ")) << c;
+    }
+    sys.shellRuns = false;
+    files.file(T + "\\d.tmp", "x");
+    ASSERT_TRUE(limpar(limparTemp));
+    EXPECT_FALSE(files.exists(T + "\\d.tmp"));
+}
+
 // The shell reads the local application data folder from HKCU: pointed outside the profile it
 // never leads an elevated deletion there.
 TEST_F(PlayerFoldersTest, ALocalAppDataOutsideTheProfileIsNeverCleaned) {

@@ -251,7 +251,22 @@ struct GamesWorld {
                                   return it == env.end() ? std::string() : it->second;
                               },
                               clock}};
-    Graphics gfx{d, fs, writes, [this] { return running; }, {fs, kAppDir}};
+    bool asPlayer = false;  // the fake player's token is on
+    int playerScopes = 0;
+    Graphics gfx{d,
+                 fs,
+                 writes,
+                 [this] { return running; },
+                 {fs, kAppDir},
+                 [this]() -> std::shared_ptr<void> {
+                     EXPECT_FALSE(asPlayer);  // scopes never nest
+                     asPlayer = true;
+                     ++playerScopes;
+                     return std::shared_ptr<void>(new int(0), [this](void* p) {
+                         delete static_cast<int*>(p);
+                         asPlayer = false;
+                     });
+                 }};
     Toggles toggles{reg, d, gfx};
     std::vector<std::pair<std::string, std::string>> lines;
     run::Emitter emit = [this](std::string_view kind, std::string_view line) {
@@ -259,6 +274,8 @@ struct GamesWorld {
     };
 
     GamesWorld() {
+        writes.asPlayer = &asPlayer;
+        fs.asPlayer = &asPlayer;
         fs.drive('C', winapi::kDriveFixed);
         fs.folder("C:\\");
         fs.folder(kAppDir);
@@ -275,7 +292,8 @@ struct GamesWorld {
     }
     std::string read(const std::string& path) { return fs.read(path).value_or("(none)"); }
     std::size_t count(const std::string& call) {
-        return std::count(writes.calls.begin(), writes.calls.end(), call);
+        return std::count(writes.calls.begin(), writes.calls.end(), call) +
+               std::count(writes.calls.begin(), writes.calls.end(), "player " + call);
     }
 };
 
@@ -326,6 +344,26 @@ TEST(Presets, ApplyTwiceThenRestoreBringsBackTheFirstOriginal) {
         (Lines{
             {"out",
              "Nada para restaurar: não há cópia de segurança do RAZ Edevuradov para este jogo."}}));
+}
+
+// The game's files are read and written with the player's rights; the record of the backups,
+// in our own folder that the player cannot write, with the program's.
+TEST(Presets, OnlyTheGameFilesAreTouchedAsThePlayer) {
+    GamesWorld w;
+    w.steamWithTwoAccounts();
+    ASSERT_TRUE(w.gfx.gfxApply("cs2", w.emit));
+    ASSERT_TRUE(w.gfx.gfxRestore("cs2", w.emit));
+    EXPECT_FALSE(w.asPlayer);
+    EXPECT_GT(w.playerScopes, 0);
+    ASSERT_FALSE(w.writes.calls.empty());
+    for (const auto& c : w.writes.calls) EXPECT_TRUE(c.starts_with("player ")) << c;
+    int records = 0;
+    for (const auto& c : w.fs.calls)
+        if (c.find("backups_graficos.json") != std::string::npos) {
+            ++records;
+            EXPECT_FALSE(c.starts_with("player ")) << c;
+        }
+    EXPECT_GE(records, 4);  // read and written by apply, and by restore
 }
 
 TEST(Presets, EachFormatsFixtureIsRewrittenInPlaceOfItsValuesOnly) {

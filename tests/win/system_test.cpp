@@ -28,6 +28,27 @@ TEST(RealSystem, KnownFoldersComeFromTheShell) {
     SetEnvironmentVariableW(L"LOCALAPPDATA", n > 0 && n < 32768 ? was : nullptr);
 }
 
+// Acting as the player ends with the scope: the thread has no token of its own afterwards. That
+// the token is the player's and keeps files of the player's only is Windows' to show (Wine
+// enforces no access lists).
+TEST(RealSystem, ThePlayersRightsEndWithTheirScope) {
+    RealSystem sys;
+    auto threadToken = [] {
+        HANDLE t = nullptr;
+        const bool has = OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &t) != 0;
+        if (t) CloseHandle(t);
+        return has;
+    };
+    ASSERT_FALSE(threadToken());
+    {
+        auto scope = sys.actAsPlayer();
+        if (scope) {
+            EXPECT_TRUE(threadToken());
+        }
+    }
+    EXPECT_FALSE(threadToken());
+}
+
 TEST(RealSystem, SecureDefaultsMakeTheSystemFolderCurrent) {
     RealSystem sys;
     const std::string dir = sys.systemDir();

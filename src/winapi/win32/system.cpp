@@ -139,6 +139,30 @@ std::string RealSystem::knownFolder(KnownFolder which) {
     return out;
 }
 
+Result<std::shared_ptr<void>> RealSystem::actAsPlayer() {
+    // The desktop shell runs with the player's own token (not elevated).
+    HWND shell = GetShellWindow();
+    if (!shell) return fail("nenhuma área de trabalho aberta");
+    DWORD pid = 0;
+    GetWindowThreadProcessId(shell, &pid);
+    if (pid == 0) return lastError();
+    Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process) return lastError();
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(process.get(), TOKEN_DUPLICATE | TOKEN_QUERY, &raw)) return lastError();
+    const Handle token(raw);
+    HANDLE dup = nullptr;
+    if (!DuplicateTokenEx(token.get(), TOKEN_IMPERSONATE | TOKEN_QUERY, nullptr,
+                          SecurityImpersonation, TokenImpersonation, &dup))
+        return lastError();
+    const Handle impersonation(dup);  // the thread keeps its own reference
+    if (!SetThreadToken(nullptr, impersonation.get())) return lastError();
+    return std::shared_ptr<void>(new int(0), [](void* p) {
+        delete static_cast<int*>(p);
+        RevertToSelf();  // back to the program's own rights on this thread
+    });
+}
+
 Status RealSystem::secureProcessDefaults() {
     Status result;
     // Junctions and links made by programs without elevation are not followed by this process

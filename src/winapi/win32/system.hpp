@@ -21,6 +21,7 @@ class RealSystem final : public System {
     Status startDetached(const std::string& exe, const std::string& commandLine) override;
     std::string systemDir() override;
     std::string knownFolder(KnownFolder which) override;
+    Result<std::shared_ptr<void>> actAsPlayer() override;
     Status secureProcessDefaults() override;
 
   private:
