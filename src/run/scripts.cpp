@@ -126,7 +126,17 @@ void limparPastasAntigas(winapi::FileOps& files, const std::string& appDir) {
 
 Status ScriptFolder::extract() {
     std::lock_guard<std::mutex> hold(lock_);
-    return extractArchive(files_, folder_, archive_());
+    return extractHeld();
+}
+
+Status ScriptFolder::extractHeld() {
+    held_.reset();  // let go of the old folder before it is removed
+    if (auto r = extractArchive(files_, folder_, archive_()); !r) return r;
+    // Held while we may run its scripts: it cannot be renamed away and replaced meanwhile.
+    auto held = files_.holdFolder(folder_);
+    if (!held) return held.error();
+    held_ = std::move(*held);
+    return {};
 }
 
 void ScriptFolder::extractInBackground() {
@@ -150,12 +160,13 @@ Status ScriptFolder::ensure() {
     std::lock_guard<std::mutex> hold(lock_);
     auto limpeza = files_.entry(joinPath(folder_, "1 - Limpeza"));
     if (limpeza && *limpeza && (*limpeza)->directory && !(*limpeza)->reparsePoint) return {};
-    return extractArchive(files_, folder_, archive_());
+    return extractHeld();
 }
 
 Status ScriptFolder::remove() {
     waitFirst();
     std::lock_guard<std::mutex> hold(lock_);
+    held_.reset();
     return winapi::removeTree(files_, folder_);
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -54,6 +55,12 @@ class ScriptFolder {
     std::string folder_;
     std::function<std::string()> archive_;
     std::mutex lock_;  // the script-extraction lock
+    // The folder, held from its unpacking until it is removed or unpacked again (under lock_).
+    // Its scripts need no hold of their own: the folder inherits the app data folder's access
+    // list, which lets programs without elevation read and run but not write, and that folder
+    // is held for the life of the process.
+    std::shared_ptr<void> held_;
+    Status extractHeld();
     // Set once at the start, before any other thread can use the folder.
     std::shared_future<Status> first_;
     void waitFirst() const {

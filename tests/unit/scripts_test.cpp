@@ -253,6 +253,27 @@ TEST(ScriptFolders, PlantedLinksAreRemovedAsThemselves) {
     EXPECT_EQ(swapped.read("C:\\Windows\\s_important\\x.dll"), "dll");
 }
 
+// Held from its unpacking to its removal, so it cannot be renamed away and replaced while its
+// scripts may run; let go before it is unpacked again.
+TEST(ScriptFolders, TheFolderIsHeldWhileItsScriptsMayRun) {
+    fakes::FakeFiles fake;
+    fake.folder("C:\\app");
+    ScriptFolder scripts(fake, "C:\\app\\s_1", [] { return std::string(); });
+    EXPECT_FALSE(scripts.extract());  // not an archive: nothing held
+    EXPECT_FALSE(fake.held("C:\\app\\s_1"));
+    ScriptFolder real(fake, "C:\\app\\s_2", [] { return obf::scriptsArchive(); });
+    ASSERT_TRUE(real.extract());
+    EXPECT_TRUE(fake.held("C:\\app\\s_2"));
+    EXPECT_FALSE(fake.rename("C:\\app\\s_2", "C:\\app\\outra"));
+    ASSERT_TRUE(winapi::removeTree(fake, "C:\\app\\s_2\\1 - Limpeza"));
+    ASSERT_TRUE(real.ensure());  // unpacked again, and held again
+    EXPECT_TRUE(fake.held("C:\\app\\s_2"));
+    EXPECT_TRUE(fake.exists("C:\\app\\s_2\\1 - Limpeza"));
+    ASSERT_TRUE(real.remove());
+    EXPECT_FALSE(fake.exists("C:\\app\\s_2"));
+    EXPECT_FALSE(fake.held("C:\\app\\s_2"));
+}
+
 TEST(ScriptFolders, ARefusedRemovalComesBack) {
     fakes::FakeFiles fake;
     fake.file("C:\\app\\s_1\\locked.bat");
