@@ -16,6 +16,7 @@
 #include "restore/module.hpp"
 #include "startup/module.hpp"
 #include "update/module.hpp"
+#include "winapi/files.hpp"
 
 namespace raz::app {
 
@@ -115,7 +116,11 @@ int App::run() {
     }
     const std::string pageAddress = "http://" + *address + "/?t=" + state_.token;
     state_.lastPing.store(platform_.clock.nowUnix());
-    if (auto r = openWindow(sys, platform_.reg, options_.exists, state_.appDir, pageAddress); !r) {
+    const ExistsFn exists =
+        options_.exists ? options_.exists : [&q = platform_.fileQueries](const std::string& p) {
+            return q.status(p).has_value();
+        };
+    if (auto r = openWindow(sys, platform_.reg, exists, state_.appDir, pageAddress); !r) {
         sys.msgBox(kAppName, "Não foi possível abrir a janela: " + r.error().message);
         return 0;
     }

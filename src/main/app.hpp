@@ -27,8 +27,8 @@ inline constexpr const char* kAppName = "RAZ Edevuradov";
 
 // What the start sequence takes besides the platform; tests change them.
 struct StartOptions {
-    // Whether a browser's executable is there.
-    ExistsFn exists = pathExists;
+    // Whether a browser's executable is there; unset, the platform's file queries say.
+    ExistsFn exists;
     // The gzip stream of the shipped scripts (unscrambled on every call).
     std::function<std::string()> scriptsArchive = obf::scriptsArchive;
     std::string listenHost = "127.0.0.1";

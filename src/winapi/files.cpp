@@ -116,6 +116,10 @@ std::vector<std::string> FileQueries::fixedDrives() {
     return out;
 }
 
+std::optional<FileQueries::Space> FileQueries::space(const std::string&) {
+    return std::nullopt;
+}
+
 bool nameBefore(std::string_view a, std::string_view b) {
     auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : int(c); };
     const std::size_t n = std::min(a.size(), b.size());

@@ -125,6 +125,13 @@ class FileQueries {
     // The roots of the fixed drives ("C:\\"), C to Z in letter order: the letters whose
     // driveType is kDriveFixed.
     virtual std::vector<std::string> fixedDrives();
+    // GetDiskFreeSpaceExW of a drive's root: the bytes free to this user and the drive's size;
+    // nullopt when unknown (so by default).
+    struct Space {
+        std::int64_t available = 0;
+        std::int64_t capacity = 0;
+    };
+    virtual std::optional<Space> space(const std::string& root);
 };
 
 // The refusal of a link met where we delete: the line the player reads.

@@ -186,6 +186,15 @@ TEST(RealFiles, OnlyNameSurrogatesAreLinks) {
     EXPECT_FALSE(treatAsLink(INVALID_FILE_ATTRIBUTES, HeldEntry{folder, 1, 0}));
 }
 
+TEST(RealFiles, ADrivesSpaceIsWindowsOwnFigure) {
+    RealFiles files;
+    const auto c = files.space("C:\\");
+    ASSERT_TRUE(c);
+    EXPECT_GT(c->capacity, 0);
+    EXPECT_LE(c->available, c->capacity);
+    EXPECT_FALSE(files.space("Q:\\nada\\"));
+}
+
 // A held folder cannot be renamed away and something else put in its place.
 TEST(RealFiles, AHeldFolderCannotBeMovedAway) {
     const std::string top = scratch("pinned"), moved = top + "-moved";

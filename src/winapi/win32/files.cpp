@@ -334,6 +334,15 @@ std::vector<std::string> RealFiles::fixedDrives() {
     return out;
 }
 
+std::optional<FileQueries::Space> RealFiles::space(const std::string& root) {
+    auto p = u16(root);
+    if (!p) return std::nullopt;
+    ULARGE_INTEGER available{}, total{};
+    if (!GetDiskFreeSpaceExW(p->c_str(), &available, &total, nullptr)) return std::nullopt;
+    return Space{static_cast<std::int64_t>(available.QuadPart),
+                 static_cast<std::int64_t>(total.QuadPart)};
+}
+
 Status RealFiles::removeFile(const std::string& path) {
     return deleteAs(path, Expect::File);
 }

@@ -58,6 +58,7 @@ class RealFiles final : public FileOps, public FileQueries {
     Result<std::string> readFile(const std::string& path, std::size_t maxBytes) override;
     unsigned driveType(char letter) override;
     std::vector<std::string> fixedDrives() override;
+    std::optional<Space> space(const std::string& root) override;
 };
 
 }  // namespace raz::winapi::win32
