@@ -4,7 +4,8 @@ set(RAZ_FUZZ_SOURCES "")
 foreach(f IN ITEMS core/*.cpp run/*.cpp obf/*.cpp update/update.cpp update/version.cpp
                    update/zip.cpp restore/regfile.cpp games/rewrite.cpp diag/diag.cpp
                    diag/checks.cpp diag/inventory.cpp actions/gpu_vendor.cpp
-                   winapi/files.cpp)
+                   winapi/files.cpp fps/events.cpp fps/figures.cpp fps/store.cpp
+                   measure/stats.cpp appdata/appdata.cpp)
   file(GLOB _src CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/${f}")
   list(APPEND RAZ_FUZZ_SOURCES ${_src})
 endforeach()

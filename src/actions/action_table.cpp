@@ -25,6 +25,10 @@ std::optional<Steps> ActionTable::stepsFor(std::string_view id) const {
     return std::nullopt;
 }
 
+void ActionTable::name(std::string id, std::string title) {
+    names_[std::move(id)] = std::move(title);
+}
+
 Steps ActionTable::join(std::initializer_list<std::string_view> ids) const {
     return join(std::span<const std::string_view>(ids.begin(), ids.size()));
 }
@@ -34,7 +38,11 @@ Steps ActionTable::join(std::span<const std::string_view> ids) const {
     for (auto id : ids) {
         auto it = table_.find(id);
         if (it == table_.end()) throw std::logic_error("ação desconhecida num pacote");
+        const std::size_t first = out.size();
         out.insert(out.end(), it->second.begin(), it->second.end());
+        if (auto n = names_.find(id);
+            n != names_.end() && first < out.size() && out[first].title.empty())
+            out[first].title = n->second;
     }
     return out;
 }

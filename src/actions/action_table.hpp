@@ -35,7 +35,11 @@ class ActionTable {
     void addPattern(const std::string& pattern, std::function<Steps(const std::smatch&)> make);
     // The steps of an id; nullopt when no action or family has it.
     std::optional<Steps> stepsFor(std::string_view id) const;
-    // The steps of several fixed ids, one after the other (for bundles).
+    // The name the player knows an id's work by (its card's title); a bundle's log opens the
+    // steps of each id with it ("3 de 10: Mouse sem aceleração").
+    void name(std::string id, std::string title);
+    // The steps of several fixed ids, one after the other (for bundles), the first of each id
+    // titled with its name.
     Steps join(std::initializer_list<std::string_view> ids) const;
     Steps join(std::span<const std::string_view> ids) const;
     const std::map<std::string, Steps, std::less<>>& table() const { return table_; }
@@ -65,6 +69,7 @@ class ActionTable {
     std::vector<Watcher> before_;
     std::vector<Watcher> after_;
     std::map<std::string, std::string, std::less<>> regFiles_;
+    std::map<std::string, std::string, std::less<>> names_;
 };
 
 }  // namespace raz::actions

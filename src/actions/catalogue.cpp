@@ -28,13 +28,20 @@ struct Builder {
         r.add(on, std::move(applySteps));
         r.add(off, std::move(undoSteps));
     }
+    // A pair with its card's title, which names its steps inside a bundle.
+    void pair(std::string_view title, const char* on, Steps applySteps, const char* off,
+              Steps undoSteps) {
+        r.name(on, std::string(title));
+        r.name(off, std::string(title));
+        pair(on, std::move(applySteps), off, std::move(undoSteps));
+    }
     // The common shape: one script applies, its twin undoes.
     void regPair(const char* on, const char* off, std::string_view title, const std::string& folder,
                  const std::string& name, const char* applyWord = "APLICAR",
                  const char* undoWord = "DESFAZER") {
         const std::string applyFile = folder + "\\" + name + " - " + applyWord + ".reg";
         const std::string undoFile = folder + "\\" + name + " - " + undoWord + ".reg";
-        pair(on, {regFile(env, applyFile, applied(title))}, off,
+        pair(title, on, {regFile(env, applyFile, applied(title))}, off,
              {regFile(env, undoFile, undone(title))});
         r.noteRegFile(on, applyFile);
         r.noteRegFile(off, undoFile);
@@ -42,7 +49,7 @@ struct Builder {
     // Two batch files, one each way.
     void batPair(const char* on, const char* off, std::string_view title,
                  const std::string& applyFile, const std::string& undoFile) {
-        pair(on, {batFile(env, applyFile, applied(title))}, off,
+        pair(title, on, {batFile(env, applyFile, applied(title))}, off,
              {batFile(env, undoFile, undone(title))});
     }
 };
@@ -86,14 +93,15 @@ void addCatalogue(ActionTable& r, const StepDeps& env, const CatalogueDeps& part
     b.batPair("plano_on", "plano_off", "Plano de energia de desempenho",
               jogos + "\\Plano de energia DAZ - ATIVAR.bat",
               jogos + "\\Plano de energia DAZ - REMOVER.bat");
-    b.pair("ram_on", {batFile(e, ram + "\\Otimizar RAM - AUTOMATICO.bat", applied(kRamTitle))},
-           "ram_off", {regFile(e, ram + "\\Otimizar RAM - DESFAZER.reg", undone(kRamTitle))});
+    b.pair(kRamTitle, "ram_on",
+           {batFile(e, ram + "\\Otimizar RAM - AUTOMATICO.bat", applied(kRamTitle))}, "ram_off",
+           {regFile(e, ram + "\\Otimizar RAM - DESFAZER.reg", undone(kRamTitle))});
     b.regPair("resposta_on", "resposta_off", "Resposta do PC", win, "Resposta do PC");
     b.regPair("gamedvr_on", "gamedvr_off", "Game DVR e Game Bar desligados", win,
               "Game DVR e Game Bar OFF");
     b.batPair("latencia_on", "latencia_off", "Latência do sistema (BCD)",
               win + "\\Latencia BCD - APLICAR.bat", win + "\\Latencia BCD - DESFAZER.bat");
-    b.pair("compress_on",
+    b.pair("Compressão de memória desligada", "compress_on",
            {psStep(e, std::string(kCompressOff),
                    applied("Compressão de memória desligada") + ". Reinicie o PC para valer.")},
            "compress_off",
@@ -106,12 +114,13 @@ void addCatalogue(ActionTable& r, const StepDeps& env, const CatalogueDeps& part
            {psStep(e, std::string(kVmemAuto),
                    undone("Memória virtual fixa") +
                        ": o Windows volta a escolher o tamanho. Reinicie o PC para valer.")});
-    b.pair("mitig_off", {call([e](const Emitter& emit) { return mitigOff(e.reg, emit); })},
-           "mitig_on", {call([e](const Emitter& emit) { return mitigOn(e.reg, emit); })});
+    b.pair("Mitigações do processador desligadas", "mitig_off",
+           {call([e](const Emitter& emit) { return mitigOff(e.reg, emit); })}, "mitig_on",
+           {call([e](const Emitter& emit) { return mitigOn(e.reg, emit); })});
     const Step refresh = call([e](const Emitter& emit) { return refreshDesktop(e.params, emit); });
     const std::string_view visual = "Efeitos visuais leves";
     b.pair(
-        "visual_on",
+        visual, "visual_on",
         {regFile(e, extras + "\\Efeitos visuais leves - APLICAR.reg", applied(visual)), refresh},
         "visual_off",
         {regFile(e, extras + "\\Efeitos visuais leves - DESFAZER.reg", undone(visual)), refresh});
@@ -122,7 +131,7 @@ void addCatalogue(ActionTable& r, const StepDeps& env, const CatalogueDeps& part
     b.regPair("hags_on", "hags_off", "Agendamento de GPU por hardware (HAGS)", extras,
               "Agendamento de GPU (HAGS)", "ATIVAR", "PADRAO");
     const std::string_view mouse = "Mouse sem aceleração";
-    b.pair("mouse_on",
+    b.pair(mouse, "mouse_on",
            {regFile(e, extras + "\\Mouse sem aceleracao - APLICAR.reg", applied(mouse)),
             call([e](const Emitter& emit) { return applyMouse(e.params, false, emit); })},
            "mouse_off",
@@ -143,8 +152,9 @@ void addCatalogue(ActionTable& r, const StepDeps& env, const CatalogueDeps& part
     auto scriptAndMarker = [&](const char* on, const char* off, const char* marca,
                                std::string_view title, auto kind, const std::string& path,
                                const char* ext) {
-        b.pair(on, {kind(e, path + " - APLICAR" + ext, applied(title)), marker(e, marca, true)},
-               off, {kind(e, path + " - DESFAZER" + ext, undone(title)), marker(e, marca, false)});
+        b.pair(title, on,
+               {kind(e, path + " - APLICAR" + ext, applied(title)), marker(e, marca, true)}, off,
+               {kind(e, path + " - DESFAZER" + ext, undone(title)), marker(e, marca, false)});
     };
     auto ps1 = [](const StepDeps& x, std::string p, std::string done) {
         return ps1File(x, std::move(p), std::move(done));
@@ -163,7 +173,7 @@ void addCatalogue(ActionTable& r, const StepDeps& env, const CatalogueDeps& part
         const std::string_view title = "Integridade da memória (VBS) desligada";
         const Step applyFile = regFile(e, vbs + " - APLICAR.reg", applied(title));
         const Step undoFile = regFile(e, vbs + " - DESFAZER.reg", undone(title));
-        b.pair("vbs_on",
+        b.pair(title, "vbs_on",
                {call([e, applyFile](const Emitter& emit) -> Status {
                     if (auto r = saveMemoryIntegrity(e); !r) return r;
                     return applyFile.fn(emit);
@@ -183,9 +193,9 @@ void addCatalogue(ActionTable& r, const StepDeps& env, const CatalogueDeps& part
     scriptAndMarker("hiber_on", "hiber_off", "hiber",
                     "Hibernação e Inicialização Rápida desligadas", bat,
                     novos + "\\Hibernacao e Inicializacao Rapida OFF", ".bat");
-    b.pair("widgets_on", {marker(e, "widgets", true), call([e](const Emitter& emit) {
-                              return widgets(e.reg, true, emit);
-                          })},
+    b.pair("Widgets, Bing e Copilot desligados", "widgets_on",
+           {marker(e, "widgets", true),
+            call([e](const Emitter& emit) { return widgets(e.reg, true, emit); })},
            "widgets_off", {marker(e, "widgets", false), call([e](const Emitter& emit) {
                                return widgets(e.reg, false, emit);
                            })});
@@ -209,6 +219,14 @@ void addCatalogue(ActionTable& r, const StepDeps& env, const CatalogueDeps& part
     r.add("ponto", {call([e](const Emitter& emit) { return pontoRestauracao(e.runner, emit); })});
     r.add("reiniciar", {call([e](const Emitter& emit) { return reiniciar(e.runner, emit); })});
 
+    // The tasks by their cards' titles, for the bundles' logs.
+    for (auto [id, title] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"limpar_temp", "Limpar arquivos temporários"},
+             {"limpar_fivem", "Limpar cache do FiveM"},
+             {"shader_cache", "Limpar cache de shaders"},
+             {"ponto", "Criar ponto de restauração"}})
+        r.name(id, title);
+
     // Bundles copy the steps of the ids above; nothing changes them after start.
     r.add("limpeza", r.join({"limpar_temp", "limpar_fivem", "shader_cache"}));
 
@@ -222,20 +240,31 @@ void addCatalogue(ActionTable& r, const StepDeps& env, const CatalogueDeps& part
                 "visual_off", "bgapps_off", "entrega_off", "sticky_off", "mouse_off", "hags_off",
                 "latencia_off", "compress_off", "servicos_off", "mitig_on", "mpo_off", "usb_off"});
     auto first = [&r](const char* id) { return Steps{r.table().find(id)->second.front()}; };
-    const Steps widgetsOff = r.join({"widgets_off"});
-    desfazer.push_back(seMarcado(e, "dns", first("dns_off")));
-    desfazer.push_back(seMarcado(e, "wu", first("wu_off")));
-    desfazer.push_back(seMarcado(e, "widgets", Steps(widgetsOff.begin() + 1, widgetsOff.end())));
-    desfazer.push_back(seMarcado(e, "nic", first("nic_off")));
-    desfazer.push_back(seMarcado(e, "vbs", first("vbs_off")));
-    desfazer.push_back(seMarcado(e, "hiber", first("hiber_off")));
+    const Steps widgetsOff = r.table().find("widgets_off")->second;
+    auto titled = [](std::string title, Step s) {
+        s.title = std::move(title);
+        return s;
+    };
+    desfazer.push_back(titled("DNS rápido (Cloudflare)", seMarcado(e, "dns", first("dns_off"))));
     desfazer.push_back(
-        call([&games = parts.games](const Emitter& emit) { return games.desfazerJogos(emit); }));
+        titled("Windows Update pausado por 7 dias", seMarcado(e, "wu", first("wu_off"))));
+    desfazer.push_back(
+        titled("Widgets, Bing e Copilot desligados",
+               seMarcado(e, "widgets", Steps(widgetsOff.begin() + 1, widgetsOff.end()))));
+    desfazer.push_back(
+        titled("Rede sem economia de energia", seMarcado(e, "nic", first("nic_off"))));
+    desfazer.push_back(
+        titled("Integridade da memória (VBS) desligada", seMarcado(e, "vbs", first("vbs_off"))));
+    desfazer.push_back(titled("Hibernação e Inicialização Rápida desligadas",
+                              seMarcado(e, "hiber", first("hiber_off"))));
+    desfazer.push_back(titled(
+        "Ajustes de cada jogo",
+        call([&games = parts.games](const Emitter& emit) { return games.desfazerJogos(emit); })));
     // The Game Mode state goes; the power plan is left as it is.
-    desfazer.push_back(call([&gm](const Emitter&) -> Status {
-        gm.apagarModoJogo();
-        return {};
-    }));
+    desfazer.push_back(titled("Modo Jogo", call([&gm](const Emitter&) -> Status {
+                                  gm.apagarModoJogo();
+                                  return {};
+                              })));
     r.add(std::string(kDesfazerTudo), std::move(desfazer));
 }
 

@@ -19,9 +19,10 @@ Status mitigOff(winapi::Registry& reg, const Emitter& emit) {
                                      "FeatureSettingsOverrideMask", 3);
         !r)
         return r;
-    emit("ok", "[OK] Mascara de mitigacoes ajustada");
+    emit("ok", "[OK] Máscara de mitigações ajustada");
     emit("out",
-         "Pronto. Reinicie o PC para valer. Lembre: isso reduz protecoes de seguranca da CPU.");
+         "Pronto. Reinicie o PC para valer. Lembre: isso reduz proteções de segurança do "
+         "processador.");
     return {};
 }
 
@@ -30,7 +31,7 @@ Status mitigOn(winapi::Registry& reg, const Emitter& emit) {
     // off, and the user must not be told otherwise.
     for (const char* name : {"FeatureSettingsOverride", "FeatureSettingsOverrideMask"})
         if (auto r = reg.delValue(Root::LocalMachine, kMemoryManagement, name); !r) return r;
-    emit("ok", "[OK] Mitigacoes restauradas. Reinicie o PC.");
+    emit("ok", "[OK] Mitigações restauradas. Reinicie o PC.");
     return {};
 }
 

@@ -12,7 +12,8 @@ ActionsModule::ActionsModule(const Services& s, GameModeSteps& gameMode, Startup
                              GameSteps& games)
     : env_{s.runner, s.scripts, s.reg, s.sys, s.params, s.clock, {s.files, s.state.appDir}},
       parts_{gameMode, startup, games},
-      state_(s.state) {}
+      state_(s.state),
+      history_(appdata::AppData{s.files, s.state.appDir}) {}
 
 void ActionsModule::join(Wiring& w) {
     addCatalogue(w.actions, env_, parts_);
@@ -25,9 +26,18 @@ void ActionsModule::join(Wiring& w) {
                    [&registry](std::string_view id) { return registry.stepsFor(id); },
                    [&status] { status.invalidate(); },
                    [&registry](const RunSeen& run) { registry.beforeRun(run); },
-                   [&registry](const RunSeen& run) { registry.afterRun(run); }});
+                   [&registry](const RunSeen& run) { registry.afterRun(run); },
+                   [this](RunRecord run) { history_.add(std::move(run)); }});
     w.routes.add("/api/run", [this](const server::Request& req, server::Response& res) {
         runner_->handleRun(req, res);
+    });
+    // The last runs, for the page's history after it was closed and opened again.
+    w.routes.add("/api/historico", [this](const server::Request&, server::Response& res) {
+        server::writeJSON(res, history_.json());
+    });
+    w.routes.add("/api/historico/apagar", [this](const server::Request&, server::Response& res) {
+        history_.clear();
+        server::writeJSON(res, server::ordered_json{{"ok", true}});
     });
 }
 

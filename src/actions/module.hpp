@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "actions/history.hpp"
 #include "actions/parts.hpp"
 #include "actions/runner.hpp"
 #include "actions/step.hpp"
@@ -26,6 +27,7 @@ class ActionsModule final : public Module {
     StepDeps env_;
     CatalogueDeps parts_;
     ProcessState& state_;
+    RunHistory history_;
     std::unique_ptr<ActionRunner> runner_;
 };
 

@@ -27,7 +27,7 @@ Status pontoRestauracao(run::Runner& runner, const Emitter& emit) {
         emit("ok", "[OK] Ponto de restauração criado");
     } else {
         emit("out",
-             "Não foi possível criar o ponto de restauração agora (o Windows permite só 1 por dia "
+             "Não foi possível criar o ponto de restauração agora (o Windows permite só um por dia "
              "ou a Proteção do Sistema está desligada). Seguindo assim mesmo.");
     }
     return {};

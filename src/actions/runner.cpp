@@ -1,5 +1,6 @@
 #include "actions/runner.hpp"
 
+#include <algorithm>
 #include <exception>
 
 #include "server/events.hpp"
@@ -63,20 +64,40 @@ void ActionRunner::handleRun(const server::Request& req, server::Response& res) 
 
 void ActionRunner::run(const std::string& id, server::Sink& sink) {
     EventStream events(sink, deps_.state, deps_.clock);
+    // What the page is sent is also kept for its history (under its own lock: steps may emit
+    // from other threads).
+    RunRecord record;
+    record.id = id;
+    std::mutex recording;
+    const Emitter emit = [&](std::string_view k, std::string_view t) {
+        events.emit(k, t);
+        if (!deps_.recordRun || trimLineEnd(t).empty()) return;
+        std::lock_guard<std::mutex> hold(recording);
+        RunHistory::note(record, k, trimLineEnd(t));
+        if (k == "err") record.failed = true;
+    };
     // The stream is a thread boundary of its own: nothing may escape it, and the page always
     // learns that the action is over.
     try {
-        runAction(id, events);
+        runAction(id, emit);
     } catch (const std::exception& e) {
-        events.emit("err", std::string("[ERRO] ") + e.what());
+        emit("err", std::string("[ERRO] ") + e.what());
     } catch (...) {
-        events.emit("err", "[ERRO] erro inesperado");
+        emit("err", "[ERRO] erro inesperado");
     }
     events.done();
+    if (deps_.recordRun) {
+        std::lock_guard<std::mutex> hold(recording);
+        record.at = deps_.clock.nowUnix();
+        try {
+            deps_.recordRun(std::move(record));
+        } catch (...) {
+            // A history that cannot be kept never breaks an action.
+        }
+    }
 }
 
-void ActionRunner::runAction(const std::string& id, EventStream& events) {
-    const Emitter emit = events.emitter();
+void ActionRunner::runAction(const std::string& id, const Emitter& emit) {
     if (id.size() >= 5 && id.starts_with("tool_")) {
         if (auto r = deps_.runTool(id); !r) emit("err", "[ERRO] " + r.error().message);
         return;
@@ -101,8 +122,15 @@ void ActionRunner::runSteps(const std::string& id, const Steps& steps, const Emi
     deps_.invalidateStatus();
     tell(deps_.beforeRun, RunSeen{id, emit});
     bool failed = false;
+    // A bundle's titled steps say how far it got: "3 de 10: Mouse sem aceleração".
+    const auto titled =
+        std::count_if(steps.begin(), steps.end(), [](const Step& s) { return !s.title.empty(); });
+    int at = 0;
     for (const auto& step : steps) {
-        if (!step.title.empty()) emit("info", step.title);
+        if (!step.title.empty())
+            emit("info", titled > 1 ? std::to_string(++at) + " de " + std::to_string(titled) +
+                                          ": " + step.title
+                                    : step.title);
         if (auto r = runStep(step, emit); !r) {
             emit("err", "[ERRO] " + r.error().message);
             failed = true;

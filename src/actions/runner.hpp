@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "actions/history.hpp"
 #include "actions/step.hpp"
 #include "core/clock.hpp"
 #include "core/state.hpp"
@@ -27,6 +28,8 @@ struct RunnerDeps {
     // them, once the status was dropped. Empty: nobody watches.
     std::function<void(const RunSeen& run)> beforeRun = {};
     std::function<void(const RunSeen& run)> afterRun = {};
+    // Given every run that went to a page, once it ended, with its lines. Empty: not kept.
+    std::function<void(RunRecord run)> recordRun = {};
 };
 
 inline constexpr std::string_view kDoneEvent = "event: done\ndata: {}\n\n";
@@ -71,7 +74,7 @@ class ActionRunner {
     Status runInternal(const std::string& id, const Emitter& emit);
 
   private:
-    void runAction(const std::string& id, EventStream& events);
+    void runAction(const std::string& id, const Emitter& emit);
     void runSteps(const std::string& id, const Steps& steps, const Emitter& emit);
 
     RunnerDeps deps_;

@@ -1,5 +1,7 @@
 #include "actions/tweaks.hpp"
 
+#include "run/wording.hpp"
+
 #include <algorithm>
 #include <array>
 
@@ -31,7 +33,7 @@ Status vmemFix(const StepDeps& env, const Emitter& emit) {
     const std::uint32_t size = pageFileMiB(total);
     const std::string script = vmemScript(env.sys.env("SystemDrive"), size);
     if (auto r = env.runner.streamCmd(run::psCmd(script, run::kActionLimit), emit); !r) return r;
-    emit("ok", "[OK] Memoria virtual fixada pela sua RAM (" + std::to_string(size) +
+    emit("ok", "[OK] Memória virtual fixada pela sua RAM (" + run::numeroPt(size) +
                    " MB). Reinicie o PC.");
     return {};
 }

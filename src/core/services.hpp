@@ -1,7 +1,8 @@
 // What the program runs on, in one bundle: the Windows services, the update's HTTP client,
-// signature check and executable moves, the connection test's connects and the measurement's
-// probe. The entry point gives the real ones (main/win32/platform.hpp), a test its fakes and
-// stand-ins (tests/fakes/fake_wiring.hpp); a part never makes one of its own.
+// signature check and executable moves, the connection test's connects, the measurement's
+// probe and the game frames' event trace. The entry point gives the real ones
+// (main/win32/platform.hpp), a test its fakes and stand-ins (tests/fakes/fake_wiring.hpp); a part
+// never makes one of its own.
 #pragma once
 
 #include <functional>
@@ -36,6 +37,9 @@ class Connector;
 namespace measure {
 class Probe;
 }
+namespace fps {
+class FrameTrace;
+}
 
 struct Platform {
     winapi::System& sys;
@@ -55,6 +59,7 @@ struct Platform {
     std::function<void(int)> endProcess;
     diag::Connector& connector;
     measure::Probe& probe;
+    fps::FrameTrace& frames;
 };
 
 // What every part of the program is given: the platform, and the process state and script

@@ -88,6 +88,8 @@ MjLoaded mjLoad(const appdata::AppData& folder, std::int64_t bootNow) {
         const auto anterior = j["anterior"].get<std::string>();
         if (planGuid(anterior)) out.state.Anterior = anterior;
     }
+    // Only a plain false says the plan was not switched (a file from before says nothing).
+    if (j.contains("plano") && j["plano"].is_boolean()) out.state.Plano = j["plano"].get<bool>();
     const std::int64_t apart = out.state.Boot - bootNow;
     out.valid = apart >= -kSameSessionSeconds && apart <= kSameSessionSeconds;
     return out;
@@ -98,6 +100,7 @@ void mjSave(const appdata::AppData& folder, const MjState& s) {
     j["since"] = s.Since;
     j["boot"] = s.Boot;
     j["anterior"] = s.Anterior;
+    j["plano"] = s.Plano;
     (void)folder.write(kStateFile, j.dump());
 }
 
@@ -108,6 +111,11 @@ void mjDelete(const appdata::AppData& folder) {
 std::int64_t modoJogoDesde(const GameModeDeps& m) {
     const MjLoaded l = mjLoad(m.appData(), bootTime(m.clock, m.sys));
     return l.valid ? l.state.Since : 0;
+}
+
+bool modoJogoComPlano(const GameModeDeps& m) {
+    const MjLoaded l = mjLoad(m.appData(), bootTime(m.clock, m.sys));
+    return !l.valid || l.state.Plano;
 }
 
 HeavyNames nomesPesados() {
@@ -175,20 +183,26 @@ Status ligarModoJogo(const GameModeDeps& m, const Emitter& emit, Launchers launc
     const std::string previous = actions::activePlan(m.runner);
     (void)fecharPesados(m, emit, launchers);
     if (auto r = liberarRAM(m, emit); !r)
-        emit("out", "Não consegui liberar a RAM em cache: " + r.error().message);
+        emit("out", "Não foi possível liberar a RAM em cache: " + r.error().message);
 
-    if (const std::string plan = planoDesempenho(m);
-        !plan.empty() && powercfg(m, {"/setactive", plan}))
-        emit("ok", "[OK] Plano de desempenho ativado");
-    else
-        emit("out",
-             "Não consegui ativar um plano de desempenho: o plano de energia ficou como estava.");
+    const std::string plan = planoDesempenho(m);
+    const bool comPlano = !plan.empty() && powercfg(m, {"/setactive", plan});
+    if (comPlano) emit("ok", "[OK] Plano de desempenho ativado");
 
-    // Switched on again in the same session: the first switch's time and plan stay.
+    // Switched on again in the same session: the first switch's time and plan stay; whether
+    // the performance plan is on is this switch's.
     const MjLoaded now = mjLoad(m.appData(), bootTime(m.clock, m.sys));
     if (!now.valid || now.state.Anterior.empty())
-        mjSave(m.appData(), {m.clock.nowUnix(), bootTime(m.clock, m.sys), previous});
-    emit("ok", "[OK] Modo Jogo ativo. Bom jogo!");
+        mjSave(m.appData(), {m.clock.nowUnix(), bootTime(m.clock, m.sys), previous, comPlano});
+    else if (now.state.Plano != comPlano)
+        mjSave(m.appData(), {now.state.Since, now.state.Boot, now.state.Anterior, comPlano});
+    // Half of what it promises is not "[OK]": a warning that says what was not done.
+    if (comPlano)
+        emit("ok", "[OK] Modo Jogo ativo. Bom jogo!");
+    else
+        emit("out",
+             "[AVISO] Modo Jogo ligado, sem o plano de desempenho: o Windows não deixou trocar o "
+             "plano de energia, que ficou como estava.");
     return {};
 }
 

@@ -49,6 +49,7 @@ struct MjState {
     std::int64_t Since = 0;  // Unix seconds when Game Mode went on
     std::int64_t Boot = 0;   // bootTime() then
     std::string Anterior;    // the plan active before (lower-case GUID), may be empty
+    bool Plano = true;       // the performance plan became active (false: Windows kept its own)
     bool operator==(const MjState&) const = default;
 };
 
@@ -71,6 +72,8 @@ void mjSave(const appdata::AppData& folder, const MjState& state);
 void mjDelete(const appdata::AppData& folder);
 // The status value "modojogo": Since while on, 0 while off.
 std::int64_t modoJogoDesde(const GameModeDeps& m);
+// The status value "modojogo_plano": false while Game Mode is on without its power plan.
+bool modoJogoComPlano(const GameModeDeps& m);
 
 // Steps "fechar_bg", "liberar_ram", "modo_jogo" and "modo_jogo_off"; modoJogoAuto is
 // "modo_jogo" for automatic Game Mode, which never closes a launcher.

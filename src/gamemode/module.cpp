@@ -66,6 +66,11 @@ void GameModeModule::join(Wiring& w) {
             res, server::ordered_json{{"programas", n.programas}, {"launchers", n.launchers}});
     });
     w.status.contribute("modojogo", [this] { return status::Dict(modoJogoDesde()); });
+    // What the Game Mode card shows beside "on": whether the performance plan came with it.
+    w.routes.add("/api/modojogo/estado", [this](const server::Request&, server::Response& res) {
+        server::writeJSON(res, server::ordered_json{{"desde", modoJogoDesde()},
+                                                    {"plano", gamemode::modoJogoComPlano(deps_)}});
+    });
 }
 
 }  // namespace raz::gamemode

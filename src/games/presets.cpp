@@ -451,13 +451,13 @@ Status Graphics::gfxApply(std::string_view id, const run::Emitter& emit) {
         const std::string backup = f.path + std::string(kBackupSuffix);
         if (!asPlayer([&] { return exists(backup); })) {
             if (auto r = asPlayer([&] { return writes_.writeWhole(backup, f.text, false); }); !r)
-                return fail("não consegui salvar o backup: " + r.error().message);
+                return fail("não foi possível salvar o backup: " + r.error().message);
             records[recordKey(backup)] = {std::int64_t(f.text.size()), sha256Hex(f.text),
                                           *readOnly};
             if (auto r = saveRecords(records); !r) {
                 // Ours, unrecorded: it could never be restored.
                 (void)asPlayer([&] { return writes_.removeFile(backup); });
-                return fail("não consegui salvar o backup: " + r.error().message);
+                return fail("não foi possível salvar o backup: " + r.error().message);
             }
         }
         if (f.rw.changed > 0) {
@@ -479,8 +479,8 @@ Status Graphics::gfxApply(std::string_view id, const run::Emitter& emit) {
         return {};
     }
     emit("ok",
-         "[OK] Gráficos para desempenho aplicados. Backup salvo (.orvbak). A resolução não foi "
-         "alterada.");
+         "[OK] Gráficos leves aplicados. Backup guardado ao lado de cada arquivo. A resolução "
+         "não foi alterada.");
     return {};
 }
 
@@ -490,8 +490,7 @@ Status Graphics::gfxRestore(std::string_view id, const run::Emitter& emit) {
     if (gameRunning(*game, running_())) return fail("feche o jogo antes de restaurar");
     const auto files = asPlayer([&] { return gfxBackups(*game); });
     if (files.empty()) {
-        emit("out",
-             "Nada para restaurar: não há cópia de segurança do RAZ Edevuradov para este jogo.");
+        emit("out", "Nada para restaurar: não há backup do RAZ Edevuradov para este jogo.");
         return {};
     }
     // Every backup is checked before any file is touched: one that is not ours stops it all.

@@ -113,7 +113,7 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool isQuoted(std::string_view v) {
+bool isQuotedValue(std::string_view v) {
     return v.size() >= 2 && v.front() == '"' && v.back() == '"';
 }
 
@@ -125,7 +125,8 @@ std::string newValue(std::string_view old, const PresetValue& want, LineKind kin
         const auto have = number(old), most = number(want.value);
         if (have && most && *have <= *most) return std::string(old);
     }
-    if ((kind == LineKind::Eq || kind == LineKind::Colon) && isQuoted(old) && !isQuoted(want.value))
+    if ((kind == LineKind::Eq || kind == LineKind::Colon) && isQuotedValue(old) &&
+        !isQuotedValue(want.value))
         return '"' + want.value + '"';
     return want.value;
 }

@@ -84,9 +84,9 @@ Status Toggles::gameToggle(std::string_view id, std::string_view setting, bool o
         if (on) {
             std::string names;
             for (const auto& exe : game->exes) names += (names.empty() ? "" : ", ") + exe;
-            emit("ok", "[OK] Prioridade alta de CPU aplicada (" + names + ")");
+            emit("ok", "[OK] Prioridade alta de processador aplicada (" + names + ")");
         } else {
-            emit("ok", "[OK] Prioridade de CPU voltou ao normal");
+            emit("ok", "[OK] Prioridade de processador voltou ao normal");
         }
         return {};
     }
@@ -104,7 +104,7 @@ Status Toggles::gameToggle(std::string_view id, std::string_view setting, bool o
         } else if (auto r = reg_.delValue(Root::CurrentUser, kLayersKey, path); !r) {
             return r;
         }
-        emit("ok", on ? "[OK] Otimizações de tela cheia desativadas para o jogo"
+        emit("ok", on ? "[OK] Otimizações de tela cheia desligadas para o jogo"
                       : "[OK] Otimizações de tela cheia voltaram ao padrão");
         return {};
     }
@@ -127,8 +127,8 @@ Status Toggles::desfazerJogos(const run::Emitter& emit) {
     auto conta = [&](const Status& r, const Game& game, std::string_view what) {
         if (r) return;
         ++falhas;
-        emit("err",
-             game.name + ": não consegui desfazer " + std::string(what) + ": " + r.error().message);
+        emit("err", game.name + ": não foi possível desfazer " + std::string(what) + ": " +
+                        r.error().message);
     };
     const auto paths = discovery_.gamePaths();
     for (const auto& game : gameTable()) {
@@ -145,7 +145,7 @@ Status Toggles::desfazerJogos(const run::Emitter& emit) {
         for (const auto& exe : game.exes)
             if (prioOn(exe))
                 conta(reg_.delKey(Root::LocalMachine, perfOptions(exe)), game,
-                      "a prioridade de CPU (" + exe + ")");
+                      "a prioridade de processador (" + exe + ")");
     }
     if (falhas > 0)
         return fail(falhas == 1

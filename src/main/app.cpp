@@ -7,6 +7,7 @@
 #include "core/scope.hpp"
 #include "diag/module.hpp"
 #include "drift/module.hpp"
+#include "fps/module.hpp"
 #include "gamemode/module.hpp"
 #include "games/module.hpp"
 #include "main/heartbeat.hpp"
@@ -43,6 +44,7 @@ void App::addModules(const Services& s) {
     add<diag::DiagModule>(s, games.discovery(), startup.entries());
     add<autogame::AutoGameModule>(s, monitor.vigia(), actions, gameMode);
     add<measure::MeasureModule>(s);
+    add<fps::FpsModule>(s, games.discovery());
 }
 
 int App::run() {

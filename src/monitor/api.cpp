@@ -167,9 +167,17 @@ ojson MonitorApi::kill(std::string_view name) {
             equalsNoCase(p.Name, name))
             return ojson{{"ok", false}, {"error", kKillRecusado}};
     sources_.vigia.marcarFechado(name);
-    return okReply(rodarComSaida(
+    const Status r = rodarComSaida(
         sources_.runner,
-        run::hidden("taskkill.exe", {"/f", "/t", "/im", std::string(name)}, Causes::kFerramenta)));
+        run::hidden("taskkill.exe", {"/f", "/t", "/im", std::string(name)}, Causes::kFerramenta));
+    if (r) return ojson{{"ok", true}};
+    // The tool's own words (in the language of the PC, or Wine's English usage text) stay
+    // behind "Detalhes"; the player reads what could not be done.
+    return ojson{{"ok", false},
+                 {"error",
+                  "o Windows não deixou fechar o programa (ele pode já ter fechado, ou "
+                  "ser protegido)"},
+                 {"detalhe", r.error().message}};
 }
 
 ojson MonitorApi::block(const Causa& cause, std::string_view prog) {

@@ -35,6 +35,10 @@ constexpr auto kWordings = std::to_array<Wording>({
     // 3 - Memoria RAM
     {"Nao foi possivel ler a memoria instalada.", "Não foi possível ler a memória instalada."},
     {"Memoria instalada: * MB.", "Memória instalada: * MB."},
+    {"Servicos do Windows agrupados de acordo com a sua RAM (limite de * KB). Reinicie o PC "
+     "para valer.",
+     "Serviços do Windows agrupados de acordo com a sua RAM (limite de * KB). Reinicie o PC "
+     "para valer."},
     {"Nao foi possivel gravar SvcHostSplitThresholdInKB no registro.",
      "Não foi possível gravar SvcHostSplitThresholdInKB no Registro."},
     // 4 - Windows
@@ -131,7 +135,27 @@ bool match(std::string_view pattern, std::string_view line, std::vector<std::str
     }
 }
 
+bool allDigits(std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Digits with a point between each group of three, from the right.
+std::string grouped(std::string_view digits) {
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+        out += digits[i];
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string numeroPt(std::int64_t n) {
+    const std::uint64_t size =
+        n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    return (n < 0 ? "-" : "") + grouped(std::to_string(size));
+}
 
 std::span<const Wording> wordings() {
     return kWordings;
@@ -144,9 +168,11 @@ std::string scriptWording(std::string_view line) {
         std::string out;
         std::size_t part = 0;
         for (const char c : w.shown) {
-            if (c == '*' && part < parts.size())
-                out += parts[part++];
-            else
+            // A number the script fills in reads in the player's form (24.099).
+            if (c == '*' && part < parts.size()) {
+                const std::string_view p = parts[part++];
+                out += allDigits(p) && p.size() >= 4 ? grouped(p) : std::string(p);
+            } else
                 out += c;
         }
         return out;

@@ -4,6 +4,7 @@
 // every line they print that has one.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,7 +22,11 @@ struct Wording {
 std::span<const Wording> wordings();
 
 // The line as the player reads it: the wording of the first entry it matches, else itself.
+// A part of four digits or more that the script filled in reads as numeroPt gives it.
 std::string scriptWording(std::string_view line);
+// A whole number as the player reads it in Brazil: 24.099 (a point between thousands).
+std::string numeroPt(std::int64_t n);
+
 // emit, with the "out" lines in their wording.
 Emitter withWording(Emitter emit);
 

@@ -142,7 +142,7 @@ Status Updater::replace(const std::string& data, const std::string& versao) {
             running.error().message + "); baixe a versão nova pela página de download");
 
     auto staged = deps_.exe.stage(exePath, data);
-    if (!staged) return fail("não consegui gravar a versão nova: " + staged.error().message);
+    if (!staged) return fail("não foi possível gravar a versão nova: " + staged.error().message);
     auto fresh = deps_.verifier.check((*staged)->file());
     if (!fresh)
         return fail("a versão baixada não tem uma assinatura digital válida (" +
@@ -154,7 +154,7 @@ Status Updater::replace(const std::string& data, const std::string& versao) {
     const auto version = exeVersion(data);
     if (!version)
         return fail(
-            "não consegui ler a versão do arquivo baixado (sem informação de versão); "
+            "não foi possível ler a versão do arquivo baixado (sem informação de versão); "
             "nada foi alterado");
     if (!versaoMaior(*version, kVersaoAtual))
         return fail("a versão baixada (" + *version + ") não é mais nova que esta (" +
@@ -166,17 +166,17 @@ Status Updater::replace(const std::string& data, const std::string& versao) {
     const std::string old = exePath + ".old";
     (void)deps_.files.removeFile(old);
     if (auto r = deps_.exe.move(exePath, old); !r)
-        return fail("não consegui trocar o arquivo: " + r.error().message);
+        return fail("não foi possível trocar o arquivo: " + r.error().message);
     if (auto r = (*staged)->placeAt(exePath); !r) {
         if (auto back = deps_.exe.move(old, exePath); !back) {
             // Nothing stands at the program's path: neither copy may go.
             (*staged)->keep();
-            return fail("não consegui gravar a versão nova (" + r.error().message +
+            return fail("não foi possível gravar a versão nova (" + r.error().message +
                         ") nem pôr a anterior de volta (" + back.error().message +
                         "); a versão anterior está em " + old + " e a nova em " +
                         (*staged)->file().path);
         }
-        return fail("não consegui gravar a versão nova: " + r.error().message);
+        return fail("não foi possível gravar a versão nova: " + r.error().message);
     }
     staged->reset();
 

@@ -99,8 +99,8 @@ describe('actions', () => {
   test('mitig_off writes both values and mitig_on removes them', async () => {
     const key = 'HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management';
     assert.deepEqual(lines(await run(app, 'mitig_off')), [
-      { k: 'ok', t: '[OK] Mascara de mitigacoes ajustada' },
-      { k: 'out', t: 'Pronto. Reinicie o PC para valer. Lembre: isso reduz protecoes de seguranca da CPU.' },
+      { k: 'ok', t: '[OK] Máscara de mitigações ajustada' },
+      { k: 'out', t: 'Pronto. Reinicie o PC para valer. Lembre: isso reduz proteções de segurança do processador.' },
     ]);
     assert.deepEqual(regQuery(key, 'FeatureSettingsOverride'), { type: 'REG_DWORD', data: '0x3' });
     assert.deepEqual(regQuery(key, 'FeatureSettingsOverrideMask'), { type: 'REG_DWORD', data: '0x3' });
@@ -126,7 +126,8 @@ describe('actions', () => {
     await run(app, 'sticky_off');
     // "recomendado": a restore point (none in this machine), then ten tweaks, "sticky" last.
     const cut = await run(app, 'recomendado', { stopAfter: 1 });
-    assert.equal(cut[0].t, 'Criando ponto de restauração (pode levar 1 minuto)...');
+    // Each item of the bundle is announced with how far it got.
+    assert.deepEqual(lines(cut)[0], { k: 'info', t: '1 de 11: Criar ponto de restauração' });
     const next = await run(app, 'jogos_off');
     assert.deepEqual(lines(next), [{ k: 'ok', t: '[OK] Desfeito: Prioridade para jogos' }]);
     const s = await status(app);

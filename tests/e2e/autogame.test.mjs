@@ -10,26 +10,14 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { appData, build, driveC, startApp, wineEnv } from './lib/machine.mjs';
+import { wineProgramRuns } from './lib/programs.mjs';
 import { sleep, until } from './lib/wait.mjs';
 
 const corner = path.join(driveC, 'raz-autogame');
 const powercfgState = path.join(driveC, 'raz-machine/powercfg.json');
 const option = () => path.join(appData(), 'autojogo.json');
 
-// Whether a program of the corner runs under this name: each Windows program of the prefix is a
-// host process whose command line is its Windows path.
-function running(name) {
-  const want = `\\raz-autogame\\${name}`.toLowerCase();
-  for (const pid of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(pid)) continue;
-    try {
-      if (fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').toLowerCase().split('\0')[0].endsWith(want)) return true;
-    } catch {
-      // ended meanwhile
-    }
-  }
-  return false;
-}
+const running = (name) => wineProgramRuns(`\\raz-autogame\\${name}`);
 
 
 describe('Game Mode that switches itself', () => {

@@ -11,6 +11,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { appData, build, driveC, startApp, wine, wineEnv } from './lib/machine.mjs';
+import { wineProgramRuns } from './lib/programs.mjs';
 import { sleep, until } from './lib/wait.mjs';
 
 const MiB = 1 << 20;
@@ -53,21 +54,7 @@ const oks = (lines) => lines.filter((l) => l.k === 'ok').map((l) => l.t);
 const status = async (app) => (await (await app.api('/api/info')).json()).status;
 const activePlan = () => JSON.parse(fs.readFileSync(powercfgState, 'utf8')).active;
 
-// Whether a stand-in of ours runs under this name: each Windows program of the prefix is a
-// host process whose command line is its Windows path (Wine 8's tasklist prints nothing).
-function running(name) {
-  const want = `\\bin\\${name}`.toLowerCase();
-  for (const pid of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(pid)) continue;
-    try {
-      const args = fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').toLowerCase();
-      if (args.split('\0')[0].endsWith(want)) return true;
-    } catch {
-      // ended meanwhile
-    }
-  }
-  return false;
-}
+const running = (name) => wineProgramRuns(`\\bin\\${name}`);
 
 
 const children = new Set();
@@ -201,7 +188,8 @@ describe('cleanup and Game Mode', () => {
     assert.ok(since >= t0 - 1 && since <= Math.floor(Date.now() / 1000) + 1, String(since));
     const written = fs.readFileSync(stateFile(), 'utf8');
     const record = JSON.parse(written);
-    assert.deepEqual(Object.keys(record), ['since', 'boot', 'anterior']);
+    assert.deepEqual(Object.keys(record), ['since', 'boot', 'anterior', 'plano']);
+    assert.equal(record.plano, true);
     assert.equal(record.since, since);
     assert.equal(record.anterior, balanced);
     assert.ok(record.boot <= since);

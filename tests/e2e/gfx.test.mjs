@@ -91,7 +91,7 @@ describe('graphics presets on the files players published', { skip: !present && 
       assert.deepEqual(lines.filter((l) => l.k === 'err'), []);
       const ok = lines.filter((l) => l.k === 'ok').map((l) => l.t);
       assert.deepEqual(ok, [changes.length > 0
-        ? '[OK] Gráficos para desempenho aplicados. Backup salvo (.orvbak). A resolução não foi alterada.'
+        ? '[OK] Gráficos leves aplicados. Backup guardado ao lado de cada arquivo. A resolução não foi alterada.'
         : '[OK] Os gráficos já estavam no leve: nada precisou mudar.']);
       // The log names every setting that changed.
       for (const c of changes) assert.ok(lines.some((l) => l.t === `  ${c.key}: ${c.from} → ${c.to}`), c.key);

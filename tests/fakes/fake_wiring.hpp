@@ -1,8 +1,8 @@
 // A program of fakes, put together as the entry point and the App do it: the platform (the
 // test's own fakes, a fake of its own for every slot the test leaves empty, and stand-ins for
-// what tests never reach: the update's network, the connection test, the measurement), the
-// other parts' operations for a catalogue without those parts, and what the parts join: the
-// action table, the tweak status, the frame, the router and its routes.
+// what tests never reach: the update's network, the connection test, the measurement, the frames'
+// trace), the other parts' operations for a catalogue without those parts, and what the parts join:
+// the action table, the tweak status, the frame, the router and its routes.
 //
 // Adding a service to the platform: core/services.hpp, main/win32/platform.hpp, and here (a slot
 // in Slots, a fake in FakePlatform); no test changes.
@@ -31,6 +31,7 @@
 #include "fakes/fake_sysparams.hpp"
 #include "fakes/fake_system.hpp"
 #include "fakes/fake_writes.hpp"
+#include "fps/trace.hpp"
 #include "measure/probe.hpp"
 #include "server/frame.hpp"
 #include "server/json.hpp"
@@ -75,6 +76,17 @@ struct NoProbe final : measure::Probe {
     static constexpr const char* kUnavailable = "a medição não está disponível neste sistema";
 };
 
+// Game frames on a system without event tracing: no session ever starts.
+struct NoFrameTrace final : fps::FrameTrace {
+    bool stopLeftover() override { return false; }
+    Result<std::unique_ptr<fps::TraceSession>> start(fps::TraceSink&) override {
+        return fail(kUnavailable);
+    }
+    std::int64_t ticksPerSecond() override { return 10'000'000; }
+    std::optional<bool> onBattery() override { return std::nullopt; }
+    static constexpr const char* kUnavailable = "o rastreamento de eventos não está disponível";
+};
+
 // The test's own objects for slots of the platform (designated, in this order); an empty slot
 // gets FakePlatform's own fake.
 struct Slots {
@@ -93,6 +105,7 @@ struct Slots {
     update::ExeFiles* exeFiles = nullptr;
     diag::Connector* connector = nullptr;
     measure::Probe* probe = nullptr;
+    fps::FrameTrace* frames = nullptr;
 };
 
 class FakePlatform {
@@ -113,6 +126,7 @@ class FakePlatform {
     OfflineUpdate offline_;
     NoConnector connector_;
     NoProbe probe_;
+    NoFrameTrace frames_;
 
   public:
     explicit FakePlatform(Slots given = {})
@@ -131,7 +145,8 @@ class FakePlatform {
                    either<update::ExeFiles>(given.exeFiles, offline_),
                    [](int) {},
                    either<diag::Connector>(given.connector, connector_),
-                   either<measure::Probe>(given.probe, probe_)} {}
+                   either<measure::Probe>(given.probe, probe_),
+                   either<fps::FrameTrace>(given.frames, frames_)} {}
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
 

@@ -93,7 +93,7 @@ describe('the diagnosis screen', () => {
     const finding = page.locator('.finding', { hasText: 'Modo de Jogo do Windows desligado' });
     await finding.getByRole('button', { name: 'Ligar' }).click();
     const run = page.locator('.log-run[data-action="gamedvr_on"]:not([data-end="running"])');
-    await run.waitFor({ timeout: 120_000 });
+    await run.waitFor({ state: 'attached', timeout: 120_000 });
     assert.equal(await run.getAttribute('data-end'), 'done');
     assert.equal(await run.locator('.line-ok').first().innerText(), '[OK] Aplicado: Game DVR e Game Bar desligados');
     assert.deepEqual(problems, []);
@@ -142,7 +142,7 @@ describe('the diagnosis screen', () => {
       await screen().getByRole('button', { name: 'Analisar de novo' }).click();
       const driver = page.locator('.finding', { hasText: 'Driver de vídeo desatualizado' });
       await driver.getByRole('button', { name: 'Baixar driver' }).click();
-      await page.locator('.log-run[data-action="tool_nvidia"][data-end="done"]').waitFor();
+      await page.locator('.log-run[data-action="tool_nvidia"][data-end="done"]').waitFor({ state: 'attached' });
       assert.deepEqual(asked, ['tool_nvidia']);
       assert.equal(await page.locator('[data-testid="diag-summary"]').innerText(), '2 problemas encontrados · 2 correções disponíveis');
 

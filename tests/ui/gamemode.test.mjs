@@ -50,8 +50,8 @@ describe('Game Mode on the page', () => {
     await shot(page, 'modo-jogo-pergunta');
     await dialog.getByRole('button', { name: 'Ligar o Modo Jogo' }).click();
     const onRun = page.locator('.log-run[data-action="modo_jogo"]');
-    await onRun.locator('.line-ok', { hasText: '[OK] Modo Jogo ativo. Bom jogo!' }).waitFor();
-    await page.locator('.log-run[data-action="modo_jogo"][data-end="done"]').waitFor();
+    await onRun.locator('.line-ok', { hasText: '[OK] Modo Jogo ativo. Bom jogo!' }).waitFor({ state: 'attached' });
+    await page.locator('.log-run[data-action="modo_jogo"][data-end="done"]').waitFor({ state: 'attached' });
     await page.locator('[data-tweak="modojogo"][data-state="on"]').waitFor();
     assert.equal(await toggle.getAttribute('aria-checked'), 'true');
     const since = (await (await app.api('/api/info')).json()).status.modojogo;
@@ -61,7 +61,7 @@ describe('Game Mode on the page', () => {
     await shot(page, 'modo-jogo-ligado');
 
     await toggle.click();
-    await page.locator('.log-run[data-action="modo_jogo_off"][data-end="done"]').waitFor();
+    await page.locator('.log-run[data-action="modo_jogo_off"][data-end="done"]').waitFor({ state: 'attached' });
     assert.match(await page.locator('.log-run[data-action="modo_jogo_off"]').innerText(), /\[OK\] Modo Jogo desativado/);
     await page.locator('[data-tweak="modojogo"][data-state="off"]').waitFor();
     assert.equal(await toggle.getAttribute('aria-checked'), 'false');

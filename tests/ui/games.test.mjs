@@ -65,14 +65,14 @@ describe('the games screen', () => {
     assert.equal(await sw('minecraft', 'prio').isEnabled(), true);
     for (const key of ['gpu', 'fso']) {
       assert.equal(await sw('minecraft', key).isEnabled(), false);
-      assert.equal(await sw('minecraft', key).getAttribute('aria-describedby'), 'why-minecraft');
+      assert.equal(await sw('minecraft', key).getAttribute('aria-describedby'), `why-minecraft sw-minecraft-${key}-faz`);
     }
     assert.match(await game('minecraft').locator('#why-minecraft').innerText(), /Java/);
     // No options.txt yet: the hint, and nothing to press.
     assert.equal(await game('minecraft').getAttribute('data-gfx'), 'missing');
     assert.match(await game('minecraft').getByTestId('gfx-hint').innerText(), /abra o jogo uma vez/);
     assert.equal(await game('minecraft').getByRole('button', { name: 'Gráficos leves' }).isEnabled(), false);
-    assert.equal(await game('ow2').getByRole('button').count(), 0);  // no preset
+    assert.equal(await game('ow2').locator('.card-actions').getByRole('button').count(), 0);  // no preset
 
     const folded = page.locator('details.games-missing');
     assert.match(await folded.locator('summary').innerText(), /Não encontrados neste PC \(14\)/);
@@ -86,10 +86,10 @@ describe('the games screen', () => {
 
   test('a switch runs its action, shows its line and the state read back', async () => {
     let lines = await clickAndWait(sw('ow2', 'prio'), 'g_ow2_prio_on');
-    assert.ok(lines.includes('[OK] Prioridade alta de CPU aplicada (Overwatch.exe)'), lines.join('\n'));
+    assert.ok(lines.includes('[OK] Prioridade alta de processador aplicada (Overwatch.exe)'), lines.join('\n'));
     await page.locator('[data-game="ow2"] [data-switch="prio"] [aria-checked="true"]').waitFor();
     lines = await clickAndWait(sw('ow2', 'fso'), 'g_ow2_fso_on');
-    assert.ok(lines.includes('[OK] Otimizações de tela cheia desativadas para o jogo'), lines.join('\n'));
+    assert.ok(lines.includes('[OK] Otimizações de tela cheia desligadas para o jogo'), lines.join('\n'));
     await page.locator('[data-game="ow2"] [data-switch="fso"] [aria-checked="true"]').waitFor();
     lines = await clickAndWait(sw('ow2', 'fso'), 'g_ow2_fso_off');
     assert.ok(lines.includes('[OK] Otimizações de tela cheia voltaram ao padrão'), lines.join('\n'));
@@ -117,7 +117,7 @@ describe('the games screen', () => {
       await page.setViewportSize(windowSize);
 
       const lines = await clickAndWait(sw('cs2', 'prio'), 'g_cs2_prio_off');
-      assert.ok(lines.includes('[OK] Prioridade de CPU voltou ao normal'), lines.join('\n'));
+      assert.ok(lines.includes('[OK] Prioridade de processador voltou ao normal'), lines.join('\n'));
       await left.waitFor({ state: 'detached' });
       assert.equal(regQuery(key, 'CpuPriorityClass'), null);
       assert.match(await page.locator('details.games-missing summary').innerText(), /Não encontrados neste PC \(14\)/);
@@ -140,10 +140,10 @@ describe('the games screen', () => {
     assert.ok(lines.includes('settings.xml: 1 ajuste alterado'), lines.join('\n'));
     assert.ok(lines.some((l) => /Tessellation: 2 → 0/.test(l)), lines.join('\n'));
     await page.locator('[data-game="gtav"][data-gfx="on"]').waitFor();
-    assert.match(await game('gtav').innerText(), /Backup das configurações salvo/);
+    assert.match(await game('gtav').innerText(), /Backup das configurações guardado/);
     assert.equal(fs.readFileSync(`${settings}.orvbak`, 'latin1'), gtaXml);
     await shot(page, 'jogos-graficos-leves');
-    lines = await clickAndWait(game('gtav').getByRole('button', { name: 'Restaurar original' }), 'gfx_gtav_restore');
+    lines = await clickAndWait(game('gtav').getByRole('button', { name: 'Restaurar como estava' }), 'gfx_gtav_restore');
     assert.ok(lines.includes('[OK] Configuração original do jogo restaurada'), lines.join('\n'));
     await page.locator('[data-game="gtav"][data-gfx="off"]').waitFor();
     assert.equal(fs.readFileSync(settings, 'latin1'), gtaXml);

@@ -39,8 +39,16 @@ describe('measuring the gain', () => {
   const measureEnds = (before) => runEnded(page, 'medir', before);
 
   test('"Aplicar recomendado" offers to measure first, then asks its own question', async () => {
-    await page.locator('[data-action="recomendado"]').getByRole('button', { name: 'Aplicar' }).click();
     const dialog = page.getByRole('dialog');
+    // Escape closes the offer and starts nothing (it is not "Aplicar sem medir").
+    await page.locator('[data-action="recomendado"]').getByRole('button', { name: 'Aplicar' }).click();
+    await dialog.waitFor();
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    await page.waitForTimeout(500);
+    assert.equal(await dialog.count(), 0, 'a question came after Escape');
+
+    await page.locator('[data-action="recomendado"]').getByRole('button', { name: 'Aplicar' }).click();
     await dialog.waitFor();
     assert.equal(await dialog.getByRole('heading').innerText(), 'Medir antes de aplicar?');
     assert.ok(await dialog.getByRole('button', { name: 'Aplicar sem medir' }).isVisible());

@@ -155,7 +155,13 @@ describe('the monitor screen', () => {
     const entry = card.locator('li[data-cause="startup"]');
     assert.match(await entry.innerText(), /Abre junto com o Windows \(VoltaUi\)/);
     await entry.getByRole('button', { name: 'Bloquear' }).click();
-    await page.getByRole('status').filter({ hasText: 'Bloqueado: Abre junto com o Windows (VoltaUi)' }).waitFor();
+    // It asks first, saying what it switches off.
+    const ask = page.getByRole('dialog');
+    await ask.waitFor();
+    assert.match(await ask.innerText(), /Bloquear Abre junto com o Windows \(VoltaUi\)\?[\s\S]*"VoltaUi" deixa de abrir junto com o Windows/);
+    await ask.getByRole('button', { name: 'Bloquear' }).click();
+    // The result is on the cause's own row.
+    await entry.getByRole('status').filter({ hasText: 'Bloqueado: Abre junto com o Windows (VoltaUi)' }).waitFor();
     await entry.filter({ hasText: 'já desligado' }).waitFor();
     const blocked = page.locator('[data-list="blocked"] li');
     await blocked.first().waitFor();
@@ -181,6 +187,7 @@ describe('the monitor screen', () => {
 
     const entry = card.locator('li[data-cause="startup"]');
     await entry.getByRole('button', { name: 'Bloquear' }).click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Bloquear' }).click();
     await page.getByRole('status').filter({ hasText: 'Bloqueado: Abre junto com o Windows (VoltaUi)' }).waitFor();
     const blocked = page.locator('[data-list="blocked"] li');
     await blocked.first().waitFor();

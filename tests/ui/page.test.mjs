@@ -342,10 +342,10 @@ describe('the page in the real program', () => {
       await page.locator('[data-action="limpar_temp"]').getByRole('button', { name: 'Executar' }).click();
       const run = page.locator('.log-run[data-action="limpar_temp"]').last();
       const marked = run.locator('.line', { hasText: text(1000) });
-      await marked.waitFor();
+      await marked.waitFor({ state: 'attached' });
       await marked.evaluate((el) => el.setAttribute('data-mark', 'yes'));
       open();
-      await page.locator('.log-run[data-action="limpar_temp"][data-end="done"]').waitFor();
+      await page.locator('.log-run[data-action="limpar_temp"][data-end="done"]').waitFor({ state: 'attached' });
 
       const shown = (await run.locator('.line-out, .line-info, .line-ok, .line-err').allInnerTexts()).filter((t) => t.startsWith('linha'));
       const expected = Array.from({ length: 2000 }, (_, i) => text(total - 2000 + 1 + i));

@@ -67,11 +67,12 @@ describe('around every action, on every screen', () => {
 
   test('after a run its result stays on the screen it was started from, until dismissed', async () => {
     await card('jogos').getByRole('button', { name: 'Aplicar' }).click();
-    const result = page.getByTestId('run-result');
-    await result.waitFor({ timeout: 60_000 });
+    const result = card('jogos').getByTestId('run-result');
+    await card('jogos').locator('[data-testid="run-result"]:not([data-tone="running"])').waitFor({ timeout: 60_000 });
     assert.equal(await result.getAttribute('data-tone'), 'ok');
     assert.match(await result.innerText(), /Aplicar: Prioridade para jogos: concluído\./);
-    // In view, and clear of the docked log.
+    // On the card that was used, in view, and clear of the docked log.
+    await result.scrollIntoViewIfNeeded();
     const box = await result.boundingBox();
     const log = await page.locator('aside.log').boundingBox();
     assert.ok(box.y >= 0 && box.y + box.height <= log.y + 1, JSON.stringify({ box, log }));
@@ -94,9 +95,9 @@ describe('around every action, on every screen', () => {
       }),
     );
     await card('jogos').getByRole('button', { name: 'Desfazer' }).click();
-    await result.waitFor();
-    assert.equal(await result.getAttribute('data-tone'), 'err');
-    assert.match(await result.innerText(), /Desfazer: Prioridade para jogos: concluído com 1 erro\./);
+    await card('jogos').locator('[data-testid="run-result"][data-tone="err"]').waitFor();
+    // The failure by name, with its reason in words.
+    assert.match(await result.innerText(), /Desfazer: Prioridade para jogos: não foi feito\.[\s\S]*Prioridade para jogos: A mudança no Registro do Windows falhou: acesso negado/);
     await page.unroute('**/api/run?a=jogos_off*');
     await result.getByRole('button', { name: 'Dispensar o resultado' }).click();
     assert.deepEqual(problems, []);

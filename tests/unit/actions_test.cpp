@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -123,8 +125,33 @@ TEST_F(ActionsTest, CatalogueHasTheSixtyFiveIds) {
     EXPECT_EQ(c.stepsFor("limpeza")->size(), 3u);
     EXPECT_EQ(c.stepsFor("recomendado")->size(), 12u);
     EXPECT_EQ(c.stepsFor("desfazer")->size(), 28u);
+    // A bundle names each item where its steps begin; a single action's step has no title.
+    const std::set<std::string> bundles = {"limpeza", "recomendado", "desfazer"};
     for (const auto& [id, steps] : c.table())
-        for (const auto& s : steps) EXPECT_TRUE(s.title.empty() && s.fn) << id;
+        for (const auto& s : steps) {
+            EXPECT_TRUE(s.fn) << id;
+            if (!bundles.contains(id)) {
+                EXPECT_TRUE(s.title.empty()) << id;
+            }
+        }
+    auto titles = [&c](const char* id) {
+        std::vector<std::string> out;
+        const auto steps = c.stepsFor(id);
+        for (const auto& s : *steps) out.push_back(s.title);
+        return out;
+    };
+    EXPECT_EQ(
+        titles("recomendado"),
+        (std::vector<std::string>{
+            "Criar ponto de restauração", "Prioridade para jogos",
+            "Prioridade alta no GTA V e FiveM", "Resposta do PC", "Game DVR e Game Bar desligados",
+            "Plano de energia de desempenho", "Memória RAM otimizada", "Efeitos visuais leves", "",
+            "Apps em segundo plano desligados", "Otimização de Entrega desligada",
+            "Teclas de aderência desligadas"}));
+    const auto undo = titles("desfazer");
+    EXPECT_EQ(std::count(undo.begin(), undo.end(), ""), 2);  // visual's and mouse's second steps
+    EXPECT_EQ(undo[17], "Mitigações do processador desligadas");  // after visual and mouse
+    EXPECT_EQ(undo.back(), "Modo Jogo");
 }
 
 TEST_F(ActionsTest, JogosOnImportsItsRegFileAndNamesIt) {
@@ -240,7 +267,7 @@ TEST_F(ActionsTest, DesfazerRunsItsTwentyEightStepsInOrder) {
         "Latencia BCD - DESFAZER.bat\" /silent\"",
         "Enable-MMAgent -Memory",
         "Servicos desnecessarios OFF - DESFAZER.reg\"",
-        "[OK] Mitigacoes restau",
+        "[OK] Mitigações rest",
         "MPO (travadas e piscadas) OFF - DESFAZER.reg\"",
         "Suspensao seletiva USB OFF - DESFAZER.bat\" /silent\"",
         "DNS rapido (Cloudflare) - DESFAZER.ps1",
@@ -554,7 +581,7 @@ TEST_F(ActionsTest, VmemFixSetsThePageFileOfTheSystemDrive) {
               std::string::npos);
     EXPECT_EQ(lines.all,
               (std::vector<ActionLine>{
-                  {"ok", "[OK] Memoria virtual fixada pela sua RAM (24421 MB). Reinicie o PC."}}));
+                  {"ok", "[OK] Memória virtual fixada pela sua RAM (24.421 MB). Reinicie o PC."}}));
 
     lines.all.clear();
     tools.on(FakeRunner::scriptHas("Win32_PageFileSetting"),
@@ -675,9 +702,9 @@ TEST_F(ActionsTest, MitigationsWriteBothValuesOrStopAtTheFirstRefusal) {
     EXPECT_EQ(winapi::regDword(reg, Root::LocalMachine, key, "FeatureSettingsOverride"), 3u);
     EXPECT_EQ(winapi::regDword(reg, Root::LocalMachine, key, "FeatureSettingsOverrideMask"), 3u);
     EXPECT_EQ(lines.texts(),
-              (std::vector<std::string>{"[OK] Mascara de mitigacoes ajustada",
+              (std::vector<std::string>{"[OK] Máscara de mitigações ajustada",
                                         "Pronto. Reinicie o PC para valer. Lembre: isso reduz "
-                                        "protecoes de seguranca da CPU."}));
+                                        "proteções de segurança do processador."}));
     lines.all.clear();
     EXPECT_TRUE(mitigOn(reg, lines.emitter()));
     EXPECT_FALSE(reg.query(Root::LocalMachine, key, "FeatureSettingsOverrideMask"));

@@ -196,9 +196,10 @@ class GameModeTest : public ::testing::Test {
     void writeState(const std::string& text) const {
         std::ofstream(stateFile(), std::ios::binary) << text;
     }
-    static std::string record(std::int64_t since, std::int64_t boot, const std::string& anterior) {
+    static std::string record(std::int64_t since, std::int64_t boot, const std::string& anterior,
+                              bool plano = true) {
         return "{\"since\":" + std::to_string(since) + ",\"boot\":" + std::to_string(boot) +
-               ",\"anterior\":\"" + anterior + "\"}";
+               ",\"anterior\":\"" + anterior + "\",\"plano\":" + (plano ? "true" : "false") + "}";
     }
 };
 
@@ -409,11 +410,12 @@ TEST_F(GameModeTest, ThePlanChosenWhenOursIsMissing) {
          kDaz,
          {kBalanced, kDaz},
          {nenhum, ram, plano, ativo}},
-        {"ours cannot be made: said, and the plan stays",
+        // Half of Game Mode is not "[OK]": a warning, and the state file says so for the page.
+        {"ours cannot be made: said as a warning, and the plan stays",
          {kBalanced},
          kBalanced,
          {kBalanced},
-         {nenhum, ram, ativo},
+         {nenhum, ram},
          true},
     };
     for (const auto& c : cases) {
@@ -433,14 +435,15 @@ TEST_F(GameModeTest, ThePlanChosenWhenOursIsMissing) {
             EXPECT_EQ(texts("ok"), c.oks);
             // The plan before is read before anything changes it, and the state is written.
             EXPECT_EQ(tools.asked.front(), "powercfg.exe /getactivescheme");
-            EXPECT_EQ(state(), record(kNow, kBoot, kBalanced));
+            EXPECT_EQ(state(), record(kNow, kBoot, kBalanced, c.activeAfter != kBalanced));
+            EXPECT_EQ(modoJogoComPlano(game()), c.activeAfter != kBalanced);
             const bool copied =
                 std::find(tools.asked.begin(), tools.asked.end(), copia) != tools.asked.end();
             EXPECT_EQ(copied, c.schemes.size() == 1u && (run == 0 || c.copyRefused)) << run;
             if (const auto outs = texts("out"); c.activeAfter == kBalanced) {
                 EXPECT_EQ(outs.empty() ? std::string() : outs.back(),
-                          "Não consegui ativar um plano de desempenho: o plano de energia ficou "
-                          "como estava.");
+                          "[AVISO] Modo Jogo ligado, sem o plano de desempenho: o Windows não "
+                          "deixou trocar o plano de energia, que ficou como estava.");
             }
             tools.active = kBalanced;
         }
@@ -587,7 +590,7 @@ TEST_F(GameModeTest, LiberarRamReportsTheGainInWholeMegabytes) {
     EXPECT_TRUE(lines.empty());
     ASSERT_TRUE(modoJogoOn(game(), emit()));
     EXPECT_EQ(lines[1], (Line{"out",
-                              "Não consegui liberar a RAM em cache: o Windows recusou a "
+                              "Não foi possível liberar a RAM em cache: o Windows recusou a "
                               "limpeza da memória em cache"}));
     EXPECT_EQ(lines.back(), (Line{"ok", "[OK] Modo Jogo ativo. Bom jogo!"}));
 }

@@ -309,15 +309,16 @@ TEST(Presets, ApplyTwiceThenRestoreBringsBackTheFirstOriginal) {
                   "\t\"setting.shadow_quality\"\t\t\"0\"\n\t\"setting.mat_vsync\"\t\t\"1\"\n"
                   "\t\"setting.defaultres\"\t\t\"1920\"\n}\n");
     }
-    EXPECT_EQ(w.lines, (Lines{{"out", "cs2_video.txt: 2 ajustes alterados"},
-                              {"out", "  setting.cpu_level: 2 → 0"},
-                              {"out", "  setting.shadow_quality: 3 → 0"},
-                              {"out", "cs2_video.txt: 2 ajustes alterados"},
-                              {"out", "  setting.cpu_level: 2 → 0"},
-                              {"out", "  setting.shadow_quality: 3 → 0"},
-                              {"ok",
-                               "[OK] Gráficos para desempenho aplicados. Backup salvo (.orvbak). "
-                               "A resolução não foi alterada."}}));
+    EXPECT_EQ(w.lines,
+              (Lines{{"out", "cs2_video.txt: 2 ajustes alterados"},
+                     {"out", "  setting.cpu_level: 2 → 0"},
+                     {"out", "  setting.shadow_quality: 3 → 0"},
+                     {"out", "cs2_video.txt: 2 ajustes alterados"},
+                     {"out", "  setting.cpu_level: 2 → 0"},
+                     {"out", "  setting.shadow_quality: 3 → 0"},
+                     {"ok",
+                      "[OK] Gráficos leves aplicados. Backup guardado ao lado de cada arquivo. "
+                      "A resolução não foi alterada."}}));
     EXPECT_EQ(w.gfx.gfxBackups(*gameByID("cs2")), (std::vector<std::string>{a, b}));
 
     // The game changed its file; applying again rewrites it and keeps the first backup.
@@ -341,9 +342,7 @@ TEST(Presets, ApplyTwiceThenRestoreBringsBackTheFirstOriginal) {
     ASSERT_TRUE(w.gfx.gfxRestore("cs2", w.emit));
     EXPECT_EQ(
         w.lines,
-        (Lines{
-            {"out",
-             "Nada para restaurar: não há cópia de segurança do RAZ Edevuradov para este jogo."}}));
+        (Lines{{"out", "Nada para restaurar: não há backup do RAZ Edevuradov para este jogo."}}));
 }
 
 // The game's files are read and written with the player's rights; the record of the backups,
@@ -473,7 +472,7 @@ TEST(Presets, AFailedBackupLeavesTheFileUntouched) {
     w.writes.failing.insert(lowerText(options + ".orvbak"));
     const Status r = w.gfx.gfxApply("minecraft", w.emit);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message, "não consegui salvar o backup: Espaço insuficiente no disco.");
+    EXPECT_EQ(r.error().message, "não foi possível salvar o backup: Espaço insuficiente no disco.");
     EXPECT_EQ(w.read(options), kOptions);
     EXPECT_EQ(w.count("replace " + options), 0u);
 
@@ -819,12 +818,12 @@ TEST(Toggles, PriorityByExecutableNameEvenForGamesNotFound) {
                              std::string(kIfeo) + exe + R"(\PerfOptions)", "CpuPriorityClass"),
             3u);
     EXPECT_EQ(w.lines.back().second,
-              "[OK] Prioridade alta de CPU aplicada (r5apex.exe, r5apex_dx12.exe)");
+              "[OK] Prioridade alta de processador aplicada (r5apex.exe, r5apex_dx12.exe)");
     EXPECT_TRUE(w.toggles.prioOn("R5APEX.EXE"));
     ASSERT_TRUE(w.toggles.gameToggle("apex", "prio", false, w.emit));
     EXPECT_FALSE(
         w.reg.keyExists(Root::LocalMachine, std::string(kIfeo) + R"(r5apex.exe\PerfOptions)"));
-    EXPECT_EQ(w.lines.back().second, "[OK] Prioridade de CPU voltou ao normal");
+    EXPECT_EQ(w.lines.back().second, "[OK] Prioridade de processador voltou ao normal");
     ASSERT_TRUE(w.toggles.gameToggle("apex", "prio", false, w.emit));  // nothing there: fine
 
     ASSERT_TRUE(w.toggles.gameToggle("roblox", "prio", true, w.emit));
@@ -855,7 +854,7 @@ TEST(Toggles, GpuAndFullscreenByPathAndTheUndoOfEverything) {
     ASSERT_TRUE(w.toggles.gameToggle("cs2", "gpu", true, w.emit));
     EXPECT_EQ(w.lines.back().second, "[OK] O jogo vai usar a placa de vídeo dedicada");
     ASSERT_TRUE(w.toggles.gameToggle("cs2", "fso", true, w.emit));
-    EXPECT_EQ(w.lines.back().second, "[OK] Otimizações de tela cheia desativadas para o jogo");
+    EXPECT_EQ(w.lines.back().second, "[OK] Otimizações de tela cheia desligadas para o jogo");
     EXPECT_EQ(winapi::regString(w.reg, Root::CurrentUser, kGpu, kCs2Exe), "GpuPreference=2;");
     EXPECT_EQ(winapi::regString(w.reg, Root::CurrentUser, kLayers, kCs2Exe),
               "~ HIGHDPIAWARE DISABLEDXMAXIMIZEDWINDOWEDMODE");
@@ -917,10 +916,10 @@ TEST(Toggles, TheUndoOfEverythingNamesWhatItCouldNotUndo) {
     EXPECT_EQ(r.error().message, "4 ajustes de jogos não puderam ser desfeitos");
     ASSERT_EQ(w.lines.size(), 4u);
     const std::vector<std::string> starts = {
-        "CS2: não consegui desfazer a placa de vídeo dedicada: Acesso negado",
-        "CS2: não consegui desfazer a otimização de tela cheia: Acesso negado",
-        "CS2: não consegui desfazer os gráficos leves: ",
-        "CS2: não consegui desfazer a prioridade de CPU (cs2.exe): Acesso negado"};
+        "CS2: não foi possível desfazer a placa de vídeo dedicada: Acesso negado",
+        "CS2: não foi possível desfazer a otimização de tela cheia: Acesso negado",
+        "CS2: não foi possível desfazer os gráficos leves: ",
+        "CS2: não foi possível desfazer a prioridade de processador (cs2.exe): Acesso negado"};
     for (std::size_t i = 0; i < starts.size(); ++i) {
         EXPECT_EQ(w.lines[i].first, "err");
         EXPECT_TRUE(w.lines[i].second.starts_with(starts[i])) << w.lines[i].second;

@@ -861,7 +861,9 @@ TEST_F(ApiTest, KillRefusesWithOneMessageAndOtherwiseMarksTheCloseAndEndsTheTree
     EXPECT_EQ(FakeRunner::lineOf(runner.commands()[0]), "taskkill.exe /f /t /im \"Meu Jogo.exe\"");
     runner.on("taskkill.exe", {"  ERRO: o processo \"x.exe\" não foi encontrado.  \r\n", 128});
     EXPECT_EQ(api.kill("x.exe").dump(),
-              R"({"ok":false,"error":"ERRO: o processo \"x.exe\" não foi encontrado."})");
+              R"j({"ok":false,"error":"o Windows não deixou fechar o programa (ele pode já ter )j"
+              R"j(fechado, ou ser protegido)","detalhe":"ERRO: o processo \"x.exe\" não foi )j"
+              R"j(encontrado."})j");
 
     // The close is recorded: a return within 30 minutes is the user's.
     runner.on("taskkill.exe", {"", 0});

@@ -190,18 +190,32 @@ TEST_F(RunnerTest, StepsRunInOrderAndAFailureNeverEndsTheAction) {
             note("step 3");
             throw std::runtime_error("quebrou");
         }),
-        step([this](const actions::Emitter& e) {
-            note("step 4");
-            e("ok", "[OK] feito");
-            return Status{};
-        }),
+        step(
+            [this](const actions::Emitter& e) {
+                note("step 4");
+                e("ok", "[OK] feito");
+                return Status{};
+            },
+            "Passo quatro"),
     };
-    ActionRunner runner(deps());
+    // What the page was sent is kept for its history too.
+    std::vector<actions::RunRecord> kept;
+    RunnerDeps d = deps();
+    d.recordRun = [&kept](actions::RunRecord r) { kept.push_back(std::move(r)); };
+    ActionRunner runner(std::move(d));
     RecordingSink sink;
     runner.run("acao", sink);
-    EXPECT_EQ(sink.text(), ev("out", "saída") + ev("info", "Passo dois") + ev("out", "antes") +
-                               ev("err", "[ERRO] terminou com código 1") +
-                               ev("err", "[ERRO] quebrou") + ev("ok", "[OK] feito") + kDone);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].id, "acao");
+    EXPECT_TRUE(kept[0].failed);
+    ASSERT_EQ(kept[0].lines.size(), 7u);
+    EXPECT_EQ(kept[0].lines[0].t, "saída");
+    EXPECT_EQ(kept[0].lines[3].t, "[ERRO] terminou com código 1");
+    // Titled steps say how far the action got, counted among the titled ones.
+    EXPECT_EQ(sink.text(), ev("out", "saída") + ev("info", "1 de 2: Passo dois") +
+                               ev("out", "antes") + ev("err", "[ERRO] terminou com código 1") +
+                               ev("err", "[ERRO] quebrou") + ev("info", "2 de 2: Passo quatro") +
+                               ev("ok", "[OK] feito") + kDone);
     EXPECT_EQ(log, (std::vector<std::string>{"invalidate", "step 1", "step 2", "step 3", "step 4",
                                              "invalidate"}));
 }

@@ -368,15 +368,15 @@ TEST_F(UpdateTest, EveryFailureLeavesTheRunningExecutableAsItWas) {
          "a versão baixada (1.3.0.0) não é a anunciada (1.2.0); nada foi alterado"},
         {"no version resource",
          [](UpdateTest& t) { t.download->body = fakeExe("SIG:RAZ Editora;", 2 << 20); },
-         "não consegui ler a versão do arquivo baixado (sem informação de versão); nada foi "
+         "não foi possível ler a versão do arquivo baixado (sem informação de versão); nada foi "
          "alterado"},
         {"disk full",
          [](UpdateTest& t) { t.exeFiles.writeFails = "Espaço insuficiente no disco."; },
-         "não consegui gravar a versão nova: Espaço insuficiente no disco."},
+         "não foi possível gravar a versão nova: Espaço insuficiente no disco."},
         {"cannot move aside", [](UpdateTest& t) { t.exeFiles.moveFails = "Acesso negado."; },
-         "não consegui trocar o arquivo: Acesso negado."},
+         "não foi possível trocar o arquivo: Acesso negado."},
         {"cannot put in place", [](UpdateTest& t) { t.exeFiles.placeFails = "Acesso negado."; },
-         "não consegui gravar a versão nova: Acesso negado."},
+         "não foi possível gravar a versão nova: Acesso negado."},
         {"no path", [](UpdateTest& t) { t.sys.exe = ""; },
          "não foi possível saber onde o programa está"},
     };
@@ -439,7 +439,7 @@ TEST_F(UpdateTest, ARollbackThatFailsKeepsBothCopiesAndSaysWhere) {
     exeFiles.placeFails = "Acesso negado.";
     exeFiles.backFails = "O arquivo está em uso.";
     EXPECT_EQ(applyError(),
-              "não consegui gravar a versão nova (Acesso negado.) nem pôr a "
+              "não foi possível gravar a versão nova (Acesso negado.) nem pôr a "
               "anterior de volta (O arquivo está em uso.); a versão anterior está "
               "em " +
                   exePath + ".old e a nova em " + exePath + ".1.novo");

@@ -22,7 +22,7 @@ TEST(ScriptWording, KnownLinesGetTheirAccentsAndKeepWhatTheScriptFilledIn) {
         const char* printed;
         const char* shown;
     } cases[] = {
-        {"Memoria instalada: 16384 MB.", "Memória instalada: 16384 MB."},
+        {"Memoria instalada: 16384 MB.", "Memória instalada: 16.384 MB."},
         // The path is the PC's, even where it reads like a word of the table.
         {R"(A copia do DNS anterior nao pode ser lida: C:\Users\usuario\Temp\dns.json)",
          R"(A cópia do DNS anterior não pôde ser lida: C:\Users\usuario\Temp\dns.json)"},

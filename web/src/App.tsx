@@ -2,13 +2,16 @@
 // confirmation dialog. The screen is chosen by the address's fragment, so the token in the
 // query stays where the program put it.
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
-import { connState, getInfo, onConn, token, type Conn, type Info } from './api';
+import { connState, getInfo, getJSON, onConn, token, type Conn, type Info } from './api';
+import { labelOf, tweakGroups } from './catalog';
+import { number } from './glossary';
 import { ActionLog } from './components/ActionLog';
 import { ConfirmDialog } from './components/ConfirmDialog';
-import { RunResult } from './components/RunResult';
-import { useRunner } from './runner';
+import { ResultsContext, RunResult, type Results } from './components/RunResult';
+import { keptRuns, useRunner, type KeptRun } from './runner';
 import { ReadingNotice, type Reading } from './screens/Optimization';
 import { screens } from './screens';
+import { nameOf } from './screens/Games';
 import { checkUpdate, useUpdate, type UpdateState } from './update';
 
 function routeOf(hash: string): string {
@@ -48,18 +51,17 @@ function Banner({ conn, update }: { conn: Conn; update: UpdateState }) {
         Esta página foi aberta sem a chave de acesso. Feche esta janela e abra o RAZ Edevuradov pelo atalho.
       </div>
     );
+  // One line: the screen keeps its room, and the disabled buttons say why.
   if (conn === 'down')
     return (
-      <div class="banner" role="alert">
-        O RAZ Edevuradov não está respondendo. Se o programa foi fechado, feche esta janela e abra-o de novo pelo
-        atalho. Tentando reconectar…
+      <div class="banner banner-line" role="alert" title="Os botões que precisam do programa ficam desligados até ele responder. Se ele foi fechado, feche esta janela e abra-o de novo pelo atalho.">
+        O RAZ Edevuradov não está respondendo; as ações esperam por ele. Tentando reconectar…
       </div>
     );
   if (conn === 'forbidden')
     return (
-      <div class="banner" role="alert">
-        O RAZ Edevuradov recusou o acesso desta janela (ele pode ter sido reiniciado). Feche esta janela e abra o
-        programa de novo pelo atalho.
+      <div class="banner banner-line" role="alert" title="Ele pode ter sido reiniciado.">
+        O RAZ Edevuradov recusou esta janela: feche-a e abra o programa de novo pelo atalho.
       </div>
     );
   return null;
@@ -92,6 +94,20 @@ function Logo() {
   );
 }
 
+// A kept run's heading, also for the ids the screens label themselves (a game's switches and
+// graphics, "Restaurar como estava"): never the bare id.
+function keptLabel(id: string): string {
+  const known = labelOf(id);
+  if (known !== id) return known;
+  const g = /^g_([a-z0-9]+)_(prio|gpu|fso)_(on|off)$/.exec(id);
+  if (g) return `${nameOf(g[1])}: ${g[3] === 'on' ? 'ligar' : 'desligar'} uma opção do jogo`;
+  const gfx = /^gfx_([a-z0-9]+)_(apply|restore)$/.exec(id);
+  if (gfx) return `${nameOf(gfx[1])}: ${gfx[2] === 'apply' ? 'gráficos leves' : 'restaurar como estava'}`;
+  const back = /^restaurar_([a-z0-9]+)$/.exec(id);
+  if (back) return `Restaurar como estava: ${tweakGroups.flatMap((t) => t.tweaks).find((t) => t.key === back[1])?.title ?? 'ajuste'}`;
+  return 'Ação';
+}
+
 const hiddenKey = 'raz.historico.oculto';
 
 function readHidden(): boolean {
@@ -118,8 +134,8 @@ export function App() {
   const [readAt, setReadAt] = useState<number | null>(null);
   const [infoError, setInfoError] = useState<string | null>(null);
   const [readBusy, setReadBusy] = useState(false);
-  // Docked under the screen in the app window: out of the way until an action runs, and kept
-  // hidden, once the player hid it, across actions and visits.
+  // Docked under the screen in the app window: out of the way until the player asks for it or
+  // an action fails, and kept hidden, once the player hid it, across actions and visits.
   const [logCollapsed, setLogCollapsed] = useState(true);
   const playerHid = useRef(readHidden());
   // The run whose result the player dismissed.
@@ -167,6 +183,14 @@ export function App() {
 
   useEffect(() => void checkUpdate(), []);
 
+  // The history survives closing the window: the program kept the last runs.
+  const seed = runner.seed;
+  useEffect(() => {
+    getJSON<{ runs: KeptRun[] }>('/api/historico')
+      .then((h) => seed(keptRuns(h.runs ?? [], keptLabel)))
+      .catch(() => {});
+  }, [seed]);
+
   useEffect(() => {
     void refresh();
     const onVisible = () => {
@@ -183,10 +207,13 @@ export function App() {
     lastConn.current = conn;
   }, [conn, refresh]);
 
-  // A new action opens the log, unless the player chose to keep it hidden.
+  const latest = runner.runs.length ? runner.runs[runner.runs.length - 1] : null;
+  // A run that failed opens the log, unless the player chose to keep it hidden; its result
+  // beside the control says what failed, and moves itself clear of the log.
+  const failedSeq = latest && latest.seq > 0 && latest.end !== null && (latest.errors || latest.end !== 'done') ? latest.seq : 0;
   useEffect(() => {
-    if (runner.busy && !playerHid.current) setLogCollapsed(false);
-  }, [runner.busy]);
+    if (failedSeq && !playerHid.current) setLogCollapsed(false);
+  }, [failedSeq]);
 
   const toggleLog = () => {
     const hide = !logCollapsed;
@@ -195,8 +222,26 @@ export function App() {
     setLogCollapsed(hide);
   };
 
-  const latest = runner.runs.length ? runner.runs[runner.runs.length - 1] : null;
-  const result = latest && latest.end !== null && latest.seq !== dismissed && latest.route === location.hash ? latest : null;
+  const shown = latest && latest.seq !== dismissed && latest.route === location.hash ? latest : null;
+  // The slots of the screen's cards and rows, each claiming the actions it starts.
+  const slots = useRef(new Set<(id: string) => boolean>());
+  const [, setSlotsSeen] = useState(0);
+  const register = useCallback((c: (id: string) => boolean) => {
+    slots.current.add(c);
+    setSlotsSeen((n) => n + 1);
+    return () => {
+      slots.current.delete(c);
+      setSlotsSeen((n) => n + 1);
+    };
+  }, []);
+  const showLog = useCallback(() => {
+    playerHid.current = false;
+    saveHidden(false);
+    setLogCollapsed(false);
+  }, []);
+  const results: Results = { latest: shown, runner, dismiss: setDismissed, showLog, register };
+  const unclaimed = shown && ![...slots.current].some((c) => c(shown.id)) ? shown : null;
+  const offline = conn !== 'ok' || !token;
 
   // Keyboard users land on the new screen, not on the link they left.
   const firstRoute = useRef(true);
@@ -239,7 +284,7 @@ export function App() {
         <div class="side-foot">
           {info ? (
             <>
-              <p>RAM: {info.ramGB.toLocaleString('pt-BR', { maximumFractionDigits: 1 })} GB</p>
+              <p>RAM: {number(info.ramGB, 1)} GB</p>
               <p class={info.admin ? '' : 'warn-text'}>{info.admin ? 'Rodando como administrador' : 'Sem permissão de administrador'}</p>
             </>
           ) : (
@@ -252,21 +297,16 @@ export function App() {
         <div class="alerts">
           <Banner conn={conn} update={update} />
           <ForcedUpdate update={update} />
-          <ReadingNotice reading={status} />
+          {!offline && <ReadingNotice reading={status} />}
         </div>
         <main id="conteudo" ref={main} tabIndex={-1}>
-          {screen.view({ reading: status, runner, refresh })}
-          {result && (
-            <RunResult
-              run={result}
-              onDismiss={() => setDismissed(result.seq)}
-              onShowLog={() => {
-                playerHid.current = false;
-                saveHidden(false);
-                setLogCollapsed(false);
-              }}
-            />
-          )}
+          <ResultsContext.Provider value={results}>
+            {unclaimed && <RunResult run={unclaimed} />}
+            {/* Every control that needs the program waits, disabled, while it does not answer. */}
+            <fieldset class="screen-lock" disabled={offline} data-offline={offline ? 'yes' : undefined}>
+              {screen.view({ reading: status, runner, refresh })}
+            </fieldset>
+          </ResultsContext.Provider>
         </main>
       </div>
       <ActionLog runs={runner.runs} busy={runner.busy !== null} collapsed={logCollapsed} onToggle={toggleLog} onClear={runner.clear} />

@@ -100,8 +100,10 @@ export interface Line {
   t: string;
 }
 
-// How a stream ended: with the "done" event, or cut before it.
-export type RunEnd = 'done' | 'lost';
+// How a stream ended: with the "done" event, cut after the program took it ("lost": the
+// action may go on there), or refused before the program answered at all ("refused":
+// nothing started).
+export type RunEnd = 'done' | 'lost' | 'refused';
 
 // Runs one action on "/api/run" and hands over each progress line as it arrives. EventSource
 // cannot send headers, so the token goes in "t". It is closed on the first error: left open it
@@ -110,6 +112,10 @@ export function runAction(id: string, onLine: (line: Line) => void): Promise<Run
   return new Promise((resolve) => {
     const url = `/api/run?a=${encodeURIComponent(id)}&t=${encodeURIComponent(token)}`;
     const es = new EventSource(url);
+    let opened = false;
+    es.onopen = () => {
+      opened = true;
+    };
     const finish = (end: RunEnd) => {
       es.close();
       resolve(end);
@@ -122,7 +128,7 @@ export function runAction(id: string, onLine: (line: Line) => void): Promise<Run
       finish('done');
     });
     es.onerror = () => {
-      finish('lost');
+      finish(opened ? 'lost' : 'refused');
       void ping();
     };
   });

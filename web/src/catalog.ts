@@ -181,8 +181,8 @@ export const tweakGroups: TweakGroup[] = [
         key: 'mitig',
         apply: 'mitig_off',
         undo: 'mitig_on',
-        title: 'Mitigações de CPU desligadas',
-        desc: 'Desliga as proteções do Windows contra falhas do processador (Spectre e Meltdown), que custam desempenho em CPUs antigas.',
+        title: 'Mitigações do processador desligadas',
+        desc: 'Desliga as proteções do Windows contra falhas do processador (Spectre e Meltdown), que custam desempenho em processadores antigos.',
         risk: 'alto',
         riskNote: 'reduz a segurança do PC.',
         status: true,
@@ -339,15 +339,15 @@ export const tweakGroups: TweakGroup[] = [
         apply: 'vbs_on',
         undo: 'vbs_off',
         title: 'Integridade da memória (VBS) desligada',
-        desc: 'Desliga a Integridade da Memória e a segurança baseada em virtualização, que podem custar desempenho em jogos.',
+        desc: 'Desliga a Integridade da memória e a segurança baseada em virtualização, que podem custar desempenho em jogos.',
         risk: 'alto',
         riskNote: 'reduz a proteção do Windows contra drivers maliciosos.',
         status: true,
         restart: true,
         confirm: {
-          title: 'Desligar a Integridade da Memória?',
+          title: 'Desligar a Integridade da memória?',
           body:
-            'A Integridade da Memória (VBS) protege o núcleo do Windows contra drivers e programas maliciosos. ' +
+            'A Integridade da memória (VBS) protege o núcleo do Windows contra drivers e programas maliciosos. ' +
             'Desligar pode dar alguns quadros a mais, mas deixa o PC menos protegido, e alguns jogos com ' +
             'anti-cheat exigem que ela esteja ligada. Só continue se você entende esse risco.',
           accept: 'Desligar mesmo assim',
@@ -409,7 +409,7 @@ export const bundles: (Task & { kind: 'primary' | 'plain' | 'undo'; button: stri
       title: 'Aplicar os ajustes recomendados?',
       body:
         'Primeiro o programa tenta criar um ponto de restauração do Windows. Se o Windows não deixar criar agora ' +
-        '(ele permite poucos por dia, e a Proteção do Sistema pode estar desligada), os ajustes são aplicados ' +
+        '(ele permite um por dia, e a Proteção do Sistema pode estar desligada), os ajustes são aplicados ' +
         'assim mesmo, sem ponto de restauração.',
       points: [
         {
@@ -456,7 +456,7 @@ export const bundles: (Task & { kind: 'primary' | 'plain' | 'undo'; button: stri
             'prioridade para jogos, prioridade alta no GTA V e FiveM, resposta do PC, Game DVR e Game Bar, memória ' +
             'RAM, efeitos visuais, apps em segundo plano, Otimização de Entrega, teclas de aderência, aceleração do ' +
             'mouse, HAGS, latência do sistema (BCD), serviços do Windows e MPO; a compressão de memória, as ' +
-            'mitigações de CPU e a suspensão seletiva USB voltam a ficar ligadas.',
+            'mitigações do processador e a suspensão seletiva USB voltam a ficar ligadas.',
         },
         {
           lead: 'Plano de energia:',
@@ -468,7 +468,7 @@ export const bundles: (Task & { kind: 'primary' | 'plain' | 'undo'; button: stri
           lead: 'Só onde este programa aplicou:',
           text:
             'o DNS rápido, a pausa do Windows Update, Widgets/Bing/Copilot, a rede sem economia de energia, a ' +
-            'Integridade da Memória (VBS) e a hibernação com a Inicialização Rápida são desfeitos apenas se foram ' +
+            'Integridade da memória (VBS) e a hibernação com a Inicialização Rápida são desfeitos apenas se foram ' +
             'aplicados por aqui (o programa guarda uma marca ao aplicar); as mesmas mudanças feitas fora dele ficam ' +
             'como estão. O DNS volta ao que era antes da troca.',
         },
@@ -531,7 +531,7 @@ export const tasks: Task[] = [
   {
     id: 'graficos_leves',
     title: 'Gráficos leves no GTA V',
-    desc: 'Baixa as configurações gráficas do GTA V, com cópia de segurança do arquivo original.',
+    desc: 'Baixa as configurações gráficas do GTA V, com backup do arquivo original.',
   },
   {
     id: 'ponto',

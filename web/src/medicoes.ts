@@ -54,10 +54,10 @@ export const offerMeasure: Confirm = {
 };
 
 // Runs an action after its question; "recomendado" on a PC never measured first offers the
-// measurement, so that there is a "before" to compare with. Either answer goes on to the
-// action's own question.
+// measurement, so that there is a "before" to compare with. Either button goes on to the
+// action's own question; Escape closes the offer and starts nothing.
 export async function runOfferingMeasure(runner: Runner, id: string, confirm?: Confirm): Promise<void> {
-  if (id === 'recomendado' && !(await wasMeasured())) await runner.run('medir', labelOf('medir'), offerMeasure);
+  if (id === 'recomendado' && !(await wasMeasured()) && (await runner.run('medir', labelOf('medir'), offerMeasure)) === 'dismissed') return;
   await runner.run(id, labelOf(id), confirm);
 }
 

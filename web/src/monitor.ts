@@ -82,6 +82,7 @@ export interface Bloqueio {
 export interface Reply {
   ok: boolean;
   error?: string;
+  detalhe?: string; // the tool's exact words, when they are not the player's
 }
 
 export const getResumo = () => getJSON<Resumo>('/api/monitor', {}, 15000);

@@ -1,7 +1,7 @@
 // The page runs one action at a time: this hook holds the action log, the busy flag and the
 // questions asked before risky actions, and refreshes the status after every action.
 import { useCallback, useRef, useState } from 'preact/hooks';
-import { runAction, type Line, type RunEnd } from './api';
+import { getJSON, runAction, type Line, type RunEnd } from './api';
 import type { Confirm } from './catalog';
 
 // A log line with its number in this window: the key that keeps its element when older lines
@@ -23,15 +23,56 @@ export interface Run {
 
 export interface PendingConfirm {
   confirm: Confirm;
-  // yes: the accept button; chosen: the keys of the ticked choices, when the question has them.
-  answer: (yes: boolean, chosen?: string[]) => void;
+  // yes: the accept button; chosen: the keys of the ticked choices, when the question has them;
+  // how a "no" came: the other button, or the dialog closed (Escape).
+  answer: (yes: boolean, chosen?: string[], how?: 'cancel' | 'dismiss') => void;
 }
+
+// What became of a run asked for: it ran, the player said no with the other button, or closed
+// the question (Escape), or another action was running.
+export type RunAnswer = 'ran' | 'declined' | 'dismissed' | 'busy';
 
 // The page's own steps of an action (not a program action): they report through emit, as a
 // program action's lines would, and get the keys the player ticked in the question.
 export type LocalWork = (emit: (k: Line['k'], t: string) => void, chosen: string[]) => Promise<void>;
 
+// Work that runs several program actions one after the other, each announced as a step of
+// the whole ("2 de 3: Mouse sem aceleração") so that its failures are named by it.
+export function inTurn(items: { id: string; name: string }[]): LocalWork {
+  return async (emit) => {
+    for (let i = 0; i < items.length; i++) {
+      emit('info', `${i + 1} de ${items.length}: ${items[i].name}`);
+      const end = await runAction(items[i].id, (l) => emit(l.k === 'info' ? 'out' : l.k, l.t));
+      if (end !== 'done') emit('err', '[ERRO] O programa não respondeu até o fim deste item.');
+    }
+  };
+}
+
 const keepRuns = 20;
+
+// "/api/historico": the program's record of the last runs (its lines, whether a step failed).
+export interface KeptRun {
+  id: string;
+  at: number;
+  failed: boolean;
+  lines: Line[];
+}
+
+// The kept runs as runs of this log: numbered below zero (before this window's own), on no
+// screen (their results are not shown again), labelled as this page names them.
+export function keptRuns(kept: KeptRun[], labelOf: (id: string) => string): Run[] {
+  let n = 0;
+  return kept.map((k, i) => ({
+    seq: -(kept.length - i),
+    id: k.id,
+    label: `${labelOf(k.id)} · ${new Date(k.at * 1000).toLocaleString('pt-BR', { dateStyle: 'short', timeStyle: 'short' })}`,
+    lines: k.lines.map((l) => ({ ...l, n: -1_000_000 + n++ })),
+    dropped: 0,
+    end: 'done',
+    errors: k.failed,
+    route: '(antes desta janela)',
+  }));
+}
 const keepLines = 2000;
 
 export interface Runner {
@@ -39,10 +80,12 @@ export interface Runner {
   finished: Finished[];
   busy: string | null;
   pending: PendingConfirm | null;
-  run: (id: string, label: string, confirm?: Confirm) => Promise<void>;
+  run: (id: string, label: string, confirm?: Confirm) => Promise<RunAnswer>;
   // The same log, busy flag and question for steps the page takes itself.
-  runLocal: (id: string, label: string, work: LocalWork, confirm?: Confirm) => Promise<void>;
+  runLocal: (id: string, label: string, work: LocalWork, confirm?: Confirm) => Promise<RunAnswer>;
   clear: () => void;
+  // Runs from before this window, as the program kept them: shown first in the log.
+  seed: (earlier: Run[]) => void;
 }
 
 function append(r: Run, batch: LogLine[]): Run {
@@ -104,23 +147,24 @@ export function useRunner(afterRun: () => void): Runner {
   const lineNo = useRef(0);
 
   const ask = (confirm: Confirm) =>
-    new Promise<string[] | null>((resolve) => {
+    new Promise<string[] | 'cancel' | 'dismiss'>((resolve) => {
       setPending({
         confirm,
-        answer: (yes, chosen) => {
+        answer: (yes, chosen, how) => {
           setPending(null);
-          resolve(yes ? (chosen ?? []) : null);
+          resolve(yes ? (chosen ?? []) : (how ?? 'dismiss'));
         },
       });
     });
 
   const start = useCallback(
-    async (id: string, label: string, confirm: Confirm | undefined, exec: (onLine: (l: Line) => void, chosen: string[]) => Promise<RunEnd>) => {
-      if (busyRef.current) return;
+    async (id: string, label: string, confirm: Confirm | undefined, exec: (onLine: (l: Line) => void, chosen: string[]) => Promise<RunEnd>): Promise<RunAnswer> => {
+      if (busyRef.current) return 'busy';
       busyRef.current = true;
       try {
         const chosen = confirm && !answeredOnce(id, confirm) ? await ask(confirm.prepare ? await confirm.prepare() : confirm) : [];
-        if (chosen === null) return;
+        if (chosen === 'cancel') return 'declined';
+        if (chosen === 'dismiss') return 'dismissed';
         if (confirm?.once) rememberOnce(id);
         const me = ++seq.current;
         setBusy(id);
@@ -151,6 +195,7 @@ export function useRunner(afterRun: () => void): Runner {
         update((r) => ({ ...r, end }));
         setFinished((fs) => [...fs.slice(-(keepFinished - 1)), { id, clean: end === 'done' && !errors }]);
         afterRun();
+        return 'ran';
       } finally {
         busyRef.current = false;
         setBusy(null);
@@ -178,7 +223,12 @@ export function useRunner(afterRun: () => void): Runner {
     [start],
   );
 
-  const clear = useCallback(() => setRuns((rs) => rs.filter((r) => r.end === null)), []);
+  // The program's copy goes too, so the runs do not come back with the next window.
+  const clear = useCallback(() => {
+    setRuns((rs) => rs.filter((r) => r.end === null));
+    getJSON('/api/historico/apagar').catch(() => {});
+  }, []);
+  const seed = useCallback((earlier: Run[]) => setRuns((rs) => [...earlier.slice(-(keepRuns - rs.length)), ...rs]), []);
 
-  return { runs, finished, busy, pending, run, runLocal, clear };
+  return { runs, finished, busy, pending, run, runLocal, clear, seed };
 }

@@ -25,7 +25,7 @@ set /a MB=KB/1024
 echo Memoria instalada: %MB% MB.
 reg add "HKLM\SYSTEM\CurrentControlSet\Control" /v SvcHostSplitThresholdInKB /t REG_DWORD /d %KB% /f >nul 2>&1
 if errorlevel 1 goto :erro_registro
-echo Limite do svchost ajustado para %KB% KB. Reinicie o PC para valer.
+echo Servicos do Windows agrupados de acordo com a sua RAM (limite de %KB% KB). Reinicie o PC para valer.
 goto :fim
 
 :erro_memoria

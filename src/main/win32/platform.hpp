@@ -4,6 +4,7 @@
 
 #include "core/services.hpp"
 #include "diag/win32/connect.hpp"
+#include "fps/win32/trace.hpp"
 #include "measure/win32/probe.hpp"
 #include "run/win32/process.hpp"
 #include "update/win32/update.hpp"
@@ -35,10 +36,11 @@ struct RealPlatform {
     update::win32::RealExeFiles exeFiles;
     diag::win32::RealConnector connector;
     measure::win32::RealProbe probe;
+    fps::win32::RealFrameTrace frames;
     const Platform platform{
         sys,       reg,     systemClock(), runner, params,   files,    files,
         procs,     desktop, writes,        http,   verifier, exeFiles, winapi::win32::endProcess,
-        connector, probe};
+        connector, probe,   frames};
 };
 
 }  // namespace raz::app::win32

@@ -23,7 +23,13 @@ class RunView extends Component<{ run: Run }> {
   render() {
     const { run } = this.props;
     return (
-      <section class="log-run" data-action={run.id} data-end={run.end ?? 'running'}>
+      // A run from before this window (kept by the program) is marked apart from this window's.
+      <section
+        class={run.seq < 0 ? 'log-run log-kept' : 'log-run'}
+        data-action={run.seq < 0 ? undefined : run.id}
+        data-kept={run.seq < 0 ? run.id : undefined}
+        data-end={run.end ?? 'running'}
+      >
         <h3 class="line line-title">{run.label}</h3>
         {run.dropped > 0 && (
           <p class="line line-dropped">

@@ -1,6 +1,9 @@
-// One card of a screen: a heading with an optional state badge, a description, optional notes,
-// and the buttons, each of which names the card's heading to assistive technology.
+// One card of a screen: a heading with an optional state badge, a description (its technical
+// terms explained), optional notes, the buttons, each of which names the card's heading to
+// assistive technology, and the result of the card's latest action under them.
 import type { ComponentChildren } from 'preact';
+import { ResultSlot, type Claim } from './RunResult';
+import { Explained } from './Term';
 
 export type Look = 'primary' | 'plain' | 'danger-outline';
 
@@ -26,6 +29,8 @@ export function Card({
   buttons,
   disabled,
   attrs,
+  results,
+  actionOf,
 }: {
   kind: string; // the card's own classes, e.g. "tweak state-on"
   headingId: string;
@@ -36,14 +41,20 @@ export function Card({
   buttons: CardButton[];
   disabled: boolean;
   attrs?: Record<string, string | boolean | undefined>; // data-* and aria-* of the card
+  results?: Claim; // the actions whose result shows on this card, under its buttons
+  actionOf?: (step: string) => string | null; // a failed step's own action, to try it again
 }) {
   return (
     <article class={`card ${kind}`} {...attrs}>
       <div class="card-head">
-        <h3 id={headingId}>{title}</h3>
+        <h3 id={headingId}>
+          <Explained text={title} />
+        </h3>
         {badge}
       </div>
-      <p class="card-desc">{desc}</p>
+      <p class="card-desc">
+        <Explained text={desc} />
+      </p>
       {children}
       <div class="card-actions">
         {buttons.map((b) => (
@@ -52,6 +63,7 @@ export function Card({
           </button>
         ))}
       </div>
+      {results && <ResultSlot ids={results} actionOf={actionOf} />}
     </article>
   );
 }

@@ -1,11 +1,14 @@
 // A modal question before an action runs. The native dialog keeps focus inside and closes on
-// Escape; closing it in any way other than the accept button means "no".
+// Escape; closing it in any way other than the accept button means "no", and Escape (or any
+// close but the two buttons) says so apart from the other button, which may mean "go on
+// without it".
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { PendingConfirm } from '../runner';
 
 export function ConfirmDialog({ pending }: { pending: PendingConfirm | null }) {
   const ref = useRef<HTMLDialogElement>(null);
   const accepted = useRef(false);
+  const cancelled = useRef(false);
   // The ticked keys of a question with choices; read when the dialog closes.
   const [ticked, setTicked] = useState<Set<string>>(new Set());
   const tickedRef = useRef(ticked);
@@ -15,6 +18,7 @@ export function ConfirmDialog({ pending }: { pending: PendingConfirm | null }) {
     const dlg = ref.current;
     if (!dlg || !pending) return;
     accepted.current = false;
+    cancelled.current = false;
     const first = new Set((pending.confirm.choices ?? []).filter((c) => c.checked).map((c) => c.key));
     tickedRef.current = first;
     setTicked(first);
@@ -32,7 +36,7 @@ export function ConfirmDialog({ pending }: { pending: PendingConfirm | null }) {
       class={confirm.danger ? 'confirm danger' : 'confirm'}
       aria-labelledby="confirm-title"
       aria-describedby="confirm-body"
-      onClose={() => answer(accepted.current, confirm.choices ? [...tickedRef.current] : undefined)}
+      onClose={() => answer(accepted.current, confirm.choices ? [...tickedRef.current] : undefined, cancelled.current ? 'cancel' : 'dismiss')}
     >
       <h2 id="confirm-title">{confirm.title}</h2>
       <div id="confirm-body" class="confirm-body">
@@ -75,7 +79,14 @@ export function ConfirmDialog({ pending }: { pending: PendingConfirm | null }) {
         {confirm.foot && <p>{confirm.foot}</p>}
       </div>
       <div class="confirm-buttons">
-        <button type="button" class="btn js-cancel" onClick={() => ref.current?.close()}>
+        <button
+          type="button"
+          class="btn js-cancel"
+          onClick={() => {
+            cancelled.current = true;
+            ref.current?.close();
+          }}
+        >
           {confirm.cancel ?? 'Cancelar'}
         </button>
         <button

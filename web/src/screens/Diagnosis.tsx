@@ -4,9 +4,13 @@
 // the first measurement of the PC beside the latest, figure by figure.
 import { useEffect, useState } from 'preact/hooks';
 import { getJSON } from '../api';
+import { Explained } from '../components/Term';
 import { bundles, labelOf, tasks, tweakGroups, type Confirm } from '../catalog';
+import { FpsOverview } from '../components/FpsCapture';
 import { comparisonSummary, figures, figureValue, getMedicoes, runOfferingMeasure, tweakTitle, when, type Medicao, type Medicoes, type Veredito } from '../medicoes';
-import type { Runner } from '../runner';
+import { ResultSlot } from '../components/RunResult';
+import { inTurn, type Runner } from '../runner';
+import type { Reading } from './Optimization';
 import { switchOffStartup } from '../startup';
 import './diagnosis.css';
 
@@ -64,10 +68,30 @@ function LevelIcon({ level }: { level: Level }) {
   );
 }
 
-function FindingCard({ f, i, runner }: { f: Finding; i: number; runner: Runner }) {
+// The recommended tweaks still at Windows' default, by the last status reading: what the
+// "recomendado" fix names and applies, instead of the whole bundle again.
+const recommendedKeys = ['jogos', 'fivem', 'resposta', 'gamedvr', 'plano', 'ram', 'visual', 'bgapps', 'entrega', 'sticky'];
+const allTweaks = tweakGroups.flatMap((g) => g.tweaks);
+
+function stillDefault(reading: Reading | undefined) {
+  const status = reading?.info?.status;
+  if (!status) return null;
+  return allTweaks.filter((t) => recommendedKeys.includes(t.key) && status[t.key] === false);
+}
+
+function FindingCard({ f, i, runner, reading }: { f: Finding; i: number; runner: Runner; reading?: Reading }) {
   const headingId = `fd-${i}`;
+  const left = f.fix === 'recomendado' ? stillDefault(reading) : null;
   const fix = () => {
     if (!f.fix) return;
+    if (left && left.length > 0 && left.length < recommendedKeys.length) {
+      if (left.length === 1) {
+        void runner.run(left[0].apply, labelOf(left[0].apply), left[0].confirm);
+        return;
+      }
+      void runner.runLocal('recomendado', 'Aplicar o que falta do recomendado', inTurn(left.map((t) => ({ id: t.apply, name: t.title }))));
+      return;
+    }
     if (f.fix === 'hz') {
       // The refresh-rate trial lives on the games screen, with its 20-second confirmation.
       location.hash = '#/jogos';
@@ -87,7 +111,16 @@ function FindingCard({ f, i, runner }: { f: Finding; i: number; runner: Runner }
           <span class="sr-only">{levelWord[f.level]}: </span>
           {f.title}
         </h3>
-        {f.desc && <p class="finding-desc">{f.desc}</p>}
+        {f.desc && (
+          <p class="finding-desc">
+            <Explained text={f.desc} />
+          </p>
+        )}
+        {left && left.length > 0 && (
+          <p class="finding-desc" data-testid="still-default">
+            Ainda no padrão do Windows: {left.map((t) => t.title).join(', ')}.
+          </p>
+        )}
         {f.steps && (
           <p class="finding-steps">
             <strong>O que fazer:</strong> {f.steps}
@@ -96,8 +129,13 @@ function FindingCard({ f, i, runner }: { f: Finding; i: number; runner: Runner }
       </div>
       {f.fix && (
         <button type="button" class={f.level === 'bad' ? 'btn btn-primary' : 'btn'} data-fix={f.fix} aria-describedby={headingId} disabled={runner.busy !== null} onClick={fix}>
-          {f.fixL || 'Corrigir'}
+          {left && left.length > 0 && left.length < recommendedKeys.length ? (left.length === 1 ? 'Aplicar este' : `Aplicar estes ${left.length}`) : f.fixL || 'Corrigir'}
         </button>
+      )}
+      {f.fix && (
+        <div class="finding-result">
+          <ResultSlot ids={(id) => id === f.fix || (left !== null && left.some((t) => t.apply === id)) } />
+        </div>
       )}
     </article>
   );
@@ -146,7 +184,7 @@ function useRequest<T>(path: string, key: string, timeoutMs: number) {
   return { data, busy, error, start };
 }
 
-function Analysis({ runner }: { runner: Runner }) {
+function Analysis({ runner, reading }: { runner: Runner; reading?: Reading }) {
   const { data: checks, busy, error, start: analyse } = useRequest<Finding>('/api/diag', 'checks', diagTimeoutMs);
 
   return (
@@ -182,7 +220,7 @@ function Analysis({ runner }: { runner: Runner }) {
               </h3>
               <div class="findings">
                 {group.map(({ f, i }) => (
-                  <FindingCard f={f} i={i} runner={runner} key={i} />
+                  <FindingCard f={f} i={i} runner={runner} reading={reading} key={i} />
                 ))}
               </div>
             </div>
@@ -219,7 +257,9 @@ function ConnectionTest() {
   return (
     <section aria-labelledby="sec-rede" data-testid="net" aria-busy={busy}>
       <h2 id="sec-rede">Teste de conexão</h2>
-      <p class="section-sub">Mede o ping, a variação (jitter) e a perda até servidores em São Paulo, 15 tentativas cada.</p>
+      <p class="section-sub">
+        <Explained text="Mede o ping, a variação (jitter) e a perda até servidores em São Paulo, 15 tentativas cada." />
+      </p>
       <div class="diag-bar">
         <button type="button" class="btn" disabled={busy} onClick={() => void test()}>
           {busy ? 'Testando…' : 'Testar conexão'}
@@ -323,7 +363,9 @@ function Comparison({ data }: { data: Medicoes }) {
                 <tr key={f.id} data-figure={f.id}>
                   <th scope="row">
                     {f.name}
-                    <span class="medir-hint">{f.hint}</span>
+                    <span class="medir-hint">
+                      <Explained text={f.hint} />
+                    </span>
                   </th>
                   <td>{a === undefined ? '—' : f.format(a)}</td>
                   {c && <td>{b === undefined ? '—' : f.format(b)}</td>}
@@ -370,6 +412,7 @@ function Measure({ runner }: { runner: Runner }) {
           {busy ? 'Medindo…' : 'Medir agora'}
         </button>
         {busy && <Progress text="Medindo. Deixe o PC quieto por uns 20 segundos…" />}
+        <ResultSlot ids={['medir']} />
       </div>
       {error && (
         <div class="notice notice-warn" role="alert">
@@ -382,11 +425,12 @@ function Measure({ runner }: { runner: Runner }) {
         </p>
       )}
       {data && data.items.length > 0 && <Comparison data={data} />}
+      <FpsOverview runner={runner} />
     </section>
   );
 }
 
-export function Diagnosis({ runner }: { runner: Runner }) {
+export function Diagnosis({ runner, reading }: { runner: Runner; reading?: Reading }) {
   return (
     <div class="screen" data-screen="diagnostico">
       <header class="screen-head">
@@ -395,7 +439,7 @@ export function Diagnosis({ runner }: { runner: Runner }) {
           <p class="screen-sub">O que neste PC atrapalha os jogos, do mais grave ao menos grave, com a correção quando dá para fazer daqui.</p>
         </div>
       </header>
-      <Analysis runner={runner} />
+      <Analysis runner={runner} reading={reading} />
       <ConnectionTest />
       <Measure runner={runner} />
     </div>

@@ -6,6 +6,8 @@ import { AutoGameMode } from '../components/AutoGameMode';
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { getJSON } from '../api';
 import { Card } from '../components/Card';
+import { FpsCapture } from '../components/FpsCapture';
+import { ResultSlot } from '../components/RunResult';
 import { Switch } from '../components/Switch';
 import { gfxConfirm, gfxPreview } from '../gfx';
 import type { Runner } from '../runner';
@@ -47,7 +49,7 @@ const names: Record<string, string> = {
   roblox: 'Roblox',
   minecraft: 'Minecraft',
 };
-const nameOf = (id: string) => names[id] ?? id;
+export const nameOf = (id: string) => names[id] ?? id;
 
 // Games found as a folder, not as one executable: the settings kept per executable path do
 // not apply to them.
@@ -57,10 +59,28 @@ const folderOnly: Record<string, string> = {
 };
 
 type Setting = 'prio' | 'gpu' | 'fso';
-const settings: { key: Setting; label: string; on: string; off: string }[] = [
-  { key: 'prio', label: 'Prioridade alta de CPU', on: 'Prioridade alta de CPU', off: 'Prioridade de CPU normal' },
-  { key: 'gpu', label: 'Placa de vídeo dedicada', on: 'Usar a placa de vídeo dedicada', off: 'Placa de vídeo automática' },
-  { key: 'fso', label: 'Sem otimização de tela cheia', on: 'Desativar a otimização de tela cheia', off: 'Otimização de tela cheia padrão' },
+const settings: { key: Setting; label: string; does: string; on: string; off: string }[] = [
+  {
+    key: 'prio',
+    label: 'Prioridade alta de processador',
+    does: 'O Windows dá ao jogo a vez no processador antes dos outros programas.',
+    on: 'Prioridade alta de processador',
+    off: 'Prioridade de processador normal',
+  },
+  {
+    key: 'gpu',
+    label: 'Placa de vídeo dedicada',
+    does: 'Em PCs com duas placas, o jogo roda sempre na mais forte.',
+    on: 'Usar a placa de vídeo dedicada',
+    off: 'Placa de vídeo automática',
+  },
+  {
+    key: 'fso',
+    label: 'Otimizações de tela cheia desligadas',
+    does: 'O jogo em tela cheia fala direto com a tela, sem o Windows no meio.',
+    on: 'Otimizações de tela cheia desligadas',
+    off: 'Otimizações de tela cheia no padrão',
+  },
 ];
 
 function SettingSwitch({
@@ -79,10 +99,21 @@ function SettingSwitch({
   onChange: (on: boolean) => void;
 }) {
   const id = `sw-${game}-${s.key}`;
+  const does = `${id}-faz`;
   return (
     <div class="switch-row" data-switch={s.key}>
-      <Switch id={id} checked={checked} aria-describedby={why} disabled={disabled || !!why} onClick={() => onChange(!checked)} />
+      <Switch
+        id={id}
+        checked={checked}
+        aria-label={`${s.label} no ${nameOf(game)}`}
+        aria-describedby={why ? `${why} ${does}` : does}
+        disabled={disabled || !!why}
+        onClick={() => onChange(!checked)}
+      />
       <label for={id}>{s.label}</label>
+      <span class="switch-does" id={does}>
+        {s.does}
+      </span>
     </div>
   );
 }
@@ -101,15 +132,15 @@ function GameCard({ g, runner, reload }: { g: GameRow; runner: Runner; reload: (
   };
   const toggle = (s: (typeof settings)[number], on: boolean) =>
     run(`g_${g.id}_${s.key}_${on ? 'on' : 'off'}`, `${nameOf(g.id)}: ${on ? s.on : s.off}`);
-  // A game no longer found keeps only what can still be undone: its CPU priority, kept by
-  // executable name.
+  // A game no longer found keeps only what can still be undone: its processor priority, kept
+  // by executable name.
   const shown = g.found ? settings : settings.filter((s) => s.key === 'prio');
   const buttons = !g.found || !g.gfx
     ? []
     : g.gfxon
       ? [
           { label: 'Aplicar de novo', onClick: () => void light() },
-          { label: 'Restaurar original', look: 'primary' as const, onClick: () => run(`gfx_${g.id}_restore`, `${nameOf(g.id)}: restaurar gráficos`) },
+          { label: 'Restaurar como estava', look: 'primary' as const, onClick: () => run(`gfx_${g.id}_restore`, `${nameOf(g.id)}: restaurar como estava`) },
         ]
       : [{ label: 'Gráficos leves', look: 'primary' as const, onClick: () => void light() }];
   return (
@@ -124,7 +155,7 @@ function GameCard({ g, runner, reload }: { g: GameRow; runner: Runner; reload: (
             Encontrado em <span class="game-path">{g.path}</span>
           </>
         ) : (
-          'Não encontrado neste PC, mas a prioridade alta de CPU dele continua ligada no Windows.'
+          'Não encontrado neste PC, mas a prioridade alta de processador dele continua ligada no Windows.'
         )
       }
       disabled={busy || (g.found && g.gfx && !g.gfxfound && !g.gfxon)}
@@ -144,12 +175,15 @@ function GameCard({ g, runner, reload }: { g: GameRow; runner: Runner; reload: (
           />
         ))}
       </div>
+      {/* Right under the switches, the nearest place to both them and the graphics buttons. */}
+      <ResultSlot ids={(id) => id.startsWith(`g_${g.id}_`) || id.startsWith(`gfx_${g.id}_`)} />
       {g.found && folderOnly[g.id] && (
         <p class="switch-why" id={`why-${g.id}`}>
           {folderOnly[g.id]}
         </p>
       )}
-      {g.found && g.gfx && g.gfxon && <p class="game-note">Backup das configurações salvo (.orvbak). A resolução não foi alterada.</p>}
+      {g.found && <FpsCapture jogo={g.id} name={nameOf(g.id)} runner={runner} />}
+      {g.found && g.gfx && g.gfxon && <p class="game-note">Backup das configurações guardado ao lado do arquivo do jogo. A resolução não foi alterada.</p>}
       {g.found && g.gfx && !g.gfxon && !g.gfxfound && (
         <p class="game-note" data-testid="gfx-hint">
           Arquivo de configuração não encontrado: abra o jogo uma vez, feche e volte aqui.

@@ -5,6 +5,7 @@
 // and only while the window is visible.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { ConfirmDialog } from '../components/ConfirmDialog';
+import type { Confirm } from '../catalog';
 import type { PendingConfirm } from '../runner';
 import {
   blockCause,
@@ -72,15 +73,66 @@ function Chart({ id, title, points, pick }: { id: string; title: string; points:
   );
 }
 
+// What the latest close, block, forget or restore came to, and the row it belongs to: said on
+// that row, or at the top of its list once the row is gone (a closed program, a restored
+// entry).
+export interface Said {
+  t: string;
+  at: string;
+  bad: boolean;
+  detail?: string; // the tool's exact words, for "Detalhes"
+}
+type Say = (t: string, at: string, bad?: boolean, detail?: string) => void;
+
+function SaidHere({ said, at }: { said: Said | null; at: string }) {
+  if (!said || said.at !== at) return null;
+  return (
+    <div class={said.bad ? 'mon-said mon-said-bad' : 'mon-said'} role="status" data-testid="said">
+      <p>{said.t}</p>
+      {said.detail && (
+        <details>
+          <summary>Detalhes</summary>
+          <pre>{said.detail}</pre>
+        </details>
+      )}
+    </div>
+  );
+}
+
+// The list's own place for a result whose row is no longer there.
+function SaidGone({ said, prefix, rows }: { said: Said | null; prefix: string; rows: string[] }) {
+  if (!said || !said.at.startsWith(prefix) || rows.includes(said.at)) return null;
+  return <SaidHere said={said} at={said.at} />;
+}
+
+// What blocking a cause switches off, asked first.
+function blockQuestion(c: Causa): Confirm {
+  const what =
+    c.tipo === 'startup'
+      ? `A entrada "${c.id}" deixa de abrir junto com o Windows (ela fica desligada na inicialização, não é apagada).`
+      : c.tipo === 'task'
+        ? `A tarefa agendada "${c.id.slice(c.id.lastIndexOf('\\') + 1)}" é desativada (${c.info}).`
+        : `O serviço "${c.nome.replace(/^Serviço: /, '')}" passa a iniciar só quando for chamado, em vez de junto com o Windows.`;
+  return {
+    title: `Bloquear ${c.nome}?`,
+    body: `${what} Dá para desfazer em "Bloqueados", nesta tela.`,
+    accept: 'Bloquear',
+  };
+}
+
 function Causes({
   volta,
   onBlocked,
   say,
+  said,
+  ask,
   acting,
 }: {
   volta: Volta;
   onBlocked: () => void;
-  say: (t: string) => void;
+  say: Say;
+  said: Said | null;
+  ask: (c: Confirm) => Promise<boolean>;
   acting: boolean;
 }) {
   const [causas, setCausas] = useState<Causa[] | null>(null);
@@ -98,7 +150,9 @@ function Causes({
     return <p class="mon-empty">Nada no Windows abre este programa: ele volta porque outro programa o abre (veja "aberto por").</p>;
   return (
     <ul class="mon-causes">
-      {causas.map((c, i) => (
+      {causas.map((c, i) => {
+        const at = `causa:${volta.name}:${c.tipo}:${c.id}`;
+        return (
         <li key={`${c.tipo}-${c.id}-${i}`} data-cause={c.tipo}>
           <div>
             <strong>{c.nome}</strong>
@@ -113,14 +167,15 @@ function Causes({
             disabled={!c.pode || busy || acting}
             title={!c.ativo ? 'Já está desligado.' : c.pode ? undefined : 'Faz parte do Windows e não pode ser bloqueado por aqui.'}
             onClick={async () => {
+              if (!(await ask(blockQuestion(c)))) return;
               setBusy(true);
               try {
                 const r = await blockCause(c, volta.name);
-                say(r.ok ? `Bloqueado: ${c.nome}. Dá para desfazer em "Bloqueados".` : `Não foi possível bloquear: ${r.error}`);
+                say(r.ok ? `Bloqueado: ${c.nome}. Dá para desfazer em "Bloqueados".` : `Não foi possível bloquear: ${r.error}`, at, !r.ok);
                 if (r.ok) onBlocked();
                 await load();
               } catch (e) {
-                say(`Não foi possível bloquear: ${errText(e)}`);
+                say(`Não foi possível bloquear: ${errText(e)}`, at, true);
               } finally {
                 setBusy(false);
               }
@@ -129,8 +184,10 @@ function Causes({
             Bloquear
           </button>
           {c.ativo && !c.pode && <span class="mon-note">Parte do Windows</span>}
+          <SaidHere said={said} at={at} />
         </li>
-      ))}
+        );
+      })}
     </ul>
   );
 }
@@ -238,7 +295,7 @@ function Now({ data, points }: { data: Resumo | null; points: Point[] }) {
 }
 
 // The heaviest programs, each with a way to close it unless it is part of Windows.
-function Top({ data, busy, onClose }: { data: Resumo | null; busy: boolean; onClose: (name: string) => void }) {
+function Top({ data, busy, onClose, said }: { data: Resumo | null; busy: boolean; onClose: (name: string) => void; said: Said | null }) {
   return (
     <section aria-labelledby="sec-top">
       <h2 id="sec-top">Programas mais pesados</h2>
@@ -246,11 +303,12 @@ function Top({ data, busy, onClose }: { data: Resumo | null; busy: boolean; onCl
         Só os programas que mais gastam, com os processos de mesmo nome somados
         {data ? ` (${data.top.reduce((n, t) => n + t.n, 0)} dos ${data.procs} processos do PC)` : ''}.
       </p>
+      <SaidGone said={said} prefix="top:" rows={(data?.top ?? []).map((t) => `top:${t.name}`)} />
       <table class="mon-table" data-list="top">
         <thead>
           <tr>
             <th scope="col">Programa</th>
-            <th scope="col">CPU</th>
+            <th scope="col">Processador</th>
             <th scope="col">Memória</th>
             <th scope="col">Processos</th>
             <th scope="col">
@@ -259,7 +317,7 @@ function Top({ data, busy, onClose }: { data: Resumo | null; busy: boolean; onCl
           </tr>
         </thead>
         <tbody>
-          {(data?.top ?? []).map((t) => (
+          {(data?.top ?? []).map((t) => [
             <tr key={t.name} data-name={t.name}>
               <th scope="row" title={t.path || undefined}>
                 {t.name}
@@ -286,8 +344,15 @@ function Top({ data, busy, onClose }: { data: Resumo | null; busy: boolean; onCl
                   </button>
                 )}
               </td>
-            </tr>
-          ))}
+            </tr>,
+            said?.at === `top:${t.name}` && (
+              <tr key={`${t.name}-said`} class="mon-said-row">
+                <td colSpan={5}>
+                  <SaidHere said={said} at={`top:${t.name}`} />
+                </td>
+              </tr>
+            ),
+          ])}
         </tbody>
       </table>
     </section>
@@ -305,6 +370,8 @@ function Voltas({
   onForget,
   onBlocked,
   say,
+  said,
+  ask,
 }: {
   data: Resumo | null;
   count: number | null;
@@ -314,7 +381,9 @@ function Voltas({
   restored: number;
   onForget: (v: Volta) => void;
   onBlocked: () => void;
-  say: (t: string) => void;
+  say: Say;
+  said: Said | null;
+  ask: (c: Confirm) => Promise<boolean>;
 }) {
   return (
     <section aria-labelledby="sec-voltas">
@@ -327,6 +396,7 @@ function Voltas({
         ) : null}
       </h2>
       <p class="section-sub">Fecharam e abriram de novo em até 15 minutos.</p>
+      <SaidGone said={said} prefix="volta:" rows={(data?.voltas ?? []).map((v) => `volta:${v.name}`)} />
       {!data?.voltas ? (
         <p class="mon-empty">Nenhum programa voltou sozinho desde que o RAZ Edevuradov abriu.</p>
       ) : (
@@ -356,7 +426,8 @@ function Voltas({
                   Esquecer
                 </button>
               </div>
-              {open === v.name && <Causes key={restored} volta={v} onBlocked={onBlocked} say={say} acting={acting} />}
+              <SaidHere said={said} at={`volta:${v.name}`} />
+              {open === v.name && <Causes key={restored} volta={v} onBlocked={onBlocked} say={say} said={said} ask={ask} acting={acting} />}
             </li>
           ))}
         </ul>
@@ -370,14 +441,18 @@ function Blocked({
   blocked,
   acting,
   onRestore,
+  said,
 }: {
   blocked: Bloqueio[] | null;
   acting: boolean;
   onRestore: (i: number, b: Bloqueio) => void;
+  said: Said | null;
 }) {
+  const at = (b: Bloqueio) => `bloq:${b.tipo}:${b.id}:${b.quando}`;
   return (
     <section aria-labelledby="sec-bloq">
       <h2 id="sec-bloq">Bloqueados</h2>
+      <SaidGone said={said} prefix="bloq:" rows={(blocked ?? []).map(at)} />
       {!blocked?.length ? (
         <p class="mon-empty">Nada bloqueado.</p>
       ) : (
@@ -393,6 +468,7 @@ function Blocked({
               <button type="button" class="btn btn-small" disabled={acting} onClick={() => onRestore(i, b)}>
                 Restaurar
               </button>
+              <SaidHere said={said} at={at(b)} />
             </li>
           ))}
         </ul>
@@ -404,13 +480,26 @@ function Blocked({
 export function Monitor() {
   const { data, setData, error, points, blocked, loadBlocked, count, loadCount } = useReadings();
   const [open, setOpen] = useState<string | null>(null);
-  const [msg, setMsg] = useState('');
+  const [said, setSaid] = useState<Said | null>(null);
+  const say: Say = (t, at, bad = false, detail) => setSaid({ t, at, bad, detail });
   const [pending, setPending] = useState<PendingConfirm | null>(null);
   const [killing, setKilling] = useState<string | null>(null);
   // A restore or a forget waiting for its answer.
   const [acting, setActing] = useState(false);
   // Bumped by each restore, so that open causes are asked for again.
   const [restored, setRestored] = useState(0);
+
+  // A question in the screen's own dialog; true when accepted.
+  const ask = (confirm: Confirm) =>
+    new Promise<boolean>((resolve) =>
+      setPending({
+        confirm,
+        answer: (yes) => {
+          setPending(null);
+          resolve(yes);
+        },
+      }),
+    );
 
   const close = (name: string) =>
     setPending({
@@ -426,9 +515,9 @@ export function Monitor() {
         setKilling(name);
         try {
           const r = await killProgram(name);
-          setMsg(r.ok ? `${name} foi fechado.` : `Não foi possível fechar ${name}: ${r.error}`);
+          say(r.ok ? `${name} foi fechado.` : `Não foi possível fechar ${name}: ${r.error}.`, `top:${name}`, !r.ok, r.detalhe);
         } catch (e) {
-          setMsg(`Não foi possível fechar ${name}: ${errText(e)}`);
+          say(`Não foi possível fechar ${name}: ${errText(e)}`, `top:${name}`, true);
         } finally {
           setKilling(null);
         }
@@ -439,7 +528,7 @@ export function Monitor() {
     setActing(true);
     try {
       const r = await forget(v.name);
-      setMsg(r.ok ? `${v.name} saiu da lista.` : `Não foi possível esquecer ${v.name}: ${r.error}`);
+      say(r.ok ? `${v.name} saiu da lista.` : `Não foi possível esquecer ${v.name}: ${r.error}`, `volta:${v.name}`, !r.ok);
       if (r.ok) {
         if (open === v.name) setOpen(null);
         setData((d) => {
@@ -449,7 +538,7 @@ export function Monitor() {
         });
       }
     } catch (e) {
-      setMsg(`Não foi possível esquecer ${v.name}: ${errText(e)}`);
+      say(`Não foi possível esquecer ${v.name}: ${errText(e)}`, `volta:${v.name}`, true);
     } finally {
       await loadCount();
       setActing(false);
@@ -460,10 +549,11 @@ export function Monitor() {
     setActing(true);
     try {
       const r = await unblock(i, b.prog);
-      setMsg(r.ok ? `Restaurado: ${b.nome}.` : `Não foi possível restaurar: ${r.error}`);
+      const at = `bloq:${b.tipo}:${b.id}:${b.quando}`;
+      say(r.ok ? `Restaurado: ${b.nome}.` : `Não foi possível restaurar: ${r.error}`, at, !r.ok);
       if (r.ok) setRestored((n) => n + 1);
     } catch (e) {
-      setMsg(`Não foi possível restaurar: ${errText(e)}`);
+      say(`Não foi possível restaurar: ${errText(e)}`, `bloq:${b.tipo}:${b.id}:${b.quando}`, true);
     } finally {
       await loadBlocked();
       setActing(false);
@@ -486,11 +576,8 @@ export function Monitor() {
           <p>Não foi possível atualizar o monitor: {error}</p>
         </div>
       )}
-      <p class="mon-msg" role="status" aria-live="polite">
-        {msg}
-      </p>
       <Now data={data} points={points} />
-      <Top data={data} busy={killing !== null || acting} onClose={close} />
+      <Top data={data} busy={killing !== null || acting} onClose={close} said={said} />
       <Voltas
         data={data}
         count={count}
@@ -500,9 +587,11 @@ export function Monitor() {
         restored={restored}
         onForget={(v) => void forgetVolta(v)}
         onBlocked={() => void loadBlocked()}
-        say={setMsg}
+        say={say}
+        said={said}
+        ask={ask}
       />
-      <Blocked blocked={blocked} acting={acting} onRestore={(i, b) => void restore(i, b)} />
+      <Blocked blocked={blocked} acting={acting} onRestore={(i, b) => void restore(i, b)} said={said} />
       <ConfirmDialog pending={pending} />
     </div>
   );

@@ -1,8 +1,11 @@
 // The optimization screen: Game Mode first, then the bundles, every tweak with its live state, the
 // one-click maintenance tasks and the shortcuts to Windows tools.
-import type { Info } from '../api';
+import { useEffect, useState } from 'preact/hooks';
+import { getJSON, type Info } from '../api';
 import { bundles, gameModeConfirm, labelOf, riskLabel, tasks, tools, tweakGroups, type Tweak } from '../catalog';
 import { Card } from '../components/Card';
+import { ResultSlot } from '../components/RunResult';
+import { Explained } from '../components/Term';
 import { Switch } from '../components/Switch';
 import { useSnapshots } from '../drift';
 import { runOfferingMeasure } from '../medicoes';
@@ -49,7 +52,7 @@ function clock(ms: number): string {
 }
 
 // A state badge. A state from a reading that could not be refreshed stays visible but marked.
-function Pill({ state, text, stale, at }: { state: Exclude<State, 'none'>; text: string; stale: boolean; at: number | null }) {
+function Pill({ state, text, stale, at }: { state: Exclude<State, 'none'> | 'partial'; text: string; stale: boolean; at: number | null }) {
   const old = stale && state !== 'checking';
   const tip = old
     ? `Última leitura${at ? ` às ${clock(at)}` : ''}; não foi possível atualizar.`
@@ -97,6 +100,7 @@ function TweakCard({ t, reading, runner, saved }: { t: Tweak; reading: Reading; 
       desc={t.desc}
       disabled={runner.busy !== null}
       attrs={{ 'data-tweak': t.key, 'data-state': state, 'data-stale': stale && state !== 'none' ? 'yes' : undefined, 'aria-busy': running }}
+      results={[t.apply, t.undo, `restaurar_${t.key}`]}
       buttons={[
         { label: 'Aplicar', look: applyLook, onClick: () => runner.run(t.apply, labelOf(t.apply), t.confirm) },
         { label: 'Desfazer', look: state === 'on' ? 'primary' : 'plain', onClick: () => runner.run(t.undo, labelOf(t.undo)) },
@@ -125,6 +129,42 @@ function sinceText(unix: number): string {
   return `${d.toLocaleDateString('pt-BR', { day: '2-digit', month: '2-digit' })} às ${time}`;
 }
 
+// Whether Game Mode, on since `since`, came without its power plan: asked of the program
+// after each reading while it is on.
+function useWithoutPlan(since: number, at: number | null): boolean {
+  const [noPlan, setNoPlan] = useState(false);
+  useEffect(() => {
+    if (since <= 0) {
+      setNoPlan(false);
+      return;
+    }
+    let live = true;
+    getJSON<{ desde: number; plano: boolean }>('/api/modojogo/estado')
+      .then((e) => live && setNoPlan(e.desde > 0 && e.plano === false))
+      .catch(() => {});
+    return () => {
+      live = false;
+    };
+  }, [since, at]);
+  return noPlan;
+}
+
+// Whether GTA V and its settings file are on this PC, as the games screen knows it: the
+// optimization screen's "Gráficos leves no GTA V" offers nothing to run without them.
+type Gta = { found: boolean; gfxfound: boolean } | null;
+function useGta(): Gta {
+  const [gta, setGta] = useState<Gta>(null);
+  useEffect(() => {
+    getJSON<{ games: { id: string; found: boolean; gfxfound?: boolean }[] }>('/api/games')
+      .then((r) => {
+        const g = r.games?.find((x) => x.id === 'gtav');
+        if (g) setGta({ found: g.found, gfxfound: !!g.gfxfound });
+      })
+      .catch(() => {});
+  }, []);
+  return gta;
+}
+
 // Game Mode: one large switch at the top of the screen. Its state comes from the status
 // ("modojogo": since when it is on, 0 while off); switching runs the action with its live log.
 function GameMode({ reading, runner }: { reading: Reading; runner: Runner }) {
@@ -132,28 +172,36 @@ function GameMode({ reading, runner }: { reading: Reading; runner: Runner }) {
   const since = typeof v === 'number' ? v : 0;
   const state: Exclude<State, 'none'> = !reading.info ? 'checking' : typeof v !== 'number' ? 'unknown' : since > 0 ? 'on' : 'off';
   const on = state === 'on';
-  const text = on ? `Ligado desde ${sinceText(since)}` : state === 'off' ? 'Desligado' : stateText[state];
+  // On, but Windows kept the power plan it had: say so, and not in green.
+  const withoutPlan = useWithoutPlan(since, reading.at);
+  const noPlan = on && withoutPlan;
+  const text = on ? (noPlan ? `Ligado desde ${sinceText(since)}, sem o plano de desempenho` : `Ligado desde ${sinceText(since)}`) : state === 'off' ? 'Desligado' : stateText[state];
   const stale = reading.error !== null && reading.info !== null;
   const switching = runner.busy === 'modo_jogo' || runner.busy === 'modo_jogo_off';
   return (
     <section
-      class={`gamemode state-${state}`}
+      class={`gamemode state-${state}${noPlan ? ' state-partial' : ''}`}
       aria-labelledby="gm-title"
       data-tweak="modojogo"
-      data-state={state}
+      data-state={noPlan ? 'partial' : state}
       data-stale={stale ? 'yes' : undefined}
       aria-busy={switching}
     >
       <div class="gm-text">
         <div class="gm-head">
           <h2 id="gm-title">Modo Jogo</h2>
-          <Pill state={state} text={text} stale={stale} at={reading.at} />
+          <Pill state={noPlan ? 'partial' : state} text={text} stale={stale} at={reading.at} />
         </div>
         <p class="gm-desc" id="gm-desc">
-          Fecha os programas pesados que ficam em segundo plano (como OneDrive, Teams e Dropbox; os launchers só quando nenhum jogo
-          está aberto), libera a memória RAM em cache e liga o plano de energia de desempenho. Ao desligar, o plano que estava antes
-          volta. Na primeira vez, o programa mostra a lista do que pode fechar.
+          <Explained
+            text={
+              'Fecha os programas pesados que ficam em segundo plano (como OneDrive, Teams e Dropbox; os launchers só quando nenhum jogo ' +
+              'está aberto), libera a memória RAM em cache e liga o plano de energia de desempenho. Ao desligar, o plano que estava antes ' +
+              'volta. Na primeira vez, o programa mostra a lista do que pode fechar.'
+            }
+          />
         </p>
+        <ResultSlot ids={['modo_jogo', 'modo_jogo_off']} />
       </div>
       <Switch
         large
@@ -162,13 +210,21 @@ function GameMode({ reading, runner }: { reading: Reading; runner: Runner }) {
         aria-describedby="gm-desc"
         disabled={runner.busy !== null || state === 'checking'}
         onClick={() => (on ? runner.run('modo_jogo_off', labelOf('modo_jogo_off')) : runner.run('modo_jogo', labelOf('modo_jogo'), gameModeConfirm))}
-        text={switching ? (on ? 'Desligando…' : 'Ligando…') : on ? 'Ligado' : state === 'off' ? 'Desligado' : stateText[state]}
+        text={switching ? (on ? 'Desligando…' : 'Ligando…') : on ? (noPlan ? 'Ligado, sem o plano de desempenho' : 'Ligado') : state === 'off' ? 'Desligado' : stateText[state]}
       />
     </section>
   );
 }
 
 const allTweaks = tweakGroups.flatMap((g) => g.tweaks);
+
+// A bundle's step by its title (the tweak's or the task's), as the action that does it alone:
+// what "Tentar de novo só o que falhou" runs.
+function stepAction(bundle: string, step: string): string | null {
+  const t = allTweaks.find((x) => x.title === step);
+  if (t) return bundle === 'desfazer' ? t.undo : t.apply;
+  return tasks.find((x) => x.title === step)?.id ?? null;
+}
 const allReported = allTweaks.filter((t) => t.status);
 // Tweaks whose state the program cannot read: counted apart, never as applied or not.
 const unverified = allTweaks.length - allReported.length;
@@ -240,6 +296,17 @@ export function Optimization({ reading, runner }: { reading: Reading; runner: Ru
   const busy = runner.busy !== null;
   const saved = useSnapshots(reading.at);
   const pesados = usePesados();
+  const gta = useGta();
+  // Why a task has nothing to run on this PC (its card says so instead of a button).
+  const missing = (id: string) =>
+    id !== 'graficos_leves' || !gta
+      ? null
+      : !gta.found
+        ? 'O GTA V não foi encontrado neste PC: não há o que ajustar.'
+        : !gta.gfxfound
+          ? 'O arquivo de configuração do GTA V não foi encontrado: abra o jogo uma vez, feche e volte aqui.'
+          : null;
+  const jump = (id: string) => document.getElementById(id)?.scrollIntoView({ block: 'start' });
 
   return (
     <div class="screen" data-screen="otimizacao">
@@ -255,6 +322,19 @@ export function Optimization({ reading, runner }: { reading: Reading; runner: Ru
 
       <GameMode reading={reading} runner={runner} />
 
+      <nav class="jump" aria-label="Ir para um grupo">
+        {[
+          ['sec-rapido', 'Ações rápidas'],
+          ...tweakGroups.map((g) => [`sec-${g.id}`, g.title]),
+          ['sec-manut', 'Limpeza e manutenção'],
+          ['sec-atalhos', 'Atalhos do Windows'],
+        ].map(([id, title]) => (
+          <button type="button" class="btn btn-small" key={id} onClick={() => jump(id)}>
+            {title}
+          </button>
+        ))}
+      </nav>
+
       <section aria-labelledby="sec-rapido">
         <h2 id="sec-rapido">Ações rápidas</h2>
         <div class="grid grid-quick">
@@ -267,6 +347,8 @@ export function Optimization({ reading, runner }: { reading: Reading; runner: Ru
               desc={b.desc}
               disabled={busy}
               attrs={{ 'data-action': b.id }}
+              results={b.id === 'recomendado' ? [b.id, 'medir'] : [b.id]}
+              actionOf={(step) => stepAction(b.id, step)}
               buttons={[
                 {
                   label: b.button,
@@ -299,10 +381,11 @@ export function Optimization({ reading, runner }: { reading: Reading; runner: Ru
               kind="task"
               headingId={`tk-${t.id}`}
               title={t.title}
-              desc={t.descOf && pesados ? t.descOf(pesados) : t.desc}
+              desc={missing(t.id) ?? (t.descOf && pesados ? t.descOf(pesados) : t.desc)}
               disabled={busy}
-              attrs={{ 'data-action': t.id }}
-              buttons={[
+              attrs={{ 'data-action': t.id, 'data-missing': missing(t.id) ? 'yes' : undefined }}
+              results={[t.id]}
+              buttons={missing(t.id) ? [] : [
                 {
                   label: 'Executar',
                   look: t.confirm?.danger ? 'danger-outline' : 'plain',
@@ -326,6 +409,7 @@ export function Optimization({ reading, runner }: { reading: Reading; runner: Ru
             </button>
           ))}
         </div>
+        <ResultSlot ids={tools.map((t) => t.id)} />
       </section>
     </div>
   );

@@ -3,6 +3,7 @@
 // apps that can stay off.
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { startupOffTitle } from '../catalog';
+import { ResultSlot } from '../components/RunResult';
 import { Switch } from '../components/Switch';
 import { candidatesOf, keyOf, listStartup, nothingToSwitchOff, switchOffStartup, toggleStartup, type StartupItem } from '../startup';
 import type { ScreenProps } from './index';
@@ -35,6 +36,26 @@ export function shorten(cmd: string, max = 96): string {
   if (nameAt > 0 && tail.length <= max - 1 - minHead) return `${chars.slice(0, max - 1 - tail.length).join('')}…${tail.join('')}`;
   const head = Math.ceil((max - 1) / 2);
   return `${chars.slice(0, head).join('')}…${chars.slice(chars.length - (max - 1 - head)).join('')}`;
+}
+
+// Windows' folder variables in the words its Explorer shows ("%ProgramFiles%\Toolbox" reads
+// "Arquivos de Programas\Toolbox"); the exact command stays in the tooltip.
+const folderWords: [RegExp, string][] = [
+  [/%ProgramFiles\(x86\)%/gi, 'Arquivos de Programas (x86)'],
+  [/%ProgramFiles%/gi, 'Arquivos de Programas'],
+  [/%LOCALAPPDATA%/gi, 'AppData\\Local'],
+  [/%APPDATA%/gi, 'AppData\\Roaming'],
+  [/%(SystemRoot|windir)%/gi, 'Windows'],
+  [/%ProgramData%/gi, 'ProgramData'],
+];
+
+export function readableCmd(cmd: string): string {
+  return folderWords.reduce((t, [re, words]) => t.replace(re, words), cmd);
+}
+
+// A shortcut in a Startup folder by the program's name: "Spotify.lnk" reads "Spotify".
+export function shownName(name: string): string {
+  return name.replace(/\.(lnk|url|pif)$/i, '');
 }
 
 export function Startup({ runner }: ScreenProps) {
@@ -143,6 +164,7 @@ export function Startup({ runner }: ScreenProps) {
               {!items ? 'Lendo os programas…' : candidates === 0 ? nothingToSwitchOff : `Agora: ${candidates} ${candidates === 1 ? 'programa dispensável ligado' : 'programas dispensáveis ligados'}.`}
             </span>
           </div>
+          <ResultSlot ids={['startup_off']} />
         </article>
       </section>
 
@@ -172,11 +194,13 @@ export function Startup({ runner }: ScreenProps) {
                 <li key={key} class={item.enabled ? 'startup-item' : 'startup-item startup-off'} data-name={item.name} data-loc={item.loc} data-enabled={item.enabled ? 'yes' : 'no'}>
                   <div class="startup-main">
                     <div class="startup-title">
-                      <strong class="startup-name">{item.name}</strong>
+                      <strong class="startup-name" title={item.name}>
+                        {shownName(item.name)}
+                      </strong>
                       {item.safe && <span class="pill pill-safe">pesado, pode desligar</span>}
                     </div>
                     <code class="startup-cmd" title={item.cmd}>
-                      {shorten(item.cmd)}
+                      {shorten(readableCmd(item.cmd))}
                     </code>
                     <span class="startup-place">{placeOf(item.loc)}</span>
                     {failure && (
@@ -187,7 +211,7 @@ export function Startup({ runner }: ScreenProps) {
                   </div>
                   <Switch
                     checked={item.enabled}
-                    aria-label={`${item.name}: abre com o Windows`}
+                    aria-label={`${shownName(item.name)}: abre com o Windows`}
                     disabled={pending.has(key) || busy}
                     onClick={() => void toggle(item)}
                     data-testid="switch"

@@ -4,11 +4,13 @@
 import { applyUpdate, checkUpdate, openDownloadPage, useUpdate, type UpdateState } from '../update';
 import './update.css';
 
-type Shown = 'checking' | 'offline' | 'available' | 'current' | 'applying' | 'restarting';
+// "noprogram": this program did not answer the check (nothing to do with the internet);
+// "offline": it answered that the update server did not.
+type Shown = 'checking' | 'noprogram' | 'offline' | 'available' | 'current' | 'applying' | 'restarting';
 
 function shownOf(u: UpdateState): Shown {
   if (u.phase !== 'idle') return u.phase;
-  if (!u.reply) return u.checkError ? 'offline' : 'checking';
+  if (!u.reply) return u.checkError ? 'noprogram' : 'checking';
   if (u.reply.versao === undefined) return 'offline';
   return u.reply.update ? 'available' : 'current';
 }
@@ -48,6 +50,15 @@ export function Update() {
 
       <div class={`card update update-${shown}`} data-testid="update-state" data-state={shown} aria-live="polite">
         {shown === 'checking' && <p class="card-desc">Verificando se há uma versão nova…</p>}
+        {shown === 'noprogram' && (
+          <>
+            <h2>O RAZ Edevuradov não está respondendo</h2>
+            <p class="card-desc">
+              A verificação não chegou ao programa. Quando ele voltar a responder, tente de novo; se ele foi fechado, abra-o de novo
+              pelo atalho.
+            </p>
+          </>
+        )}
         {shown === 'offline' && (
           <>
             <h2>Não foi possível verificar agora</h2>
@@ -98,7 +109,7 @@ export function Update() {
               Abrir página de download
             </button>
           )}
-          {(shown === 'offline' || shown === 'current') && (
+          {(shown === 'offline' || shown === 'noprogram' || shown === 'current') && (
             <button type="button" class="btn" disabled={u.checking} onClick={() => void checkUpdate()}>
               {u.checking ? 'Verificando…' : 'Verificar de novo'}
             </button>

@@ -36,7 +36,7 @@ export const screens: ScreenDef[] = [
     ),
   },
   { route: 'jogos', title: 'Jogos', view: (p) => <Games runner={p.runner} /> },
-  { route: 'diagnostico', title: 'Diagnóstico', view: (p) => <Diagnosis runner={p.runner} /> },
+  { route: 'diagnostico', title: 'Diagnóstico', view: (p) => <Diagnosis runner={p.runner} reading={p.reading} /> },
   { route: 'monitor', title: 'Monitor', view: () => <Monitor /> },
   { route: 'inicializacao', title: 'Inicialização', view: (p) => <Startup {...p} /> },
   { route: 'atualizacao', title: 'Atualização', view: () => <Update /> },
