@@ -124,7 +124,7 @@ void BM_RunTrivialAction(benchmark::State& state) {
                                     return Status{};
                                 }}};
     actions::ActionRunner runner(
-        actions::RunnerDeps{ps, m.clock, [](std::string_view) { return Status{}; },
+        actions::RunnerDeps{ps, m.clock,
                             [&table](std::string_view id) -> std::optional<actions::Steps> {
                                 auto it = table.find(id);
                                 if (it == table.end()) return std::nullopt;

@@ -63,14 +63,4 @@ void ActionTable::afterRun(const RunSeen& run) const {
     for (const auto& w : after_) w(run);
 }
 
-void ActionTable::noteRegFile(std::string id, std::string relativePath) {
-    regFiles_[std::move(id)] = std::move(relativePath);
-}
-
-std::optional<std::string> ActionTable::regFileOf(std::string_view id) const {
-    auto it = regFiles_.find(id);
-    if (it == regFiles_.end()) return std::nullopt;
-    return it->second;
-}
-
 }  // namespace raz::actions

@@ -54,11 +54,6 @@ class ActionTable {
     void beforeRun(const RunSeen& run) const;
     void afterRun(const RunSeen& run) const;
 
-    // The shipped .reg file (relative to the script folder) that an action imports first;
-    // nullopt for actions without one.
-    void noteRegFile(std::string id, std::string relativePath);
-    std::optional<std::string> regFileOf(std::string_view id) const;
-
   private:
     struct Pattern {
         std::regex re;
@@ -68,7 +63,6 @@ class ActionTable {
     std::vector<Pattern> patterns_;
     std::vector<Watcher> before_;
     std::vector<Watcher> after_;
-    std::map<std::string, std::string, std::less<>> regFiles_;
     std::map<std::string, std::string, std::less<>> names_;
 };
 

@@ -9,25 +9,25 @@
 namespace raz::actions {
 
 ActionsModule::ActionsModule(const Services& s, GameModeSteps& gameMode, StartupSteps& startup,
-                             GameSteps& games)
+                             GameSteps& games, AppliedSteps& applied)
     : env_{s.runner, s.scripts, s.reg, s.sys, s.params, s.clock, {s.files, s.state.appDir}},
-      parts_{gameMode, startup, games},
+      parts_{gameMode, startup, games, applied},
       state_(s.state),
       history_(appdata::AppData{s.files, s.state.appDir}) {}
 
 void ActionsModule::join(Wiring& w) {
     addCatalogue(w.actions, env_, parts_);
+    addToolShortcuts(w.actions, env_.sys);
 
-    winapi::System& sys = env_.sys;
     ActionTable& registry = w.actions;
     status::TweakStatus& status = w.status;
-    runner_ = std::make_unique<ActionRunner>(
-        RunnerDeps{state_, env_.clock, [&sys](std::string_view id) { return runTool(sys, id); },
-                   [&registry](std::string_view id) { return registry.stepsFor(id); },
-                   [&status] { status.invalidate(); },
-                   [&registry](const RunSeen& run) { registry.beforeRun(run); },
-                   [&registry](const RunSeen& run) { registry.afterRun(run); },
-                   [this](RunRecord run) { history_.add(std::move(run)); }});
+    runner_ = std::make_unique<ActionRunner>(RunnerDeps{
+        state_, env_.clock, [&registry](std::string_view id) { return registry.stepsFor(id); },
+        [&status] { status.invalidate(); },
+        [&registry](const RunSeen& run) { registry.beforeRun(run); },
+        [&registry](const RunSeen& run) { registry.afterRun(run); },
+        [&status] { return status.reading(); },
+        [this](RunRecord run) { history_.add(std::move(run)); }});
     w.routes.add("/api/run", [this](const server::Request& req, server::Response& res) {
         runner_->handleRun(req, res);
     });

@@ -16,7 +16,7 @@ namespace raz::actions {
 class ActionsModule final : public Module {
   public:
     ActionsModule(const Services& services, GameModeSteps& gameMode, StartupSteps& startup,
-                  GameSteps& games);
+                  GameSteps& games, AppliedSteps& applied);
     void join(Wiring& wiring) override;
     // ActionRunner::runInternal, for the parts that run an action themselves (after join).
     Status runInternal(const std::string& id, const Emitter& emit) {

@@ -49,11 +49,23 @@ class GameSteps {
     ~GameSteps() = default;
 };
 
+// What this program applied, and putting it back (restore/).
+class AppliedSteps {
+  public:
+    // "desfazer": every tweak applied here undone, back to what the PC had before where that
+    // was saved; a tweak never applied here is left as it is.
+    virtual Status desfazerAplicados(const run::Emitter& emit) = 0;
+
+  protected:
+    ~AppliedSteps() = default;
+};
+
 // What the catalogue is given of the other parts.
 struct CatalogueDeps {
     GameModeSteps& gameMode;
     StartupSteps& startup;
     GameSteps& games;
+    AppliedSteps& applied;
 };
 
 }  // namespace raz::actions

@@ -35,11 +35,16 @@ bool planExists(run::Runner& runner, std::string_view guid) {
 }
 
 bool usbSuspendOff(run::Runner& runner) {
+    return readUsbSuspendOff(runner).value_or(false);
+}
+
+std::optional<bool> readUsbSuspendOff(run::Runner& runner) {
     const std::string out = powercfg(runner, {"/query", "SCHEME_CURRENT", std::string(kUsbSubgroup),
                                               std::string(kUsbSelectiveSuspend)});
     const auto values = hexValues(out);
     // powercfg lists the plugged-in value, then the battery value last.
-    return values.size() >= 2 && values[values.size() - 2] == "0x00000000";
+    if (values.size() < 2) return std::nullopt;
+    return values[values.size() - 2] == "0x00000000";
 }
 
 }  // namespace raz::actions

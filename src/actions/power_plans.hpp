@@ -2,6 +2,7 @@
 // Game Mode and the status make of powercfg.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,7 @@ inline constexpr std::string_view kUsbSelectiveSuspend = "48e6b7a6-50f5-4782-a5d
 std::string activePlan(run::Runner& runner);
 bool planExists(run::Runner& runner, std::string_view guid);
 bool usbSuspendOff(run::Runner& runner);
+// The same, nullopt when powercfg gave no setting to read (it could not run, or timed out).
+std::optional<bool> readUsbSuspendOff(run::Runner& runner);
 
 }  // namespace raz::actions

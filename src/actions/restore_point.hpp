@@ -9,6 +9,6 @@ namespace raz::actions {
 
 Status pontoRestauracao(run::Runner& runner, const Emitter& emit);
 // The PowerShell text, exposed so it can be checked against the PowerShell grammar.
-std::string_view pontoScript();
+const std::string& pontoScript();
 
 }  // namespace raz::actions

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "actions/tweak_table.hpp"
+#include "actions/verdict.hpp"
 #include "server/events.hpp"
 #include "server/json.hpp"
 
@@ -27,6 +29,35 @@ void tell(const std::function<void(const RunSeen&)>& watcher, const RunSeen& run
     try {
         watcher(run);
     } catch (...) {
+    }
+}
+
+struct Checked {
+    const Tweak* tweak;
+    bool applying;
+};
+
+// The tweaks whose result an action reports: the one it applies or undoes, or the ten of
+// "recomendado". Putting back a saved copy is not checked: what the PC had before may well be
+// what the tweak sets.
+std::vector<Checked> checkedBy(std::string_view id) {
+    std::vector<Checked> out;
+    for (const auto* t : tweaksAppliedBy(id)) out.push_back({t, true});
+    if (const auto* t = undoneBy(id); t && t->undo == id) out.push_back({t, false});
+    return out;
+}
+
+// One line per checked tweak, from one reading of the status (taken only when one of them has a
+// status to read).
+void reportResults(const std::vector<Checked>& checked, bool failed,
+                   const std::function<status::Reading()>& readStatus, const Emitter& emit) {
+    status::Reading now;
+    for (const auto& c : checked)
+        if (checkedByStatus(*c.tweak) && !now.dict) now = readStatus();
+    for (const auto& c : checked) {
+        const auto line =
+            verdict(*c.tweak, c.applying, failed, status::shownIn(now, c.tweak->status));
+        emit(line.kind, line.text);
     }
 }
 
@@ -98,10 +129,6 @@ void ActionRunner::run(const std::string& id, server::Sink& sink) {
 }
 
 void ActionRunner::runAction(const std::string& id, const Emitter& emit) {
-    if (id.size() >= 5 && id.starts_with("tool_")) {
-        if (auto r = deps_.runTool(id); !r) emit("err", "[ERRO] " + r.error().message);
-        return;
-    }
     auto steps = deps_.stepsFor(id);
     if (!steps) {
         emit("err", "Ação desconhecida: " + id);
@@ -121,6 +148,9 @@ void ActionRunner::runSteps(const std::string& id, const Steps& steps, const Emi
     std::lock_guard<std::mutex> hold(runLock_);
     deps_.invalidateStatus();
     tell(deps_.beforeRun, RunSeen{id, emit});
+    const auto checked = deps_.readStatus ? checkedBy(id) : std::vector<Checked>();
+    // Where the result is checked, the last line alone says whether it worked.
+    const Emitter stepEmit = checked.empty() ? emit : withoutOwnVerdicts(emit);
     bool failed = false;
     // A bundle's titled steps say how far it got: "3 de 10: Mouse sem aceleração".
     const auto titled =
@@ -131,12 +161,14 @@ void ActionRunner::runSteps(const std::string& id, const Steps& steps, const Emi
             emit("info", titled > 1 ? std::to_string(++at) + " de " + std::to_string(titled) +
                                           ": " + step.title
                                     : step.title);
-        if (auto r = runStep(step, emit); !r) {
+        if (auto r = runStep(step, stepEmit); !r) {
             emit("err", "[ERRO] " + r.error().message);
             failed = true;
         }
     }
     deps_.invalidateStatus();
+    if (!checked.empty())
+        reportResults(checked, failed && checked.size() == 1, deps_.readStatus, emit);
     tell(deps_.afterRun, RunSeen{id, emit, failed});
 }
 

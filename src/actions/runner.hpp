@@ -1,4 +1,4 @@
-// "/api/run": runs one action (a tool shortcut or a registered action) and streams the lines
+// "/api/run": runs one registered action (a tool shortcut among them) and streams the lines
 // its steps emit to the page as server-sent events, ending with a "done" event on every path.
 // Registered actions run one at a time in the whole program.
 #pragma once
@@ -14,6 +14,7 @@
 #include "core/clock.hpp"
 #include "core/state.hpp"
 #include "server/http.hpp"
+#include "status/status.hpp"
 
 namespace raz::actions {
 
@@ -21,13 +22,15 @@ namespace raz::actions {
 struct RunnerDeps {
     ProcessState& state;
     Clock& clock;
-    std::function<Status(std::string_view id)> runTool;
     std::function<std::optional<Steps>(std::string_view id)> stepsFor;
     std::function<void()> invalidateStatus;
     // Told of every registered id that runs: before its steps (under the run lock) and after
     // them, once the status was dropped. Empty: nobody watches.
     std::function<void(const RunSeen& run)> beforeRun = {};
     std::function<void(const RunSeen& run)> afterRun = {};
+    // The status, read once the steps of a tweak's action ended and the caches were dropped:
+    // the action's last line says what it shows. Empty: nothing is checked.
+    std::function<status::Reading()> readStatus = {};
     // Given every run that went to a page, once it ended, with its lines. Empty: not kept.
     std::function<void(RunRecord run)> recordRun = {};
 };

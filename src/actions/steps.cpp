@@ -15,9 +15,21 @@ Step scriptStep(const StepDeps& env, std::string path, std::string done, Run run
             run::ScriptFolder& scripts = env.scripts;
             if (auto r = scripts.ensure(); !r) return r;
             if (auto r = run(env, path, emit); !r) return r;
-            emit("ok", "[OK] " + done);
+            if (!done.empty()) emit("ok", "[OK] " + done);
             return {};
         });
+}
+
+// Runs a batch file of the script folder through cmd.exe with "/silent" and, when not empty,
+// one more argument of our own.
+Status runBatch(const StepDeps& e, const std::string& path, std::string_view argument,
+                const Emitter& emit) {
+    // The caller quotes the path; the batch file gets "/silent" and the argument alone.
+    std::string line(1, '"');
+    line += e.scripts.file(path);
+    line += "\" /silent";
+    if (!argument.empty()) (line += ' ') += argument;
+    return e.runner.streamCmd(run::cmdLine(line, run::kActionLimit), run::withWording(emit));
 }
 
 // A failed import names no file: the log's heading already says which card it was.
@@ -57,13 +69,18 @@ Step regFile(const StepDeps& env, std::string path, std::string done) {
 
 Step batFile(const StepDeps& env, std::string path, std::string done) {
     return scriptStep(env, std::move(path), std::move(done),
-                      [](const StepDeps& e, const std::string& p, const Emitter& emit) -> Status {
-                          // The caller quotes the path; the batch file gets "/silent" alone.
-                          std::string line(1, '"');
-                          line += e.scripts.file(p);
-                          line += "\" /silent";
-                          return e.runner.streamCmd(run::cmdLine(line, run::kActionLimit),
-                                                    run::withWording(emit));
+                      [](const StepDeps& e, const std::string& p, const Emitter& emit) {
+                          return runBatch(e, p, "", emit);
+                      });
+}
+
+Step batFileWithMemory(const StepDeps& env, std::string path, std::string done) {
+    return scriptStep(env, std::move(path), std::move(done),
+                      [](const StepDeps& e, const std::string& p, const Emitter& emit) {
+                          std::string bytes;
+                          if (const auto m = e.sys.memStatus(); m && m->TotalPhys)
+                              bytes = std::to_string(m->TotalPhys);
+                          return runBatch(e, p, bytes, emit);
                       });
 }
 

@@ -1,6 +1,7 @@
 // The six step kinds of the catalogue. Script paths are relative to the script folder, with
 // a backslash between folder and file. A script step names what it did in the player's words
-// ("Aplicado: Mouse sem aceleração"), never the script's file: "[OK] " + done once it ran.
+// ("Concluído: Limpar cache do FiveM"), never the script's file: "[OK] " + done once it ran
+// (nothing when done is empty: a tweak's result is said by the runner, from the status).
 #pragma once
 
 #include <string>
@@ -13,6 +14,10 @@ namespace raz::actions {
 Step regFile(const StepDeps& env, std::string path, std::string done);
 // Runs a .bat file through cmd.exe with the single argument "/silent", streaming its lines.
 Step batFile(const StepDeps& env, std::string path, std::string done);
+// The same with the installed memory in bytes after "/silent": a batch file cannot read a
+// tool's output without a child cmd (which runs the user's AutoRun). Without a reading it
+// gets none, and says so.
+Step batFileWithMemory(const StepDeps& env, std::string path, std::string done);
 // Runs a .ps1 file with PowerShell, streaming its lines.
 Step ps1File(const StepDeps& env, std::string path, std::string done);
 // Runs a PowerShell text; "[OK] " + message afterwards when the message is not empty.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "winapi/environment.hpp"
+
 namespace raz::actions {
 
 std::uint32_t pageFileMiB(std::optional<std::uint64_t> totalPhysBytes) {
@@ -12,9 +14,14 @@ std::uint32_t pageFileMiB(std::optional<std::uint64_t> totalPhysBytes) {
     return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(installed * 3 / 2, 8192, 32768));
 }
 
-std::string vmemScript(std::string_view systemDrive, std::uint32_t sizeMiB) {
-    const std::string drive(systemDrive), size = std::to_string(sizeMiB);
-    return "$cs=Get-CimInstance Win32_ComputerSystem; Set-CimInstance -InputObject $cs "
+std::optional<std::string> vmemScript(std::string_view systemDrive, std::uint32_t sizeMiB) {
+    // The drive goes into the text between quotes: only a drive letter may.
+    const auto checked = winapi::driveOf(systemDrive);
+    if (!checked) return std::nullopt;
+    const std::string& drive = *checked;
+    const std::string size = std::to_string(sizeMiB);
+    return run::psPrelude({"CimCmdlets"}) +
+           "$cs=Get-CimInstance Win32_ComputerSystem; Set-CimInstance -InputObject $cs "
            "-Property @{AutomaticManagedPagefile=$false};\n"
            "$pf=Get-CimInstance Win32_PageFileSetting | Where-Object { $_.Name -like '" +
            drive +
@@ -31,8 +38,11 @@ Status vmemFix(const StepDeps& env, const Emitter& emit) {
     std::optional<std::uint64_t> total;
     if (auto m = env.sys.memStatus()) total = m->TotalPhys;
     const std::uint32_t size = pageFileMiB(total);
-    const std::string script = vmemScript(env.sys.env("SystemDrive"), size);
-    if (auto r = env.runner.streamCmd(run::psCmd(script, run::kActionLimit), emit); !r) return r;
+    // The drive Windows is on, as Windows names its own folder (never the environment's).
+    const auto script = vmemScript(winapi::systemDrive(env.sys).value_or(""), size);
+    if (!script)
+        return fail("A unidade do Windows não foi reconhecida; a memória virtual não foi mudada.");
+    if (auto r = env.runner.streamCmd(run::psCmd(*script, run::kActionLimit), emit); !r) return r;
     emit("ok", "[OK] Memória virtual fixada pela sua RAM (" + run::numeroPt(size) +
                    " MB). Reinicie o PC.");
     return {};

@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "core/lenient_json.hpp"
+#include "run/psprelude.hpp"
 
 namespace raz::diag {
 
@@ -32,7 +33,9 @@ const std::regex& dedicatedPattern() {
 std::string_view inventoryScript() {
     // Windows PowerShell 5.1. Every list goes through @(...), so that one element or none is
     // still printed as a JSON array; what cannot be read is left at its empty value.
-    static constexpr std::string_view kScript = R"ps($ErrorActionPreference = 'SilentlyContinue'
+    static const std::string kScript =
+        run::psPrelude({"CimCmdlets", "Microsoft.PowerShell.Utility", "Storage", "NetAdapter"}) +
+        R"ps($ErrorActionPreference = 'SilentlyContinue'
 $o = [ordered]@{}
 $o.ram = @(Get-CimInstance -ClassName Win32_PhysicalMemory | ForEach-Object {
     [ordered]@{ cap = [int64]$_.Capacity; cfg = [int]$_.ConfiguredClockSpeed; spd = [int]$_.Speed; type = [int]$_.SMBIOSMemoryType; loc = ('' + $_.DeviceLocator + ' ' + $_.BankLabel).Trim() }

@@ -48,7 +48,7 @@ DiagDeps realDeps(const Services& s, status::TweakStatus& status, games::Discove
         }
         return found;
     };
-    src.systemDrive = [&sys = s.sys] { return sys.env("SystemDrive"); };
+    src.systemDrive = [&sys = s.sys] { return winapi::systemDrive(sys).value_or(""); };
     src.now = [&clock = s.clock] { return clock.nowUnix(); };
     src.bootTime = [&sys = s.sys, &clock = s.clock] {
         return std::optional<std::int64_t>(winapi::bootTime(clock, sys));

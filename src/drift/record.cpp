@@ -1,6 +1,6 @@
 #include "drift/record.hpp"
 
-#include "actions/catalogue.hpp"
+#include "actions/tweak_table.hpp"
 
 namespace raz::drift {
 namespace {
@@ -19,7 +19,7 @@ std::map<std::string, std::int64_t> AppliedRecord::loadLocked() {
     if (!text || !*text) return out;
     const auto doc = status::Dict::parse(**text, nullptr, false);
     if (!doc.is_object()) return out;
-    for (const auto& t : actions::kReportedTweaks) {
+    for (const auto& t : actions::kTweaks) {
         const auto it = doc.find(t.key);
         if (it != doc.end() && it->is_number_integer())
             out[std::string(t.key)] = it->get<std::int64_t>();
@@ -42,21 +42,25 @@ void AppliedRecord::save(const std::map<std::string, std::int64_t>& record) {
 void AppliedRecord::afterRun(
     std::string_view id, bool failed,
     const std::function<std::shared_ptr<const status::Dict>()>& freshStatus) {
+    // "desfazer" forgets, one by one, what it undid (restore/).
     const auto applied = actions::tweaksAppliedBy(id);
     const auto* undone = actions::undoneBy(id);
-    const bool all = id == actions::kDesfazerTudo;
-    if (applied.empty() && !undone && !all) return;
+    if (applied.empty() && !undone) return;
     std::shared_ptr<const status::Dict> now;
     if (!applied.empty()) now = freshStatus();
 
     std::lock_guard<std::mutex> hold(lock_);
-    auto record = all ? std::map<std::string, std::int64_t>() : loadLocked();
+    auto record = loadLocked();
     if (undone && !failed) record.erase(std::string(undone->key));
     for (const auto* t : applied) {
-        if (!t->lasting || !now) continue;
-        const auto it = now->find(t->key);
-        if (it != now->end() && it->is_boolean() && it->get<bool>())
-            record[std::string(t->key)] = clock_.nowUnix();
+        if (!t->lasting) continue;
+        // A tweak that Windows does not show is recorded once its steps all ran.
+        bool shown = t->status.empty() && !failed;
+        if (now && !t->status.empty()) {
+            const auto it = now->find(t->status);
+            shown = it != now->end() && it->is_boolean() && it->get<bool>();
+        }
+        if (shown) record[std::string(t->key)] = clock_.nowUnix();
     }
     save(record);
 }
@@ -64,9 +68,9 @@ void AppliedRecord::afterRun(
 std::vector<Undone> AppliedRecord::undone(const status::Dict& now) {
     const auto record = load();
     std::vector<Undone> out;
-    for (const auto& t : actions::kReportedTweaks) {
+    for (const auto& t : actions::kTweaks) {
         const auto it = record.find(std::string(t.key));
-        if (it != record.end() && t.lasting && shownUndone(now, t.key))
+        if (it != record.end() && t.lasting && !t.status.empty() && shownUndone(now, t.status))
             out.push_back({std::string(t.key), std::string(t.apply), it->second});
     }
     return out;

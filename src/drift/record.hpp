@@ -1,7 +1,8 @@
 // "O Windows desfez": the tweaks the player applied through the program, with the time, so that
 // the program can tell when one of them is no longer applied although nobody undid it here
 // (usually a Windows update putting its defaults back). Only keys that the fresh status shows
-// applied right after their apply action are recorded; their undo forgets them.
+// applied right after their apply action are recorded (a tweak without a status once its steps
+// all ran); their undo forgets them. The record is also what "Desfazer tudo" undoes.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +38,8 @@ class AppliedRecord {
 
     // After an action ended: its applied tweaks that freshStatus() shows true are recorded
     // now; the tweak it undoes is forgotten once the undo succeeded (a failed one may have
-    // changed nothing, and the tweak is still watched), every tweak after "desfazer". The
-    // status is read only for an action that applies something.
+    // changed nothing, and the tweak is still watched). The status is read only for an action
+    // that applies something.
     void afterRun(std::string_view id, bool failed,
                   const std::function<std::shared_ptr<const status::Dict>()>& freshStatus);
     // Recorded tweaks that the status shows as not applied, in the catalogue's order.

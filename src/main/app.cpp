@@ -37,9 +37,9 @@ void App::addModules(const Services& s) {
     auto& monitor = add<monitor::MonitorModule>(s, startup.entries());
     auto& games = add<games::GamesModule>(s, monitor.openPrograms());
     auto& gameMode = add<gamemode::GameModeModule>(s, games.discovery(), monitor);
-    auto& actions = add<actions::ActionsModule>(s, gameMode, startup, games);
-    add<drift::DriftModule>(s);
-    add<restore::RestoreModule>(s);
+    auto& drift = add<drift::DriftModule>(s);
+    auto& restore = add<restore::RestoreModule>(s, drift.record());
+    auto& actions = add<actions::ActionsModule>(s, gameMode, startup, games, restore);
     add<update::UpdateModule>(s);
     add<diag::DiagModule>(s, games.discovery(), startup.entries());
     add<autogame::AutoGameModule>(s, monitor.vigia(), actions, gameMode);

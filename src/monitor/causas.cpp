@@ -6,6 +6,7 @@
 #include "core/lenient_json.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
+#include "run/psprelude.hpp"
 
 namespace raz::monitor {
 namespace {
@@ -50,7 +51,9 @@ std::string semExtensao(std::string_view name) {
 
 }  // namespace
 
-const std::string_view kScriptTarefas = R"PS($ErrorActionPreference='SilentlyContinue'
+const std::string kScriptTarefas =
+    run::psPrelude({"ScheduledTasks", "CimCmdlets", "Microsoft.PowerShell.Utility"}) +
+    R"PS($ErrorActionPreference='SilentlyContinue'
 $t = @(foreach ($k in Get-ScheduledTask) {
   foreach ($a in $k.Actions) {
     if ($a.Execute) {

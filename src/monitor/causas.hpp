@@ -57,7 +57,7 @@ struct TasksAndServices {
     std::vector<Servico> servicos;
 };
 TasksAndServices lerTarefasServicos(std::string_view output);
-extern const std::string_view kScriptTarefas;
+extern const std::string kScriptTarefas;
 
 // "roda ao entrar no Windows, todo dia"; "roda sozinha" when no kind is known.
 std::string descGatilhos(std::string_view g);

@@ -25,11 +25,11 @@ std::optional<DriveSpace> espaco(winapi::FileQueries& files, const std::string& 
 
 MonitorModule::MonitorModule(const Services& s, startup::Entries& startup)
     : services_(s),
-      vigia_(s.procs, s.clock, prefixoWindows(s.sys.env("SystemRoot"))),
+      vigia_(s.procs, s.clock, prefixoWindows(s.sys.windowsDir())),
       open_(s.procs, s.runner),
       sensors_(SensorDeps{s.runner, s.clock, s.procs.currentPid(),
                           [&sys = s.sys, &files = s.fileQueries] {
-                              return nvidiaSmi([&](const std::string& v) { return sys.env(v); },
+                              return nvidiaSmi(sys.systemDir(), sys.programFiles(),
                                                [&files](const std::string& p) {
                                                    const auto e = files.status(p);
                                                    return e && !e->directory;
@@ -39,7 +39,7 @@ MonitorModule::MonitorModule(const Services& s, startup::Entries& startup)
       causas_(CausesDeps{s.runner,
                          s.clock,
                          {s.files, s.state.appDir},
-                         s.sys.env("SystemRoot"),
+                         s.sys.windowsDir(),
                          [&startup] { return startup.list(); },
                          [&startup](std::string_view name, std::string_view loc, bool on) {
                              return startup.toggle(name, loc, on);

@@ -38,12 +38,11 @@ std::optional<NvidiaReading> lerNvidia(std::string_view output) {
                          iptr(fields[6])};
 }
 
-std::string nvidiaSmi(const std::function<std::string(const std::string&)>& env,
+std::string nvidiaSmi(const std::string& systemDir, const std::string& programFiles,
                       const std::function<bool(const std::string&)>& exists) {
-    for (const auto& [var, rel] :
-         {std::pair{"SystemRoot", "System32\\nvidia-smi.exe"},
-          std::pair{"ProgramFiles", "NVIDIA Corporation\\NVSMI\\nvidia-smi.exe"}}) {
-        const std::string base = env(var);
+    for (const auto& [base, rel] :
+         {std::pair{systemDir, "nvidia-smi.exe"},
+          std::pair{programFiles, "NVIDIA Corporation\\NVSMI\\nvidia-smi.exe"}}) {
         if (base.empty()) continue;
         std::string p = joinPath(base, rel);
         if (exists(p)) return p;

@@ -25,9 +25,9 @@ inline const std::vector<std::string> kNvidiaArgs = {
     "fan.speed",
     "--format=csv,noheader,nounits"};
 
-// Where nvidia-smi is: "SystemRoot"\System32 first, then "ProgramFiles"\NVIDIA
-// Corporation\NVSMI; empty when neither exists.
-std::string nvidiaSmi(const std::function<std::string(const std::string&)>& env,
+// Where nvidia-smi is: the system folder first, then NVIDIA Corporation\NVSMI in Program Files
+// (both as Windows gives them, never from the environment); empty when neither exists.
+std::string nvidiaSmi(const std::string& systemDir, const std::string& programFiles,
                       const std::function<bool(const std::string&)>& exists);
 
 }  // namespace raz::monitor

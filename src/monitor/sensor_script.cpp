@@ -1,5 +1,7 @@
 #include "monitor/sensor_script.hpp"
 
+#include "run/psprelude.hpp"
+
 namespace raz::monitor {
 
 std::string scriptSensores(std::uint32_t pai) {
@@ -49,7 +51,9 @@ while ($true) {
   Start-Sleep -Seconds 2
 }
 )PS";
-    std::string script = kScript;
+    std::string script = run::psPrelude({"Microsoft.PowerShell.Management", "CimCmdlets",
+                                         "Microsoft.PowerShell.Utility"}) +
+                         kScript;
     const auto at = script.find("%u");
     script.replace(at, 2, std::to_string(pai));
     return script;

@@ -1,16 +1,20 @@
 #include "restore/module.hpp"
 
-#include "actions/catalogue.hpp"
+#include "actions/markers.hpp"
 #include "actions/steps.hpp"
+#include "actions/tweak_table.hpp"
+#include "actions/verdict.hpp"
+#include "core/text.hpp"
+#include "restore/ajustes.hpp"
 #include "server/frame.hpp"
 #include "server/json.hpp"
 
 namespace raz::restore {
 
 std::optional<std::string> Snapshots::applyFileOf(std::string_view key) const {
-    const auto* tweak = actions::reportedTweak(key);
-    if (!tweak) return std::nullopt;
-    return actions_.regFileOf(tweak->apply);
+    const auto* tweak = actions::tweakOf(key);
+    if (!tweak || !tweak->applyScript.ends_with(".reg")) return std::nullopt;
+    return std::string(tweak->applyScript);
 }
 
 std::string Snapshots::fileOf(std::string_view key) const {
@@ -20,8 +24,12 @@ std::string Snapshots::fileOf(std::string_view key) const {
 Result<RegFile> Snapshots::shippedFile(std::string_view key) {
     const auto file = applyFileOf(key);
     if (!file) return fail("este ajuste não guarda valores anteriores");
+    return readShipped(*file);
+}
+
+Result<RegFile> Snapshots::readShipped(std::string_view relativePath) {
     if (auto r = scripts_.ensure(); !r) return r.error();
-    auto bytes = queries_.readFile(scripts_.file(*file), kMaxRegFileBytes);
+    auto bytes = queries_.readFile(scripts_.file(relativePath), kMaxRegFileBytes);
     if (!bytes) return bytes.error();
     return readRegFile(*bytes);
 }
@@ -107,17 +115,133 @@ Status Snapshots::restore(std::string_view key, const actions::Emitter& emit) {
 
 std::vector<std::string> Snapshots::keys() {
     std::vector<std::string> out;
-    for (const auto& t : actions::kReportedTweaks)
+    for (const auto& t : actions::kTweaks)
         if (applyFileOf(t.key) && folder_.has(fileOf(t.key)) && load(t.key).snap)
             out.emplace_back(t.key);
     return out;
 }
 
-RestoreModule::RestoreModule(const Services& s) : services_(s) {}
+std::optional<Result<std::size_t>> Snapshots::restoreWhereOurs(std::string_view key,
+                                                               const actions::Emitter& emit) {
+    if (!applyFileOf(key) || !folder_.has(fileOf(key))) return std::nullopt;
+    auto loaded = load(key);
+    if (!loaded.snap) return std::nullopt;
+    auto shipped = shippedFile(key);
+    if (!shipped) return std::nullopt;
+    Snapshot ours;
+    ours.created = loaded.snap->created;
+    for (const auto& saved : loaded.snap->values) {
+        // What the file wrote there: its last line for that value.
+        const RegFileValue* wrote = nullptr;
+        for (const auto& v : shipped->values)
+            if (v.root == saved.root && lowerText(v.key) == lowerText(saved.key) &&
+                lowerText(v.name) == lowerText(saved.name))
+                wrote = &v;
+        const auto now = reg_.query(saved.root, saved.key, saved.name);
+        const bool held =
+            wrote &&
+            (wrote->remove ? !now : now && now->type == wrote->type && now->data == wrote->data);
+        if (held)
+            ours.values.push_back(saved);
+        else
+            emit("out", "Mudou depois de aplicado e ficou como está: " + saved.key + "\\" +
+                            (saved.name.empty() ? "(Padrão)" : saved.name));
+    }
+    auto done = restoreSnapshot(reg_, ours);
+    if (!done) return Result<std::size_t>(std::unexpected(done.error()));
+    if (auto r = folder_.remove(fileOf(key)); !r)
+        return Result<std::size_t>(std::unexpected(r.error()));
+    return Result<std::size_t>(done->values);
+}
+
+bool appliedHere(const actions::Tweak& t, const std::map<std::string, std::int64_t>& record,
+                 bool marker, bool copy, std::optional<bool> shown) {
+    if (record.count(std::string(t.key)) || marker) return true;
+    // A copy stays after a plain undo: it counts only while the PC still shows the tweak.
+    return copy && shown == true;
+}
+
+RestoreModule::RestoreModule(const Services& s, drift::AppliedRecord& record)
+    : services_(s), record_(record) {}
+
+Kept RestoreModule::kept() {
+    Kept k{record_.load(), {}, snapshots_->keys()};
+    const appdata::AppData folder(services_.files, services_.state.appDir);
+    const status::Reading now = status_->reading();
+    for (const auto& t : actions::kTweaks)
+        if (appliedHere(t, k.record, actions::hasMarker(folder, t.key), snapshots_->hasCopy(t.key),
+                        status::shownIn(now, t.status)))
+            k.appliedHere.emplace_back(t.key);
+    return k;
+}
+
+Status RestoreModule::desfazerAplicados(const actions::Emitter& emit) {
+    if (!snapshots_ || !actions_ || !status_) return fail("ações ainda não prontas");
+    const appdata::AppData folder(services_.files, services_.state.appDir);
+    const auto record = record_.load();
+    status_->invalidate();
+    const status::Reading before = status_->reading();
+    const actions::Emitter quiet = actions::withoutOwnVerdicts(emit);
+    struct Undone {
+        const actions::Tweak* tweak;
+        bool failed = false;
+        std::optional<std::size_t> restored;  // values put back from the saved copy
+    };
+    std::vector<Undone> undone;
+    for (const auto& t : actions::kTweaks) {
+        const auto shown = status::shownIn(before, t.status);
+        if (!appliedHere(t, record, actions::hasMarker(folder, t.key), snapshots_->hasCopy(t.key),
+                         shown))
+            continue;
+        Undone u{&t, false, std::nullopt};
+        emit("out", "Desfazendo: " + std::string(t.title));
+        // The copy is preferred to Windows' default while the PC still shows the tweak.
+        if (auto put = shown != false ? snapshots_->restoreWhereOurs(t.key, quiet) : std::nullopt) {
+            if (*put)
+                u.restored = **put;
+            else {
+                emit("err", "[ERRO] " + put->error().message);
+                u.failed = true;
+            }
+        } else if (auto steps = actions_->stepsFor(t.undo)) {
+            for (const auto& step : *steps)
+                if (auto r = step.fn(quiet); !r) {
+                    emit("err", "[ERRO] " + r.error().message);
+                    u.failed = true;
+                }
+        }
+        undone.push_back(u);
+    }
+    if (undone.empty()) {
+        emit("out", "Nenhum ajuste desta tela foi aplicado por este programa: nada a desfazer.");
+        return {};
+    }
+    status_->invalidate();
+    const status::Reading after = status_->reading();
+    for (const auto& u : undone) {
+        const auto& t = *u.tweak;
+        const auto shown = status::shownIn(after, t.status);
+        if (u.restored && *u.restored == 0) {
+            emit("out", std::string(t.title) +
+                            ": ficou como está, porque tudo o que ele mudou foi mudado depois.");
+        } else if (u.restored) {
+            emit("ok", "[OK] " + std::string(t.title) + ": voltou ao que este PC tinha antes (" +
+                           std::to_string(*u.restored) + " valores).");
+        } else {
+            const auto line = actions::verdict(t, false, u.failed, shown);
+            emit(line.kind, line.text);
+            if (line.kind != "ok") continue;
+        }
+        record_.ignore(t.key, status::Dict::object());
+    }
+    return {};
+}
 
 void RestoreModule::join(Wiring& w) {
     const Services& s = services_;
     status::TweakStatus& status = w.status;
+    actions_ = &w.actions;
+    status_ = &w.status;
     snapshots_.emplace(s.reg, appdata::AppData(s.files, s.state.appDir), s.fileQueries, s.scripts,
                        w.actions, [&status] { return status.status(); });
     Snapshots& snaps = *snapshots_;
@@ -129,6 +253,14 @@ void RestoreModule::join(Wiring& w) {
                                      return snaps.restore(key, emit);
                                  })};
                          });
+    winapi::Registry& reg = s.reg;
+    w.routes.add(
+        "/api/ajustes", [this, &snaps, &reg](const server::Request&, server::Response& res) {
+            server::writeJSON(
+                res, ajustesJson(
+                         reg, [&snaps](std::string_view path) { return snaps.readShipped(path); },
+                         kept()));
+        });
     w.routes.add("/api/antes", [&snaps](const server::Request&, server::Response& res) {
         server::ordered_json items = server::ordered_json::array();
         for (const auto& k : snaps.keys()) items.push_back(k);

@@ -1,6 +1,8 @@
 // "Restaurar como estava": before a tweak whose apply step is a shipped .reg file is applied for
 // the first time, what that file is about to change is saved in the app data folder; the action
 // "restaurar_<key>" puts exactly that back, and "/api/antes" lists the tweaks that have a copy.
+// "Desfazer tudo" puts back what this program applied, and only that: the tweaks of the record
+// of applied tweaks, of the markers and of the saved copies.
 #pragma once
 
 #include <functional>
@@ -13,9 +15,13 @@
 #include <vector>
 
 #include "actions/action_table.hpp"
+#include "actions/parts.hpp"
 #include "actions/step.hpp"
+#include "actions/tweak_table.hpp"
 #include "appdata/appdata.hpp"
 #include "core/module.hpp"
+#include "drift/record.hpp"
+#include "restore/ajustes.hpp"
 #include "restore/snapshot.hpp"
 #include "status/status.hpp"
 
@@ -45,10 +51,18 @@ class Snapshots {
     void beforeRun(const actions::RunSeen& run);
     // The step of "restaurar_<key>".
     Status restore(std::string_view key, const actions::Emitter& emit);
+    // The saved copy put back where the PC still holds what the tweak's file wrote; a value
+    // changed since (by Windows, a driver or the player) is left as it is and named. nullopt
+    // when the tweak has no usable copy.
+    std::optional<Result<std::size_t>> restoreWhereOurs(std::string_view key,
+                                                        const actions::Emitter& emit);
+    bool hasCopy(std::string_view key) { return folder_.has(fileOf(key)); }
     // The keys of the tweaks with a usable copy, in the catalogue's order; a copy that names
     // more than its tweak changes is moved aside on the way.
     std::vector<std::string> keys();
 
+    // A shipped .reg file (relative to the script folder), read and parsed.
+    Result<RegFile> readShipped(std::string_view relativePath);
     // The tweak's .reg apply file, relative to the script folder; nullopt when it has none.
     std::optional<std::string> applyFileOf(std::string_view key) const;
     std::string fileOf(std::string_view key) const;  // "antes_<key>.json"
@@ -74,14 +88,25 @@ class Snapshots {
     std::map<std::string, std::string, std::less<>> notKept_;
 };
 
-class RestoreModule final : public Module {
+// The tweaks this program applied, by what it kept of them: the record of applied tweaks, the
+// markers, and a saved copy where the PC still shows the tweak (older versions kept no record).
+bool appliedHere(const actions::Tweak& tweak, const std::map<std::string, std::int64_t>& record,
+                 bool marker, bool copy, std::optional<bool> shown);
+
+class RestoreModule final : public Module, public actions::AppliedSteps {
   public:
-    explicit RestoreModule(const Services& services);
+    RestoreModule(const Services& services, drift::AppliedRecord& record);
     void join(Wiring& wiring) override;
+    Status desfazerAplicados(const actions::Emitter& emit) override;
 
   private:
+    Kept kept();
+
     Services services_;
+    drift::AppliedRecord& record_;
     std::optional<Snapshots> snapshots_;
+    const actions::ActionTable* actions_ = nullptr;
+    status::TweakStatus* status_ = nullptr;
 };
 
 }  // namespace raz::restore

@@ -14,18 +14,6 @@ namespace {
 using winapi::Root;
 using json = nlohmann::ordered_json;
 
-const char* rootName(Root r) {
-    switch (r) {
-        case Root::LocalMachine:
-            return "HKLM";
-        case Root::Users:
-            return "HKU";
-        case Root::CurrentUser:
-            break;
-    }
-    return "HKCU";
-}
-
 std::optional<Root> rootNamed(std::string_view s) {
     if (s == "HKLM") return Root::LocalMachine;
     if (s == "HKCU") return Root::CurrentUser;
@@ -65,6 +53,18 @@ std::string parentKey(const std::string& path) {
 }
 
 }  // namespace
+
+const char* rootName(Root r) {
+    switch (r) {
+        case Root::LocalMachine:
+            return "HKLM";
+        case Root::Users:
+            return "HKU";
+        case Root::CurrentUser:
+            break;
+    }
+    return "HKCU";
+}
 
 Result<Snapshot> takeSnapshot(winapi::Registry& reg, const RegFile& file) {
     if (file.removesKeys()) return fail("o arquivo apaga uma chave inteira");

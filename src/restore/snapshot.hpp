@@ -15,6 +15,9 @@
 
 namespace raz::restore {
 
+// "HKLM", "HKCU" or "HKU".
+const char* rootName(winapi::Root root);
+
 struct SavedValue {
     winapi::Root root = winapi::Root::CurrentUser;
     std::string key;

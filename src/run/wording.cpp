@@ -154,7 +154,9 @@ std::string grouped(std::string_view digits) {
 std::string numeroPt(std::int64_t n) {
     const std::uint64_t size =
         n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-    return (n < 0 ? "-" : "") + grouped(std::to_string(size));
+    std::string out = grouped(std::to_string(size));
+    if (n < 0) out.insert(out.begin(), '-');
+    return out;
 }
 
 std::span<const Wording> wordings() {

@@ -31,6 +31,7 @@ void handleInfo(const Frame& f, Response& res) {
     json info = json::object();
     info["ramGB"] = ramGB;
     info["admin"] = f.sys.isUserAnAdmin();
+    if (const std::string other = f.sys.otherAccount(); !other.empty()) info["outraConta"] = other;
     info["status"] = f.status ? f.status() : json::object();
     writeJSON(res, info);
 }

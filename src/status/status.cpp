@@ -1,5 +1,6 @@
 #include "status/status.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -46,7 +47,7 @@ bool dynamicTickOff(std::string_view bcd) {
 
 }  // namespace
 
-Dict TweakStatus::compute() {
+Dict TweakStatus::compute(std::vector<std::string>& unread) {
     auto& reg = src_.reg;
     auto dword = [&reg](Root root, const char* key, const char* name, std::uint32_t want) {
         auto v = winapi::regDword(reg, root, key, name);
@@ -61,7 +62,7 @@ Dict TweakStatus::compute() {
 
     // The three tool queries are the slow part: they run while the registry is read.
     auto plan = concurrently([this] { return actions::activePlan(src_.runner); });
-    auto usb = concurrently([this] { return actions::usbSuspendOff(src_.runner); });
+    auto usb = concurrently([this] { return actions::readUsbSuspendOff(src_.runner); });
     auto bcd = concurrently([this] { return bcdCurrent(); });
 
     Dict d = Dict::object();
@@ -73,7 +74,12 @@ Dict TweakStatus::compute() {
                        "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution "
                        "Options\\GTA5.exe\\PerfOptions",
                        "CpuPriorityClass", 3);
-    d["plano"] = plan.get() == actions::kPlanoDaz;
+    {
+        const std::string active = plan.get();
+        d["plano"] = active == actions::kPlanoDaz;
+        // Every Windows has an active plan: none means powercfg did not answer.
+        if (active.empty()) unread.emplace_back("plano");
+    }
     d["resposta"] =
         dword(HKLM, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Multimedia\\SystemProfile",
               "SystemResponsiveness", 0);
@@ -102,19 +108,28 @@ Dict TweakStatus::compute() {
     d["sticky"] = text(HKCU, "Control Panel\\Accessibility\\StickyKeys", "Flags", "506");
     d["mouse"] = text(HKCU, "Control Panel\\Mouse", "MouseSpeed", "0");
     d["hags"] = dword(HKLM, "SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers", "HwSchMode", 2);
-    d["latencia"] = dynamicTickOff(bcd.get());
+    {
+        const std::string text = bcd.get();
+        d["latencia"] = dynamicTickOff(text);
+        if (text.empty()) unread.emplace_back("latencia");
+    }
     d["mitig"] =
         dword(HKLM, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management",
               "FeatureSettingsOverride", 3);
     d["servicos"] = dword(HKLM, "SYSTEM\\CurrentControlSet\\Services\\WerSvc", "Start", 4);
     d["mpo"] = dword(HKLM, "SOFTWARE\\Microsoft\\Windows\\Dwm", "OverlayTestMode", 5);
-    d["usb"] = usb.get();
+    {
+        const auto off = usb.get();
+        d["usb"] = off.value_or(false);
+        if (!off) unread.emplace_back("usb");
+    }
     d["nic"] = actions::hasMarker(src_.appData, "nic");
     {
         // Without the variable there is no folder to look in (an empty one would mean the
         // current directory).
         const std::string programData = src_.sys.env("ProgramData");
         std::error_code ec;
+        if (programData.empty()) unread.emplace_back("dns");
         d["dns"] =
             !programData.empty() &&
             std::filesystem::exists(fsPath(joinPath(programData, "DAZ\\dns_backup.json")), ec);
@@ -147,13 +162,23 @@ void TweakStatus::contribute(std::string key, std::function<Dict()> value) {
     contributions_.emplace_back(std::move(key), std::move(value));
 }
 
-std::shared_ptr<const Dict> TweakStatus::status() {
+Reading TweakStatus::reading() {
     std::lock_guard<std::mutex> hold(statusLock_);
     const std::int64_t now = src_.clock.nowMs();
-    if (cached_ && now - cachedAt_ < kStatusMaxAgeMs) return cached_;
-    cached_ = std::make_shared<const Dict>(compute());
+    if (cached_ && now - cachedAt_ < kStatusMaxAgeMs) return {cached_, unread_};
+    std::vector<std::string> unread;
+    cached_ = std::make_shared<const Dict>(compute(unread));
+    unread_ = std::move(unread);
     cachedAt_ = src_.clock.nowMs();
-    return cached_;
+    return {cached_, unread_};
+}
+
+std::optional<bool> shownIn(const Reading& now, std::string_view key) {
+    if (!now.dict || std::find(now.unread.begin(), now.unread.end(), key) != now.unread.end())
+        return std::nullopt;
+    const auto it = now.dict->find(key);
+    if (it == now.dict->end() || !it->is_boolean()) return std::nullopt;
+    return it->get<bool>();
 }
 
 void TweakStatus::invalidate() {

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,17 @@ struct StatusDeps {
     appdata::AppData appData;
 };
 
+// One computation: the dictionary, and the keys whose source could not be read (a tool that
+// did not answer): false there means "unknown", not "not applied".
+struct Reading {
+    std::shared_ptr<const Dict> dict;
+    std::vector<std::string> unread;
+};
+
+// What a reading shows for a key: nullopt when the key is not reported or its source could not
+// be read.
+std::optional<bool> shownIn(const Reading& reading, std::string_view key);
+
 class TweakStatus {
   public:
     explicit TweakStatus(StatusDeps sources) : src_(std::move(sources)) {}
@@ -39,7 +51,8 @@ class TweakStatus {
     TweakStatus& operator=(const TweakStatus&) = delete;
 
     // The 24-key dictionary, at most 3 seconds old. Callers share it and only read it.
-    std::shared_ptr<const Dict> status();
+    std::shared_ptr<const Dict> status() { return reading().dict; }
+    Reading reading();
     // A key that another part of the program computes (Game Mode's "modojogo"). Added while
     // the program is put together, before the first status().
     void contribute(std::string key, std::function<Dict()> value);
@@ -49,12 +62,13 @@ class TweakStatus {
     std::string bcdCurrent();
 
   private:
-    Dict compute();
+    Dict compute(std::vector<std::string>& unread);
 
     StatusDeps src_;
     std::vector<std::pair<std::string, std::function<Dict()>>> contributions_;
     std::mutex statusLock_;  // taken before bcdLock_, never the other way
     std::shared_ptr<const Dict> cached_;
+    std::vector<std::string> unread_;
     std::int64_t cachedAt_ = 0;
     std::mutex bcdLock_;
     std::string bcd_;

@@ -24,16 +24,6 @@ void UpdateModule::join(Wiring& wiring) {
     registerUpdateAPI(wiring.routes, *updater_, sys_);
 }
 
-namespace {
-
-// Only a web address goes to the shell: another scheme could start a program.
-bool webAddress(std::string_view url) {
-    const auto lower = lowerText(url.substr(0, 8));
-    return lower.starts_with("https://") || lower.starts_with("http://");
-}
-
-}  // namespace
-
 void registerUpdateAPI(server::Routes& routes, Updater& updater, winapi::System& sys) {
     routes.add("/api/update", [&updater](const server::Request&, server::Response& res) {
         server::ordered_json out;
@@ -47,9 +37,18 @@ void registerUpdateAPI(server::Routes& routes, Updater& updater, winapi::System&
         server::writeJSON(res, out);
     });
     routes.add("/api/update/open", [&updater, &sys](const server::Request&, server::Response& res) {
-        if (auto info = updater.checkUpdate(); info && webAddress(info->URL))
-            (void)sys.shellExec("open", info->URL, "", "");
-        server::writeJSON(res, server::ordered_json{{"ok", true}});
+        // The address comes from a downloaded manifest: only an https one is opened, in the
+        // player's browser as the player; otherwise the page shows it to be copied.
+        server::ordered_json out{{"ok", false}};
+        if (auto info = updater.checkUpdate()) {
+            if (auto r = winapi::openWebAddress(sys, info->URL)) {
+                out["ok"] = true;
+            } else {
+                out["error"] = r.error().message;
+                out["endereco"] = info->URL;
+            }
+        }
+        server::writeJSON(res, out);
     });
     routes.add("/api/update/apply", [&updater](const server::Request&, server::Response& res) {
         server::ordered_json out;

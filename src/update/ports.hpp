@@ -80,9 +80,22 @@ class StagedExe {
     virtual void keep() = 0;
 };
 
+// The placed executable opened again for reading and execution only, sharing reading alone:
+// while it is held nobody can change, rename or delete it, and the loader can still map it
+// (a handle with write or delete access would make the start fail). Its signature is checked
+// again through this handle, and the new copy is started while it is held, so what starts is
+// what was checked, whatever stands in the player's folder.
+class HeldExe {
+  public:
+    virtual ~HeldExe() = default;
+    virtual FileToCheck file() = 0;
+};
+
 class ExeFiles {
   public:
     virtual ~ExeFiles() = default;
+    // Opens the file at path for reading and execution, sharing reading alone.
+    virtual Result<std::unique_ptr<HeldExe>> hold(const std::string& path) = 0;
     // Writes data to a new temporary file in the folder of exePath.
     virtual Result<std::unique_ptr<StagedExe>> stage(const std::string& exePath,
                                                      std::string_view data) = 0;

@@ -178,21 +178,34 @@ Status Updater::replace(const std::string& data, const std::string& versao) {
         }
         return fail("não foi possível gravar a versão nova: " + r.error().message);
     }
-    staged->reset();
+    staged->reset();  // the write handle closes
+
+    // The folder is the player's: what is started is the file held from here on and checked
+    // again through that handle, not whatever stands at the path in 1.5 s.
+    auto held = deps_.exe.hold(exePath);
+    if (!held)
+        return fail("não foi possível abrir a versão nova para iniciá-la (" + held.error().message +
+                    "); ela fica em " + exePath + " e abre na próxima vez");
+    const auto placed = deps_.verifier.check((*held)->file());
+    if (!placed || !placed->samePublisher(*running))
+        return fail("o arquivo da versão nova mudou depois de conferido (" +
+                    (placed ? "assinado por " + placed->name : placed.error().message) +
+                    "); ele não foi iniciado");
 
     deps_.state.updateApplied.store(1);
     if (!restart_.joinable())
-        restart_ = std::thread([this, exePath] {
-            (void)semTerminar("reinício após a atualização", [&] { restart(exePath); });
+        restart_ = std::thread([this, exePath, keep = std::shared_ptr<HeldExe>(std::move(*held))] {
+            (void)semTerminar("reinício após a atualização", [&] { restart(exePath, keep); });
         });
     return {};
 }
 
-void Updater::restart(std::string exePath) {
+void Updater::restart(std::string exePath, std::shared_ptr<HeldExe> held) {
     if (!deps_.pause.wait(1500)) return;
     if (deps_.removeScripts) (void)deps_.removeScripts();
     deps_.sys.releaseSingleInstance();
     (void)deps_.sys.startDetached(exePath, "\"" + exePath + "\"");
+    held.reset();  // the new copy's image is mapped: the file may go free
     if (!deps_.pause.wait(6000)) return;
     deps_.endProcess(0);
 }

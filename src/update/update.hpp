@@ -94,7 +94,7 @@ class Updater {
 
   private:
     Status replace(const std::string& data, const std::string& versao);
-    void restart(std::string exePath);
+    void restart(std::string exePath, std::shared_ptr<HeldExe> held);
 
     UpdaterDeps deps_;
     std::mutex lock_;  // the update lock: the check and its cache

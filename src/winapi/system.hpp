@@ -35,6 +35,10 @@ class System {
     virtual ~System() = default;
 
     virtual bool isUserAnAdmin() = 0;
+    // The account this program runs as, "DOMÍNIO\\nome", when it is not the desktop's: a
+    // standard user typed an administrator's password, so HKCU, LOCALAPPDATA and Documents are
+    // that administrator's, not the player's. Empty when they are the same or it cannot be told.
+    virtual std::string otherAccount() = 0;
     // Full path of the running executable.
     virtual std::string exePath() = 0;
     // True when this copy may run (see singleInstance in system.cpp of win32/).
@@ -45,6 +49,10 @@ class System {
     // ShellExecuteW with SW_SHOWNORMAL; empty texts pass as null pointers.
     virtual Status shellExec(const std::string& verb, const std::string& file,
                              const std::string& params, const std::string& dir) = 0;
+    // Opens the address as the player, not as administrator: through the desktop's own shell
+    // (the shell window's IShellDispatch2::ShellExecute), so the default browser starts with
+    // the player's rights. An error when there is no desktop shell to ask.
+    virtual Status openAsDesktopUser(const std::string& address) = 0;
     // n bytes from the system's cryptographically secure generator.
     virtual std::string randomBytes(std::size_t n) = 0;
     // The value of an environment variable, empty when unset.
@@ -65,6 +73,12 @@ class System {
     virtual Result<std::shared_ptr<void>> actAsPlayer() = 0;
     // A known folder's full path (SHGetKnownFolderPath); empty when unknown.
     virtual std::string knownFolder(KnownFolder which) = 0;
+    // Folders as Windows knows them, never from the environment (which a program without
+    // elevation can set): the shared Windows folder (GetSystemWindowsDirectoryW), Program
+    // Files and Program Files (x86) (SHGetKnownFolderPath). Empty when unknown.
+    virtual std::string windowsDir() = 0;
+    virtual std::string programFiles() = 0;
+    virtual std::string programFilesX86() = 0;
     // First thing at start: libraries load only from the system folder, and the current folder
     // becomes the system folder, so that neither a library nor a program planted beside the
     // executable or in the folder it was started from is ever picked up. Where Windows has it
@@ -79,5 +93,13 @@ std::string randHex(System& sys, std::size_t n);
 // Unix seconds at which Windows started: now minus GetTickCount64 (rounded down).
 std::int64_t bootTime(Clock& clock, System& sys);
 std::string hexOf(std::string_view bytes);
+// Opens a web address of the outside world (a vendor's page, the update's download page) as
+// the player: only an https address of printable characters and at most 2048 bytes. The error
+// names the address, so the page can show it to be copied when it cannot be opened.
+Status openWebAddress(System& sys, std::string_view url);
+
+// The drive Windows is on ("C:"), from the Windows folder; nullopt when that does not start
+// with one letter and a colon.
+std::optional<std::string> systemDrive(System& sys);
 
 }  // namespace raz::winapi

@@ -3,7 +3,10 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { regQuery, startApp } from '../e2e/lib/machine.mjs';
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { driveC, regQuery, startApp } from '../e2e/lib/machine.mjs';
 
 const DONE = 'event: done\ndata: {}';
 
@@ -64,9 +67,9 @@ describe('actions', () => {
     assert.deepEqual(lines(await run(app)), [{ k: 'err', t: 'Ação desconhecida:' }]);
   });
 
-  test('tool shortcuts that do not exist', async () => {
+  test('tool shortcuts are actions like the others: one that does not exist is unknown', async () => {
     for (const id of ['tool_', 'tool_nada']) {
-      assert.deepEqual(lines(await run(app, id)), [{ k: 'err', t: '[ERRO] atalho desconhecido' }]);
+      assert.deepEqual(lines(await run(app, id)), [{ k: 'err', t: `Ação desconhecida: ${id}` }]);
     }
   });
 
@@ -96,11 +99,37 @@ describe('actions', () => {
     });
   }
 
+  // The two PowerShell tweaks whose effect the status reads: their last line is what it shows,
+  // and a script that "ran" without changing anything is reported as not applied.
+  for (const [pair, title] of [['dns', 'DNS rápido (Cloudflare)'], ['wu', 'Windows Update pausado por 7 dias']]) {
+    test(`${pair}_on is checked against the status`, async () => {
+      const on = await run(app, `${pair}_on`);
+      assert.deepEqual(lines(on).at(-1), { k: 'ok', t: `[OK] Aplicado: ${title}` });
+      assert.equal((await status(app))[pair], true);
+      assert.deepEqual(lines(await run(app, `${pair}_off`)).at(-1), { k: 'ok', t: `[OK] Desfeito: ${title}` });
+      assert.equal((await status(app))[pair], false);
+
+      const nada = path.join(driveC, 'raz-machine', 'powershell-nada');
+      fs.writeFileSync(nada, '');
+      try {
+        const still = await run(app, `${pair}_on`);
+        assert.deepEqual(lines(still).filter((e) => e.t.includes('[OK]')), []);
+        assert.deepEqual(lines(still).at(-1),
+          { k: 'err', t: `[ERRO] ${title} não ficou aplicado: o Windows ainda mostra o valor anterior.` });
+      } finally {
+        fs.rmSync(nada, { force: true });
+        await run(app, `${pair}_off`);
+      }
+    });
+  }
+
   test('mitig_off writes both values and mitig_on removes them', async () => {
     const key = 'HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management';
+    // The step's own lines, then what the status shows: the only "[OK]".
     assert.deepEqual(lines(await run(app, 'mitig_off')), [
-      { k: 'ok', t: '[OK] Máscara de mitigações ajustada' },
+      { k: 'out', t: 'Máscara de mitigações ajustada' },
       { k: 'out', t: 'Pronto. Reinicie o PC para valer. Lembre: isso reduz proteções de segurança do processador.' },
+      { k: 'ok', t: '[OK] Mitigações do processador desligadas: aplicado, vale depois de reiniciar.' },
     ]);
     assert.deepEqual(regQuery(key, 'FeatureSettingsOverride'), { type: 'REG_DWORD', data: '0x3' });
     assert.deepEqual(regQuery(key, 'FeatureSettingsOverrideMask'), { type: 'REG_DWORD', data: '0x3' });

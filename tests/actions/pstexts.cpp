@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     const std::vector<std::pair<const char*, std::string>> texts = {
         {"compress_on.ps1", std::string(kCompressOff)},
         {"compress_off.ps1", std::string(kCompressOn)},
-        {"vmem_fix.ps1", vmemScript("C:", pageFileMiB(16ull << 30))},
+        {"vmem_fix.ps1", *vmemScript("C:", pageFileMiB(16ull << 30))},
         {"vmem_auto.ps1", std::string(kVmemAuto)},
         {"ponto.ps1", std::string(pontoScript())},
     };

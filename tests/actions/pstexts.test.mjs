@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { powerShellProblems } from '../scripts/lib/psparse.mjs';
+import { moduleProblems, powerShellProblems } from '../scripts/lib/psparse.mjs';
 
 test('every built-in PowerShell text parses and uses documented parameters', () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'raz-pstexts-'));
@@ -20,6 +20,7 @@ test('every built-in PowerShell text parses and uses documented parameters', () 
     for (const f of files) {
       const text = fs.readFileSync(path.join(dir, f), 'utf8');
       assert.deepEqual(powerShellProblems(text), [], f);
+      assert.deepEqual(moduleProblems(text), [], f);
     }
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });

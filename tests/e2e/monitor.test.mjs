@@ -116,7 +116,9 @@ describe('the monitor', () => {
     assert.equal(sens.vramUsed, null);
     const scripts = psLog().slice(logFrom).map((l) => JSON.parse(l).script).filter((s) => s.includes('$pai='));
     assert.equal(scripts.length, 1, 'one loop for every request');
-    assert.match(scripts[0], /^\$ErrorActionPreference='SilentlyContinue'\n\$pai=\d+\n/);
+    // Module auto-loading off first: no module of the user's is loaded by naming a cmdlet.
+    assert.match(scripts[0], /^\$PSModuleAutoloadingPreference = 'None'\n/);
+    assert.match(scripts[0], /\n\$ErrorActionPreference='SilentlyContinue'\n\$pai=\d+\n/);
 
     // A broken answer of the web server takes its reading away.
     lhmBody = '{"Children":[{"Text"';

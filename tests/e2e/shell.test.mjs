@@ -1,11 +1,14 @@
 // The shell of the real program in the test machine: window, token, routes, single
 // instance, script folder and lifetime.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { appData, splitCommandLine, startApp } from './lib/machine.mjs';
+import { appData, build, driveC, exe, prepareMachine, splitCommandLine, startApp, wineEnv } from './lib/machine.mjs';
+import { sleep } from './lib/wait.mjs';
 
 const raw = (app, p, init = {}) => fetch(`${app.base}${p}`, init);
 const scriptFolders = () => fs.readdirSync(appData()).filter((n) => n.startsWith('s_'));
@@ -109,5 +112,40 @@ describe('lifetime', () => {
     assert.ok(lived > 40_000, `lived ${lived} ms`);
     console.log(`ended by itself ${lived} ms after its start`);
     assert.deepEqual(scriptFolders(), [], 'the script folder is removed at exit');
+  });
+});
+
+describe('the browser', () => {
+  // The program runs elevated: a browser in a folder of the user's (which any program the
+  // user runs can write) must never be started, even when no machine-wide one is there.
+  test('a recorder planted as the per-user Edge, with no machine-wide browser, is never started', { timeout: 90_000 }, async () => {
+    prepareMachine();
+    const machineEdge = path.join(driveC, 'Program Files (x86)/Microsoft/Edge/Application/msedge.exe');
+    const hidden = `${machineEdge}.oculto`;
+    const planted = path.join(driveC, 'users', os.userInfo().username, 'AppData/Local/Microsoft/Edge/Application');
+    const plantedRecord = path.join(planted, 'record.txt');
+    fs.mkdirSync(planted, { recursive: true });
+    fs.copyFileSync(path.join(build, 'machine/msedge.exe'), path.join(planted, 'msedge.exe'));
+    fs.rmSync(plantedRecord, { force: true });
+    fs.renameSync(machineEdge, hidden);
+    for (const n of scriptFolders()) fs.rmSync(path.join(appData(), n), { recursive: true, force: true });
+    const child = spawn('wine', [exe], { env: wineEnv, stdio: 'ignore' });
+    let ended = null;
+    const exited = new Promise((resolve) => child.on('exit', (code) => { ended = code; resolve(); }));
+    try {
+      // The program is up once its script folder is there; it opens its window right after
+      // its server listens, and a failed opening would end it at once.
+      const deadline = Date.now() + 60_000;
+      while (Date.now() < deadline && scriptFolders().length === 0 && ended === null) await sleep(200);
+      assert.notEqual(scriptFolders().length, 0, 'the program did not start');
+      await sleep(6000);
+      assert.equal(ended, null, 'the program ended: its window could not be opened');
+      assert.equal(fs.existsSync(plantedRecord), false, 'the planted browser was started');
+    } finally {
+      child.kill('SIGKILL');
+      await exited;
+      fs.renameSync(hidden, machineEdge);
+      fs.rmSync(path.join(driveC, 'users', os.userInfo().username, 'AppData/Local/Microsoft/Edge'), { recursive: true, force: true });
+    }
   });
 });

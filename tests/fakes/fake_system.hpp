@@ -19,9 +19,14 @@ class FakeSystem final : public winapi::System {
     std::optional<winapi::MemStatus> memory;
     std::uint64_t ticks = 3'600'000;  // GetTickCount64: Windows started an hour ago
     bool shellExecOk = true;
+    bool userOpenOk = true;
+    std::vector<std::string> userOpened;  // addresses opened as the desktop's user
     bool startOk = true;
     std::string randomSource;  // bytes handed out in order; zeros when exhausted
     std::string systemFolder = "C:\\Windows\\System32";
+    std::string windowsFolder = "C:\\Windows";
+    std::string programFilesFolder = "C:\\Program Files";
+    std::string programFilesX86Folder = "C:\\Program Files (x86)";
     bool secured = false;  // secureProcessDefaults was called
     // The player's token: whether a shell runs to take it from, whether this thread acts as
     // the player now, and how often a scope began.
@@ -42,6 +47,8 @@ class FakeSystem final : public winapi::System {
     bool singleHeld = false;
 
     bool isUserAnAdmin() override { return admin; }
+    std::string otherAccountName;
+    std::string otherAccount() override { return otherAccountName; }
     std::string exePath() override { return exe; }
     bool singleInstance() override {
         if (otherInstance) return false;
@@ -57,6 +64,11 @@ class FakeSystem final : public winapi::System {
         shellCalls.push_back({verb, file, params, dir});
         if (shellExecOk) return {};
         return fail("ShellExecute falhou");
+    }
+    Status openAsDesktopUser(const std::string& address) override {
+        userOpened.push_back(address);
+        if (userOpenOk) return {};
+        return fail("sem shell da área de trabalho");
     }
     std::string randomBytes(std::size_t n) override {
         std::string out = randomSource.substr(0, n);
@@ -90,6 +102,9 @@ class FakeSystem final : public winapi::System {
         auto it = known.find(which);
         return it == known.end() ? std::string() : it->second;
     }
+    std::string windowsDir() override { return windowsFolder; }
+    std::string programFiles() override { return programFilesFolder; }
+    std::string programFilesX86() override { return programFilesX86Folder; }
     Status secureProcessDefaults() override {
         secured = true;
         return {};

@@ -117,6 +117,17 @@ class FakeExeFiles final : public update::ExeFiles {
         disk_.file(path, std::string(data));
         return std::unique_ptr<update::StagedExe>(std::make_unique<Staged>(*this, path, data));
     }
+    std::string holdFails;              // holding the placed file fails with this text
+    std::optional<std::string> swapIn;  // what a watcher puts at the path before it is held
+    std::vector<std::string> held;      // paths held
+    Result<std::unique_ptr<update::HeldExe>> hold(const std::string& path) override {
+        if (!holdFails.empty()) return fail(holdFails);
+        if (swapIn) disk_.file(path, *swapIn);
+        const auto bytes = disk_.read(path);
+        if (!bytes) return fail("O sistema não pode encontrar o arquivo especificado.");
+        held.push_back(path);
+        return std::unique_ptr<update::HeldExe>(std::make_unique<Held>(path, *bytes));
+    }
     Status move(const std::string& from, const std::string& to) override {
         if (!moveFails.empty()) return fail(moveFails);
         if (!backFails.empty() && to == exePath) return fail(backFails);
@@ -131,6 +142,13 @@ class FakeExeFiles final : public update::ExeFiles {
         disk_.file(to, *content);
         return disk_.removeFile(from);
     }
+    struct Held final : update::HeldExe {
+        Held(std::string path, std::string bytes)
+            : path(std::move(path)), bytes(std::move(bytes)) {}
+        update::FileToCheck file() override { return {path, &bytes}; }
+        std::string path;
+        std::string bytes;
+    };
     struct Staged final : update::StagedExe {
         Staged(FakeExeFiles& owner, std::string path, std::string_view data)
             : owner(owner), path(std::move(path)), bytes(data) {}

@@ -51,6 +51,9 @@ struct OfflineUpdate final : update::HttpClient, update::Verifier, update::ExeFi
                                                      std::string_view) override {
         return fail("sem acesso ao disco");
     }
+    Result<std::unique_ptr<update::HeldExe>> hold(const std::string&) override {
+        return fail("sem acesso ao disco");
+    }
     Status move(const std::string&, const std::string&) override {
         return fail("sem acesso ao disco");
     }
@@ -160,11 +163,19 @@ class FakePlatform {
 
 // The other parts' operations that the catalogue runs, for a program of fakes without those
 // parts: each call is noted in `calls` by the operation's name (a preset with its game) and
-// succeeds without a word.
-struct FakeParts final : actions::GameModeSteps, actions::StartupSteps, actions::GameSteps {
+// succeeds without a word. "Desfazer tudo" goes to `applied` where a test gives one (the
+// restore part).
+struct FakeParts final : actions::GameModeSteps,
+                         actions::StartupSteps,
+                         actions::GameSteps,
+                         actions::AppliedSteps {
     std::vector<std::string> calls;
+    actions::AppliedSteps* applied = nullptr;
 
-    actions::CatalogueDeps deps() { return {*this, *this, *this}; }
+    actions::CatalogueDeps deps() { return {*this, *this, *this, *this}; }
+    Status desfazerAplicados(const run::Emitter& emit) override {
+        return applied ? applied->desfazerAplicados(emit) : noted("desfazerAplicados");
+    }
 
     Status limparShaders(const run::Emitter&) override { return noted("limparShaders"); }
     Status limparShaderCS2(const run::Emitter&) override { return noted("limparShaderCS2"); }

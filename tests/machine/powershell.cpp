@@ -23,7 +23,19 @@
 //   the tasks and services script    prints C:\raz-machine\tarefas.json
 //   ("Get-ScheduledTask")
 //
-// A script without markers prints nothing and ends with 0. Installed at Windows' own place
+// Two shipped scripts do what the real ones do on a PC where they succeed, because the status
+// reads their effect back (a stand-in that did nothing would be reported as not applied):
+//
+//   "Pausar Windows Update 7 dias - APLICAR.ps1"   writes the six pause values under
+//                                                  HKLM\SOFTWARE\Microsoft\WindowsUpdate\UX\Settings
+//                                                  (start now, end in 7 days, UTC); DESFAZER
+//                                                  deletes them
+//   "DNS rapido (Cloudflare) - APLICAR.ps1"        writes %ProgramData%\DAZ\dns_backup.json
+//                                                  unless it exists; DESFAZER deletes it
+//
+// While the file C:\raz-machine\powershell-nada exists they do nothing either (a PC where the
+// script "ran" and changed nothing). Any other script
+// without markers prints nothing and ends with 0. Installed at Windows' own place
 // (System32\WindowsPowerShell\v1.0), which is on Wine's search path before anything else
 // named powershell.exe; a native program there runs instead of Wine's built-in stub without
 // any load-order setting.
@@ -131,12 +143,92 @@ int sensorLoop(const std::string& script) {
     return 0;
 }
 
+// The time in Windows' pause format (2025-06-01T10:00:00Z), days from now.
+std::wstring utcIn(int days) {
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    ULARGE_INTEGER t{};
+    t.LowPart = ft.dwLowDateTime;
+    t.HighPart = ft.dwHighDateTime;
+    t.QuadPart += static_cast<unsigned long long>(days) * 24ull * 3600ull * 10'000'000ull;
+    ft.dwLowDateTime = t.LowPart;
+    ft.dwHighDateTime = t.HighPart;
+    SYSTEMTIME st;
+    FileTimeToSystemTime(&ft, &st);
+    wchar_t buf[32];
+    swprintf(buf, 32, L"%04u-%02u-%02uT%02u:%02u:%02uZ", st.wYear, st.wMonth, st.wDay, st.wHour,
+             st.wMinute, st.wSecond);
+    return buf;
+}
+
+constexpr const wchar_t* kPauseKey = L"SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings";
+constexpr const wchar_t* kPauseStart[] = {L"PauseUpdatesStartTime", L"PauseFeatureUpdatesStartTime",
+                                          L"PauseQualityUpdatesStartTime"};
+constexpr const wchar_t* kPauseEnd[] = {L"PauseUpdatesExpiryTime", L"PauseFeatureUpdatesEndTime",
+                                        L"PauseQualityUpdatesEndTime"};
+
+void setText(HKEY key, const wchar_t* name, const std::wstring& value) {
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+int pauseUpdates(bool on) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kPauseKey, 0, nullptr, 0,
+                        KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return 1;
+    const std::wstring start = utcIn(0), end = utcIn(7);
+    for (const wchar_t* n : kPauseStart)
+        on ? setText(key, n, start) : (void)RegDeleteValueW(key, n);
+    for (const wchar_t* n : kPauseEnd) on ? setText(key, n, end) : (void)RegDeleteValueW(key, n);
+    RegCloseKey(key);
+    writeAll(GetStdHandle(STD_OUTPUT_HANDLE),
+             on ? "Windows Update pausado.\r\n" : "Windows Update retomado.\r\n");
+    return 0;
+}
+
+int fastDns(bool on) {
+    wchar_t pd[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(L"ProgramData", pd, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return 1;
+    const std::wstring folder = std::wstring(pd) + L"\\DAZ";
+    const std::wstring file = folder + L"\\dns_backup.json";
+    if (!on) {
+        DeleteFileW(file.c_str());
+        RemoveDirectoryW(folder.c_str());
+        return 0;
+    }
+    CreateDirectoryW(folder.c_str(), nullptr);
+    HANDLE f = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f != INVALID_HANDLE_VALUE) {
+        const std::string body =
+            "{\"adaptadores\":[{\"nome\":\"Ethernet\",\"ipv4\":[],\"ipv6\":[]}]}";
+        DWORD written = 0;
+        WriteFile(f, body.data(), static_cast<DWORD>(body.size()), &written, nullptr);
+        CloseHandle(f);
+    }
+    return 0;
+}
+
+// The shipped script a "-File" start names, played as described above; -1 for any other.
+int shippedScript(const std::string& path) {
+    if (GetFileAttributesW(L"C:\\raz-machine\\powershell-nada") != INVALID_FILE_ATTRIBUTES)
+        return -1;
+    const std::string name = raz::lowerText(path.substr(path.find_last_of("\\/") + 1));
+    if (name == "pausar windows update 7 dias - aplicar.ps1") return pauseUpdates(true);
+    if (name == "pausar windows update 7 dias - desfazer.ps1") return pauseUpdates(false);
+    if (name == "dns rapido (cloudflare) - aplicar.ps1") return fastDns(true);
+    if (name == "dns rapido (cloudflare) - desfazer.ps1") return fastDns(false);
+    return -1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(utf8(argv[i]));
-    std::string script;
+    std::string script, file;
     for (std::size_t i = 0; i + 1 < args.size(); ++i) {
         const std::string& flag = args[i];
         if (raz::equalsNoCase(flag, "-encodedcommand")) {
@@ -144,7 +236,8 @@ int wmain(int argc, wchar_t** argv) {
         } else if (raz::equalsNoCase(flag, "-command")) {
             script = args[i + 1];
         } else if (raz::equalsNoCase(flag, "-file")) {
-            script = readScript(args[i + 1]);
+            file = args[i + 1];
+            script = readScript(file);
         }
     }
     record(args, script);
@@ -158,6 +251,9 @@ int wmain(int argc, wchar_t** argv) {
         writeAll(GetStdHandle(STD_OUTPUT_HANDLE), fileText(L"C:\\raz-machine\\tarefas.json"));
         return 0;
     }
+
+    if (!file.empty())
+        if (const int code = shippedScript(file); code >= 0) return code;
 
     const long sleepMs = markerValue(script, "RAZTEST-SLEEP=", 0);
     if (sleepMs > 0) Sleep(static_cast<DWORD>(sleepMs));

@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { commandProblems, parsePowerShell, syntaxProblems } from '../scripts/lib/psparse.mjs';
+import { commandProblems, moduleProblems, parsePowerShell, syntaxProblems } from '../scripts/lib/psparse.mjs';
 
 // Cmdlets these texts use beyond the shared reviewed table, with their documented parameters.
 const more = new Map(Object.entries({
@@ -37,9 +37,12 @@ test('the sensor loop and the tasks-and-services script parse and use documented
     const r = spawnSync(process.env.RAZ_PSTEXTS, [dir], { encoding: 'utf8' });
     assert.equal(r.status, 0, `${r.stderr} ${r.error ?? ''}`);
     const loop = fs.readFileSync(path.join(dir, 'sensores.ps1'), 'utf8');
-    assert.match(loop, /^\$ErrorActionPreference='SilentlyContinue'\n\$pai=4321\n/);
-    for (const f of ['sensores.ps1', 'tarefas.ps1'])
-      assert.deepEqual(problems(fs.readFileSync(path.join(dir, f), 'utf8')), [], f);
+    assert.match(loop, /\n\$ErrorActionPreference='SilentlyContinue'\n\$pai=4321\n/);
+    for (const f of ['sensores.ps1', 'tarefas.ps1']) {
+      const text = fs.readFileSync(path.join(dir, f), 'utf8');
+      assert.deepEqual(problems(text), [], f);
+      assert.deepEqual(moduleProblems(text), [], f);
+    }
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }

@@ -29,9 +29,9 @@ const FIVEM = '1 - Limpeza\\Limpar cache do FiveM.bat';
 const ran = new Set();
 
 // Runs a batch file that must succeed (or fail, with code 1) without waiting for input.
-async function batch(rel, { code = 0, env } = {}) {
+async function batch(rel, { code = 0, env, args } = {}) {
   ran.add(rel);
-  const r = await runBatch(rel, { env });
+  const r = await runBatch(rel, { env, args });
   assert.equal(r.timedOut, false, `${rel} waited for input:\n${r.out}`);
   assert.equal(r.code, code, `${rel} ended with ${r.code}:\n${r.out}\nthe stand-ins said: ${r.tools || 'nothing'}`);
   assert.doesNotMatch(r.out, /press any key|pressione/i, rel);
@@ -150,8 +150,16 @@ test('hibernation and fast start-up: off, then back on', async () => {
 });
 
 test('svchost threshold: the installed memory in KiB, back to 3.5 GB by the undo file', async () => {
-  await batch(RAM_ON);
+  // The program passes the installed memory in bytes after /silent.
+  await batch(RAM_ON, { args: String(memKiB() * 1024) });
   assert.equal(ramOn(), true);
+  // Without a number (or with anything else) nothing is written.
+  for (const args of ['', '16x', '"1&echo X"']) {
+    const r = regImport(RAM_OFF);
+    assert.equal(r.status, 0, r.output);
+    assert.match(await batch(RAM_ON, { code: 1, args }), /Nao foi possivel ler a memoria instalada/, args);
+    assert.equal(ramOn(), false, args);
+  }
   const r = regImport(RAM_OFF);
   assert.equal(r.status, 0, r.output);
   assert.equal(ramOn(), false);

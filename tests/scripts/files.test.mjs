@@ -56,3 +56,34 @@ test('batch and PowerShell files are ASCII with CRLF line ends', () => {
     assert.doesNotMatch(body, /\r(?!\n)/, `${s.path}: CR without LF`);
   }
 });
+
+// A command-form "for /f" (a command in single quotes, or in backquotes with usebackq) runs the
+// command in a child cmd, which runs the user's AutoRun without "/d": as administrator here.
+function childShells(text) {
+  const found = [];
+  text.split(/\r?\n/).forEach((line, i) => {
+    for (const m of line.matchAll(/\bfor\s+\/f\s+(?:("[^"]*")\s+)?%%?~?\w\s+in\s*\(\s*(\S)/gi)) {
+      const usebackq = /usebackq/i.test(m[1] ?? '');
+      if (m[2] === '`' || (!usebackq && m[2] === "'")) found.push(`${i + 1}: ${line.trim()}`);
+    }
+  });
+  return found;
+}
+
+test('no batch file starts a child shell (no command-form for /f)', () => {
+  for (const s of scripts.filter((x) => x.path.endsWith('.bat'))) {
+    assert.deepEqual(childShells(fs.readFileSync(hostPath(s.path), 'latin1')), [], s.path);
+  }
+  const caught = [
+    "for /f \"delims=\" %%d in ('dir /b /ad \"%X%\"') do echo %%d",
+    'for /f "usebackq delims=" %%m in (`powershell -Command 1`) do set M=%%m',
+    "FOR /F %%a IN ('ver') DO echo %%a",
+  ];
+  for (const line of caught) assert.equal(childShells(line).length, 1, line);
+  const plain = [
+    'for /f "delims=0123456789" %%x in ("%VALOR%") do set "%1="',
+    "for /f \"usebackq delims=\" %%l in ('C:\\x y.txt') do echo %%l",
+    'for /d %%d in ("%PASTA%\\*") do rd /s /q "%%~fd"',
+  ];
+  for (const line of plain) assert.deepEqual(childShells(line), [], line);
+});

@@ -6,7 +6,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { ofKind } from './lib/catalogue.mjs';
-import { commandProblems, parsePowerShell, powerShellProblems, syntaxProblems } from './lib/psparse.mjs';
+import { commandProblems, moduleProblems, parsePowerShell, powerShellProblems, syntaxProblems } from './lib/psparse.mjs';
 import { assetsDir } from './lib/scriptmachine.mjs';
 
 test('every shipped .ps1 parses and calls cmdlets only with documented parameters', () => {
@@ -15,6 +15,27 @@ test('every shipped .ps1 parses and calls cmdlets only with documented parameter
   for (const s of files) {
     const body = fs.readFileSync(path.join(assetsDir, ...s.path.split('\\')), 'utf8');
     assert.deepEqual(powerShellProblems(body), [], s.path);
+    assert.deepEqual(moduleProblems(body), [], s.path);
+  }
+});
+
+test('the module check catches a text that could load a module of the user\'s', () => {
+  const top = "$PSModuleAutoloadingPreference = 'None'\n" +
+    "$pastaModulos = [Environment]::SystemDirectory + '\\WindowsPowerShell\\v1.0\\Modules\\'\n";
+  const cim = "Import-Module -Name ($pastaModulos + 'CimCmdlets') -ErrorAction Stop\n";
+  assert.deepEqual(moduleProblems(top + cim + 'Get-CimInstance Win32_Bios | Where-Object { $_ }'), []);
+  const cases = [
+    ['Get-CimInstance Win32_Bios', /first line/],
+    [top + 'Get-CimInstance Win32_Bios', /needs CimCmdlets/],
+    [top + 'Import-Module CimCmdlets\nGet-CimInstance Win32_Bios', /by name/],
+    [top + 'Import-Module -Name ($env:PSModulePath + \'CimCmdlets\') -ErrorAction Stop\n', /by name or another path/],
+    [top + 'ipmo CimCmdlets\n', /ipmo/],
+    [top + cim + "$pastaModulos = 'C:\\Users\\p\\'\n", /module folder/],
+    [top + cim + 'Get-ScheduledTask', /needs ScheduledTasks/],
+    [top + 'Get-Frobnicator', /no module/],
+  ];
+  for (const [text, problem] of cases) {
+    assert.ok(moduleProblems(text).some((p) => problem.test(p)), `${JSON.stringify(text)}: ${moduleProblems(text)}`);
   }
 });
 

@@ -77,8 +77,9 @@ describe('the running program', () => {
       const applied = await run(app, on);
       assert.ok(applied.done, on);
       assert.deepEqual(applied.filter((e) => e.k === 'err'), [], on);
-      // The log names the card, never the script file.
-      assert.ok(applied.some((e) => e.k === 'ok' && e.t.startsWith('[OK] Aplicado: ')), on);
+      // The log names the card, never the script file, and ends with what the status shows
+      // (a tweak that Windows takes at the next start says so).
+      assert.ok(/^\[OK\] (Aplicado: .*|.*: aplicado, vale depois de reiniciar\.)$/.test(applied.at(-1)?.t), JSON.stringify(applied));
       assert.ok(!applied.some((e) => /\.(reg|bat|ps1)\b/i.test(e.t)), on);
       assert.equal((await status(app))[key], true, on);
 

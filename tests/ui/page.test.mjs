@@ -182,20 +182,26 @@ describe('the page in the real program', () => {
     };
     const leads = (dialog) => dialog.locator('.confirm-points strong').allInnerTexts();
 
+    // It lists what it will undo: the tweaks this program applied, as the program knows them
+    // (its record, marks and saved copies), never what was set elsewhere.
+    const appliedHere = async () =>
+      (await (await app.api('/api/ajustes')).json()).ajustes.filter((a) => a.aplicadoAqui).map((a) => a.titulo);
+    const listed = async (dialog) => {
+      const text = await dialog.innerText();
+      const m = text.match(/Vão ser desfeitos \(\d+\): (.*)\./);
+      return m ? m[1].split(', ') : [];
+    };
     let dialog = await ask('desfazer');
-    const text = await dialog.innerText();
-    assert.deepEqual(await leads(dialog), [
-      'Voltam ao padrão do Windows:',
-      'Plano de energia:',
-      'Só onde este programa aplicou:',
-      'Jogos e Modo Jogo:',
-      'Fica como está:',
-    ]);
-    // The power plan does go back (to Balanced, when ours is active); the page file stays.
-    assert.match(text, /Se ele for o plano ativo, o Windows volta ao plano Equilibrado/);
-    assert.match(text, /Fica como está: a memória virtual fixa/);
-    assert.match(text, /apenas se foram aplicados por aqui/);
-    assert.doesNotMatch(text, /plano de energia atual continua|Todos os ajustes desta tela voltam/);
+    assert.deepEqual(await listed(dialog), await appliedHere());
+    assert.doesNotMatch(await dialog.innerText(), /Voltam ao padrão do Windows|Todos os ajustes desta tela voltam/);
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    const wasApplied = (await appliedHere()).includes('Game DVR e Game Bar desligados');
+    await runFromCard('gamedvr', 'Aplicar', 'gamedvr_on');
+    dialog = await ask('desfazer');
+    assert.ok((await listed(dialog)).includes('Game DVR e Game Bar desligados'), await dialog.innerText());
+    assert.deepEqual(await listed(dialog), await appliedHere());
+    assert.deepEqual((await leads(dialog)).slice(-2), ['Como volta:', 'Jogos e Modo Jogo:']);
     assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Cancelar');
     await shot(page, 'confirmacao-desfazer');
     await page.setViewportSize({ width: 900, height: 700 });
@@ -218,6 +224,33 @@ describe('the page in the real program', () => {
     await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached' });
     assert.equal(await page.locator('.log-run[data-action="desfazer"], .log-run[data-action="recomendado"]').count(), 0);
+    if (!wasApplied) await runFromCard('gamedvr', 'Desfazer', 'gamedvr_off');
+  });
+
+  test('a card shows what it changes before it runs; a medium-risk tweak asks first, with that list', async () => {
+    // A .reg tweak: the values of its file, beside what this PC holds now.
+    const changes = card('jogos').getByTestId('changes');
+    assert.equal(await changes.locator('summary').innerText(), 'O que muda (4)');
+    await changes.locator('summary').click();
+    assert.match(await changes.locator('tbody tr.changes-where').innerText(), /^HKLM\\SOFTWARE\\.*\\Tasks\\Games$/);
+    const rows = await changes.locator('tbody tr:not(.changes-where)').allInnerTexts();
+    assert.equal(rows.length, 4);
+    assert.match(rows[0], /^Priority\s+6\s+\S/);
+    await card('jogos').scrollIntoViewIfNeeded();
+    await shot(page, 'o-que-muda');
+    await changes.locator('summary').click();
+
+    await card('wu').getByRole('button', { name: 'Aplicar' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.waitFor();
+    assert.equal(await dialog.locator('h2').innerText(), 'Aplicar "Windows Update pausado por 7 dias"?');
+    assert.match(await dialog.getByTestId('changes').innerText(), /Pausa do Windows Update/);
+    assert.match(await dialog.innerText(), /Risco médio: correções de segurança também ficam para depois\./);
+    await shot(page, 'pergunta-risco-medio');
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    assert.equal(await page.locator('.log-run[data-action="wu_on"]').count(), 0);
+    assert.deepEqual(problems, []);
   });
 
   test('a key missing from the status shows as unknown, never as not applied', async () => {
@@ -340,6 +373,8 @@ describe('the page in the real program', () => {
         new MutationObserver(() => window.logUpdates++).observe(document.querySelector('.log-body'), { childList: true, subtree: true, characterData: true });
       });
       await page.locator('[data-action="limpar_temp"]').getByRole('button', { name: 'Executar' }).click();
+      // It asks first, as the cleanup bundle does.
+      await page.getByRole('dialog').getByRole('button', { name: 'Limpar' }).click();
       const run = page.locator('.log-run[data-action="limpar_temp"]').last();
       const marked = run.locator('.line', { hasText: text(1000) });
       await marked.waitFor({ state: 'attached' });

@@ -50,6 +50,7 @@ describe('around every action, on every screen', () => {
     await card('jogos').getByRole('button', { name: 'Desfazer' }).click();
     await ended('jogos_off').waitFor({ state: 'attached', timeout: 60_000 });
     await page.locator('[data-action="limpar_temp"]').getByRole('button', { name: 'Executar' }).click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Limpar' }).click();
     await ended('limpar_temp').waitFor({ state: 'attached', timeout: 120_000 });
 
     const lines = await page.locator('aside.log .line').allTextContents();

@@ -75,6 +75,14 @@ describe('the update screen', () => {
     assert.equal(await state(page).getAttribute('data-state'), 'available');
     assert.deepEqual(fs.readFileSync(exe), before);
     await shot(page, 'atualizacao-sem-assinatura');
+
+    // Only an https download page is opened (as the player); this one is http, so the page
+    // shows its address to be copied.
+    await page.getByRole('button', { name: 'Abrir página de download' }).click();
+    const address = page.getByTestId('download-address');
+    await address.waitFor();
+    assert.match(await address.innerText(), /Copie o endereço.*\n*http:\/\/127\.0\.0\.1:47821\/dl\/atual/s);
+    await shot(page, 'atualizacao-endereco');
     assert.deepEqual(problems, []);
     await page.close();
     await app.stop();

@@ -124,7 +124,7 @@ TEST_F(ActionsTest, CatalogueHasTheSixtyFiveIds) {
         EXPECT_TRUE(c.table().count(id)) << id;
     EXPECT_EQ(c.stepsFor("limpeza")->size(), 3u);
     EXPECT_EQ(c.stepsFor("recomendado")->size(), 12u);
-    EXPECT_EQ(c.stepsFor("desfazer")->size(), 28u);
+    EXPECT_EQ(c.stepsFor("desfazer")->size(), 3u);
     // A bundle names each item where its steps begin; a single action's step has no title.
     const std::set<std::string> bundles = {"limpeza", "recomendado", "desfazer"};
     for (const auto& [id, steps] : c.table())
@@ -148,10 +148,9 @@ TEST_F(ActionsTest, CatalogueHasTheSixtyFiveIds) {
             "Plano de energia de desempenho", "Memória RAM otimizada", "Efeitos visuais leves", "",
             "Apps em segundo plano desligados", "Otimização de Entrega desligada",
             "Teclas de aderência desligadas"}));
-    const auto undo = titles("desfazer");
-    EXPECT_EQ(std::count(undo.begin(), undo.end(), ""), 2);  // visual's and mouse's second steps
-    EXPECT_EQ(undo[17], "Mitigações do processador desligadas");  // after visual and mouse
-    EXPECT_EQ(undo.back(), "Modo Jogo");
+    // What this program applied is undone in one step that names each tweak as it goes.
+    EXPECT_EQ(titles("desfazer"),
+              (std::vector<std::string>{"", "Ajustes de cada jogo", "Modo Jogo"}));
 }
 
 TEST_F(ActionsTest, JogosOnImportsItsRegFileAndNamesIt) {
@@ -163,8 +162,8 @@ TEST_F(ActionsTest, JogosOnImportsItsRegFileAndNamesIt) {
               std::vector<std::string>{
                   "reg.exe import \"" +
                   script("2 - Processador e Jogos\\Otimizar jogos - APLICAR.reg") + "\""});
-    // The log names the card, never the script file.
-    EXPECT_EQ(lines.all, (std::vector<ActionLine>{{"ok", "[OK] Aplicado: Prioridade para jogos"}}));
+    // The step says nothing of its own success: the runner reads the status and says it.
+    EXPECT_TRUE(lines.all.empty());
 }
 
 TEST_F(ActionsTest, RecomendadoStartsWithARestorePointThenTheTenTweaks) {
@@ -193,108 +192,15 @@ TEST_F(ActionsTest, RecomendadoStartsWithARestorePointThenTheTenTweaks) {
     EXPECT_EQ(lines.texts("ok").front(), "[OK] Ponto de restauração criado");
 }
 
-TEST_F(ActionsTest, DesfazerUndoesEverythingButOnlyMarkedScripts) {
+// "Desfazer tudo": what this program applied (restore/), then the per-game settings, then the
+// Game Mode state (the power plan is left alone).
+TEST_F(ActionsTest, DesfazerUndoesWhatWasAppliedHereThenTheGamesAndGameMode) {
     ActionTable c;
     addCatalogue(c, env, parts.deps());
-    setMarker(env.appData, "dns", true, clock.nowUnix());
-    reg.setDword(Root::LocalMachine,
-                 "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management",
-                 "FeatureSettingsOverride", 3);
-
     EXPECT_TRUE(runId(c, "desfazer").empty());
-
-    const auto cmds = seen(tools);
-    // 18 undo ids: 16 of them run one tool, mitig_on only the registry; plus the DNS script.
-    ASSERT_EQ(cmds.size(), 18u);
-    EXPECT_NE(cmds.front().find("Otimizar jogos - DESFAZER.reg"), std::string::npos);
-    EXPECT_NE(cmds[13].find("Enable-MMAgent -MemoryCompression"), std::string::npos);
-    EXPECT_NE(cmds[16].find("Suspensao seletiva USB OFF - DESFAZER.bat"), std::string::npos);
-    EXPECT_EQ(cmds[17], script("6 - Novos\\DNS rapido (Cloudflare) - DESFAZER.ps1"));
-    EXPECT_FALSE(marked("dns"));
-    EXPECT_FALSE(reg.query(Root::LocalMachine,
-                           "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management",
-                           "FeatureSettingsOverride"));
-    EXPECT_EQ(params.mouse, (std::vector<std::array<std::int32_t, 3>>{{6, 10, 1}}));
-    // The per-game settings, then the Game Mode state (the power plan is left alone).
-    EXPECT_EQ(parts.calls, (std::vector<std::string>{"desfazerJogos", "apagarModoJogo"}));
-    // No widget was touched: its marker was not set.
-    for (const auto& t : lines.texts()) EXPECT_EQ(t.find("Widgets"), std::string::npos) << t;
-}
-
-// Every one of the 28 positions, in order, with every marker set: what each step did.
-TEST_F(ActionsTest, DesfazerRunsItsTwentyEightStepsInOrder) {
-    ActionTable c;
-    addCatalogue(c, env, parts.deps());
-    for (const char* m : {"dns", "wu", "widgets", "nic", "vbs", "hiber"})
-        setMarker(env.appData, m, true, clock.nowUnix());
-    auto steps = c.stepsFor("desfazer");
-    ASSERT_TRUE(steps);
-    std::vector<std::string> did;
-    for (const auto& step : *steps) {
-        const auto before = tools.commands().size();
-        const auto animations = params.animation.size(), mice = params.mouse.size(),
-                   calls = parts.calls.size();
-        lines.all.clear();
-        (void)step.fn(lines.emitter());
-        std::string what;
-        for (auto i = before; i < tools.commands().size(); ++i) {
-            const std::string d = describe(tools.commands()[i]);
-            const auto slash = d.find_last_of('\\');
-            what += (what.empty() ? "" : " + ") +
-                    (slash == std::string::npos ? d.substr(0, 22) : d.substr(slash + 1));
-        }
-        if (params.animation.size() > animations) what += " + efeitos";
-        if (params.mouse.size() > mice) what += " + mouse";
-        if (parts.calls.size() > calls) what += parts.calls.back();
-        if (what.empty() && !lines.all.empty()) what = lines.all.front().text.substr(0, 22);
-        did.push_back(what.empty() ? "-" : what);
-    }
-    const std::vector<std::string> want = {
-        "Otimizar jogos - DESFAZER.reg\"",
-        "Prioridade alta FiveM e GTA - DESFAZER.reg\"",
-        "Resposta do PC - DESFAZER.reg\"",
-        "Game DVR e Game Bar OFF - DESFAZER.reg\"",
-        "Plano de energia DAZ - REMOVER.bat\" /silent\"",
-        "Otimizar RAM - DESFAZER.reg\"",
-        "Efeitos visuais leves - DESFAZER.reg\"",
-        " + efeitos",
-        "Apps em segundo plano OFF - DESFAZER.reg\"",
-        "Zuzidozedo de Entrega OFF - DESFAZER.reg\"",
-        "Teclas de aderencia OFF - DESFAZER.reg\"",
-        "Mouse sem aceleracao - DESFAZER.reg\"",
-        " + mouse",
-        "Agendamento de GPU (HAGS) - PADRAO.reg\"",
-        "Latencia BCD - DESFAZER.bat\" /silent\"",
-        "Enable-MMAgent -Memory",
-        "Servicos desnecessarios OFF - DESFAZER.reg\"",
-        "[OK] Mitigações rest",
-        "MPO (travadas e piscadas) OFF - DESFAZER.reg\"",
-        "Suspensao seletiva USB OFF - DESFAZER.bat\" /silent\"",
-        "DNS rapido (Cloudflare) - DESFAZER.ps1",
-        "Pausar Windows Update 7 dias - DESFAZER.ps1",
-        "[OK] Widgets, Bing e C",
-        "Rede - adaptador sem economia de energia - DESFAZER.ps1",
-        "Integridade de memoria (VBS) OFF - DESFAZER.reg\"",
-        "Hibernacao e Inicializacao Rapida OFF - DESFAZER.bat\" /silent\"",
-        "desfazerJogos",
-        "apagarModoJogo",  // the Game Mode state file goes
-    };
-    EXPECT_EQ(did, want);
-    for (const char* m : {"dns", "wu", "widgets", "nic", "vbs", "hiber"})
-        EXPECT_FALSE(marked(m)) << m;
-}
-
-TEST_F(ActionsTest, DesfazerWithWidgetsMarkedRestoresThemAndClearsTheMarker) {
-    ActionTable c;
-    addCatalogue(c, env, parts.deps());
-    setMarker(env.appData, "widgets", true, clock.nowUnix());
-    const auto errors = runId(c, "desfazer");
-    EXPECT_TRUE(errors.empty());
-    EXPECT_FALSE(marked("widgets"));
-    const auto ok = lines.texts("ok");
-    EXPECT_NE(std::find(ok.begin(), ok.end(),
-                        "[OK] Widgets, Bing e Copilot voltaram ao padrão do Windows."),
-              ok.end());
+    EXPECT_EQ(parts.calls,
+              (std::vector<std::string>{"desfazerAplicados", "desfazerJogos", "apagarModoJogo"}));
+    EXPECT_TRUE(seen(tools).empty());
 }
 
 TEST_F(ActionsTest, SeMarcadoStopsAtTheFirstFailureAndKeepsTheMarker) {
@@ -401,12 +307,7 @@ TEST_F(ActionsTest, PsStepAndBatFileStreamTheirLinesThenOk) {
     ActionTable c;
     addCatalogue(c, env, parts.deps());
     EXPECT_TRUE(runId(c, "compress_on").empty());
-    EXPECT_EQ(
-        lines.all,
-        (std::vector<ActionLine>{
-            {"out", "linha 1"},
-            {"out", "linha 2"},
-            {"ok", "[OK] Aplicado: Compressão de memória desligada. Reinicie o PC para valer."}}));
+    EXPECT_EQ(lines.all, (std::vector<ActionLine>{{"out", "linha 1"}, {"out", "linha 2"}}));
     lines.all.clear();
     tools.on(FakeRunner::lineHas("Otimizar RAM - AUTOMATICO.bat"), {"", 2});
     EXPECT_EQ(runId(c, "ram_on"), std::vector<std::string>{"terminou com código 2"});
@@ -571,7 +472,8 @@ TEST(Tweaks, PageFileSizeFollowsInstalledMemory) {
 TEST_F(ActionsTest, VmemFixSetsThePageFileOfTheSystemDrive) {
     sys.memory = winapi::MemStatus{};
     sys.memory->TotalPhys = 16281ull << 20;
-    sys.environment["SystemDrive"] = "D:";
+    sys.windowsFolder = "D:\\Windows";
+    sys.environment["SystemDrive"] = "C:'; Remove-Item C:\\x; '";  // never read
     EXPECT_TRUE(vmemFix(env, lines.emitter()));
     const std::string ps = seen(tools).at(0);
     EXPECT_NE(ps.find("Where-Object { $_.Name -like 'D:*' };\nif(-not $pf){ $pf=New-CimInstance "
@@ -592,13 +494,52 @@ TEST_F(ActionsTest, VmemFixSetsThePageFileOfTheSystemDrive) {
     EXPECT_EQ(lines.texts(), std::vector<std::string>{"Set-CimInstance : Acesso negado"});
 }
 
+// The svchost batch file cannot read the installed memory itself without a child shell: the
+// program passes it, in bytes, after "/silent".
+TEST_F(ActionsTest, RamOnPassesTheInstalledMemoryToItsBatchFile) {
+    ActionTable c;
+    addCatalogue(c, env, parts.deps());
+    sys.memory = winapi::MemStatus{};
+    sys.memory->TotalPhys = 17'070'227'456ull;
+    EXPECT_TRUE(runId(c, "ram_on").empty());
+    sys.memory.reset();
+    EXPECT_TRUE(runId(c, "ram_on").empty());
+    const auto cmds = seen(tools);
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_TRUE(cmds[0].ends_with("Otimizar RAM - AUTOMATICO.bat\" /silent 17070227456\""))
+        << cmds[0];
+    EXPECT_TRUE(cmds[1].ends_with("Otimizar RAM - AUTOMATICO.bat\" /silent\"")) << cmds[1];
+}
+
+TEST_F(ActionsTest, VmemFixRefusesAWindowsFolderWithoutADriveLetter) {
+    for (const char* windows : {"\\\\server\\Windows", "C:'; x; '\\Windows", "", "CC:\\Windows"}) {
+        sys.windowsFolder = windows;
+        auto err = vmemFix(env, lines.emitter());
+        ASSERT_FALSE(err) << windows;
+        EXPECT_EQ(err.error().message,
+                  "A unidade do Windows não foi reconhecida; a memória virtual não foi mudada.");
+    }
+    EXPECT_TRUE(seen(tools).empty());
+    EXPECT_TRUE(lines.all.empty());
+}
+
 TEST(Tweaks, ScriptTextsHaveTheirLines) {
-    EXPECT_EQ(std::count(pontoScript().begin(), pontoScript().end(), '\n'), 5);
-    const std::string v = vmemScript("C:", 12288);
-    EXPECT_EQ(std::count(v.begin(), v.end(), '\n'), 3);
+    const std::string prelude = run::psPrelude({"CimCmdlets"});
+    const std::string v = vmemScript("C:", 12288).value();
+    ASSERT_TRUE(v.starts_with(prelude));
+    EXPECT_EQ(std::count(v.begin() + prelude.size(), v.end(), '\n'), 3);
     EXPECT_TRUE(
-        v.starts_with("$cs=Get-CimInstance Win32_ComputerSystem; Set-CimInstance "
-                      "-InputObject $cs -Property @{AutomaticManagedPagefile=$false};\n"));
+        v.substr(prelude.size())
+            .starts_with("$cs=Get-CimInstance Win32_ComputerSystem; Set-CimInstance "
+                         "-InputObject $cs -Property @{AutomaticManagedPagefile=$false};\n"));
+    const std::string& ponto = pontoScript();
+    EXPECT_EQ(std::count(ponto.begin(), ponto.end(), '\n'), 8);
+    // The drive is spliced between quotes: anything but a letter and a colon is refused.
+    for (const char* drive :
+         {"C:'; Remove-Item C:\\ -Recurse; '", "C", "C:\\", "1:", "", "C:*", "\xC3\x87:"})
+        EXPECT_EQ(vmemScript(drive, 12288), std::nullopt) << drive;
+    EXPECT_NE(vmemScript("d:", 12288).value().find("@{Name='D:\\pagefile.sys'}"),
+              std::string::npos);
 }
 
 TEST(Tweaks, UsbSuspendReadsThePluggedInValue) {
@@ -656,24 +597,28 @@ TEST(Tweaks, GpuKind) {
 TEST(Tweaks, RunToolOpensTheTargetOrRefusesUnknownIds) {
     fakes::FakeSystem sys;
     sys.systemFolder = "D:\\Win\\System32";
-    // The Windows tools by their full path in the system folder (a bare name would be looked
-    // for in the current folder first); settings pages and addresses as they are.
-    const std::pair<const char*, const char*> opened[] = {
+    // The Windows tools started by their full path in the system folder (a bare name would
+    // be looked for in the current folder first), with the environment we build; settings
+    // pages through the shell.
+    const std::pair<const char*, const char*> tools[] = {
         {"tool_defrag", "D:\\Win\\System32\\dfrgui.exe"},
         {"tool_cleanmgr", "D:\\Win\\System32\\cleanmgr.exe"},
         {"tool_msconfig", "D:\\Win\\System32\\msconfig.exe"},
         {"tool_vmem", "D:\\Win\\System32\\SystemPropertiesPerformance.exe"},
-        {"tool_startup", "ms-settings:startupapps"},
-        {"tool_discord", links::kDiscord},
     };
-    for (const auto& [id, file] : opened) {
-        sys.shellCalls.clear();
+    for (const auto& [id, file] : tools) {
+        sys.started.clear();
         EXPECT_TRUE(runTool(sys, id)) << id;
-        ASSERT_EQ(sys.shellCalls.size(), 1u) << id;
-        EXPECT_EQ(sys.shellCalls[0].verb, "open");
-        EXPECT_EQ(sys.shellCalls[0].file, file);
-        EXPECT_EQ(sys.shellCalls[0].params + sys.shellCalls[0].dir, "");
+        ASSERT_EQ(sys.started.size(), 1u) << id;
+        EXPECT_EQ(sys.started[0].first, file);
+        EXPECT_EQ(sys.started[0].second, file);
     }
+    EXPECT_TRUE(sys.shellCalls.empty());
+    EXPECT_TRUE(runTool(sys, "tool_startup"));
+    ASSERT_EQ(sys.shellCalls.size(), 1u);
+    EXPECT_EQ(sys.shellCalls[0].verb, "open");
+    EXPECT_EQ(sys.shellCalls[0].file, "ms-settings:startupapps");
+    EXPECT_EQ(sys.shellCalls[0].params + sys.shellCalls[0].dir, "");
     for (const auto& [id, target] : toolShortcuts()) {
         if (target.find(':') == std::string::npos) {
             EXPECT_TRUE(target.ends_with(".exe")) << id << ": only programs are opened bare";
@@ -692,8 +637,22 @@ TEST(Tweaks, RunToolOpensTheTargetOrRefusesUnknownIds) {
     sys.shellExecOk = false;
     EXPECT_EQ(runTool(sys, "tool_display").error().message, "ShellExecute falhou");
     EXPECT_EQ(toolShortcuts().size(), 12u);
-    for (const char* id : {"tool_nvidia", "tool_amd", "tool_intel", "tool_discord"})
+    // Web pages open as the player through the desktop's shell, never elevated; when that
+    // fails the address is in the error, for the page to show.
+    for (const char* id : {"tool_nvidia", "tool_amd", "tool_intel", "tool_discord"}) {
         EXPECT_TRUE(toolShortcuts().at(id).starts_with("https://")) << id;
+        sys.shellCalls.clear();
+        sys.userOpened.clear();
+        sys.userOpenOk = true;
+        EXPECT_TRUE(runTool(sys, id)) << id;
+        EXPECT_EQ(sys.userOpened, std::vector<std::string>{toolShortcuts().at(id)});
+        sys.userOpenOk = false;
+        auto err = runTool(sys, id);
+        ASSERT_FALSE(err);
+        EXPECT_EQ(err.error().message, "Não foi possível abrir o navegador. Copie o endereço: " +
+                                           toolShortcuts().at(id));
+        EXPECT_TRUE(sys.shellCalls.empty()) << id;
+    }
 }
 
 TEST_F(ActionsTest, MitigationsWriteBothValuesOrStopAtTheFirstRefusal) {

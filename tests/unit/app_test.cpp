@@ -79,36 +79,58 @@ class BrowserTest : public ::testing::Test {
     app::ExistsFn exists = [this](const std::string& p) { return files.count(p) != 0; };
 
     void SetUp() override {
-        sys.environment = {{"ProgramFiles(x86)", "C:\\PF86"},
-                           {"ProgramFiles", "C:\\PF"},
+        sys.programFilesFolder = "C:\\PF";
+        sys.programFilesX86Folder = "C:\\PF86";
+        // What a program without elevation can set: never where a browser comes from.
+        sys.environment = {{"ProgramFiles(x86)", "C:\\U\\Mine86"},
+                           {"ProgramFiles", "C:\\U\\Mine"},
                            {"LOCALAPPDATA", "C:\\U\\Local"}};
+    }
+    void setAppPath(const std::string& path) {
+        reg.setString(winapi::Root::LocalMachine,
+                      "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\msedge.exe", "",
+                      path);
     }
 };
 
-TEST_F(BrowserTest, CandidatesInOrderWithAppPathsOnlyWhenSet) {
+TEST_F(BrowserTest, CandidatesAreMachineWideInstallsOnly) {
     const std::vector<std::string> base = {"C:\\PF86\\Microsoft\\Edge\\Application\\msedge.exe",
                                            "C:\\PF\\Microsoft\\Edge\\Application\\msedge.exe",
-                                           "C:\\U\\Local\\Microsoft\\Edge\\Application\\msedge.exe",
                                            "C:\\PF\\Google\\Chrome\\Application\\chrome.exe",
-                                           "C:\\PF86\\Google\\Chrome\\Application\\chrome.exe",
-                                           "C:\\U\\Local\\Google\\Chrome\\Application\\chrome.exe"};
+                                           "C:\\PF86\\Google\\Chrome\\Application\\chrome.exe"};
     EXPECT_EQ(app::browserCandidates(sys, reg), base);
-    reg.setString(winapi::Root::LocalMachine,
-                  "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\msedge.exe", "", "");
-    EXPECT_EQ(app::browserCandidates(sys, reg), base);
-    reg.setString(winapi::Root::LocalMachine,
-                  "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\msedge.exe", "",
-                  "D:\\Edge\\msedge.exe");
-    auto withAppPath = base;
-    withAppPath.insert(withAppPath.begin() + 3, "D:\\Edge\\msedge.exe");
-    EXPECT_EQ(app::browserCandidates(sys, reg), withAppPath);
+    // The App Paths entry counts only where it points into Program Files.
+    const struct {
+        const char* appPath;
+        bool taken;
+    } cases[] = {{"", false},
+                 {"D:\\Edge\\msedge.exe", false},
+                 {"C:\\U\\Local\\Microsoft\\Edge\\Application\\msedge.exe", false},
+                 {"C:\\PFX\\msedge.exe", false},
+                 {"C:\\PF\\..\\U\\msedge.exe", false},
+                 {"C:\\PF", false},
+                 {"C:\\PF\\Edge Dev\\msedge.exe", true},
+                 {"c:\\pf86\\microsoft\\edge\\application\\msedge.exe", true}};
+    for (const auto& c : cases) {
+        setAppPath(c.appPath);
+        auto want = base;
+        if (c.taken) want.insert(want.begin() + 2, c.appPath);
+        EXPECT_EQ(app::browserCandidates(sys, reg), want) << c.appPath;
+    }
+    // Without the known folders there is nothing to try (an empty base would be relative).
+    sys.programFilesFolder.clear();
+    sys.programFilesX86Folder.clear();
+    EXPECT_TRUE(app::browserCandidates(sys, reg).empty());
 }
 
-TEST_F(BrowserTest, PerUserEdgeBeatsSystemChrome) {
+TEST_F(BrowserTest, PerUserBrowsersAreNeverStarted) {
     files = {"C:\\U\\Local\\Microsoft\\Edge\\Application\\msedge.exe",
-             "C:\\PF\\Google\\Chrome\\Application\\chrome.exe"};
+             "C:\\U\\Local\\Google\\Chrome\\Application\\chrome.exe",
+             "C:\\U\\Mine\\Microsoft\\Edge\\Application\\msedge.exe"};
+    EXPECT_EQ(app::findBrowser(sys, reg, exists), "");
+    files.insert("C:\\PF\\Google\\Chrome\\Application\\chrome.exe");
     EXPECT_EQ(app::findBrowser(sys, reg, exists),
-              "C:\\U\\Local\\Microsoft\\Edge\\Application\\msedge.exe");
+              "C:\\PF\\Google\\Chrome\\Application\\chrome.exe");
 }
 
 TEST_F(BrowserTest, OpenWindowStartsTheBrowserWithSevenArguments) {
@@ -124,15 +146,18 @@ TEST_F(BrowserTest, OpenWindowStartsTheBrowserWithSevenArguments) {
               "--disable-features=Translate,msEdgeSidebarV2 --disable-extensions");
 }
 
-TEST_F(BrowserTest, NoBrowserFallsBackToTheShell) {
+// Without a machine-wide browser the page opens in the player's default browser as the player,
+// never elevated; without a desktop shell to ask, the player is shown the address to copy.
+TEST_F(BrowserTest, NoBrowserOpensThePageAsThePlayerOrShowsItsAddress) {
     EXPECT_TRUE(app::openWindow(sys, reg, exists, "C:\\x", "http://127.0.0.1:1/?t=z"));
-    ASSERT_EQ(sys.shellCalls.size(), 1u);
-    EXPECT_EQ(sys.shellCalls[0].verb, "open");
-    EXPECT_EQ(sys.shellCalls[0].file, "http://127.0.0.1:1/?t=z");
-    sys.shellExecOk = false;
-    auto err = app::openWindow(sys, reg, exists, "C:\\x", "http://127.0.0.1:1/?t=z");
-    ASSERT_FALSE(err);
-    EXPECT_EQ(err.error().message, "ShellExecute falhou");
+    EXPECT_EQ(sys.userOpened, std::vector<std::string>{"http://127.0.0.1:1/?t=z"});
+    EXPECT_TRUE(sys.boxes.empty());
+    sys.userOpenOk = false;
+    EXPECT_TRUE(app::openWindow(sys, reg, exists, "C:\\x", "http://127.0.0.1:1/?t=z"));
+    ASSERT_EQ(sys.boxes.size(), 1u);
+    EXPECT_NE(sys.boxes[0].second.find("http://127.0.0.1:1/?t=z"), std::string::npos);
+    EXPECT_TRUE(sys.shellCalls.empty());
+    EXPECT_TRUE(sys.started.empty());
 }
 
 TEST(RandHex, TwoLowerCaseDigitsPerByteHighNibbleFirst) {

@@ -146,8 +146,10 @@ TEST_F(Program, EveryIdAndStatusKeyThePageUsesExists) {
     std::set<std::string> keys =
         captures(page, R"(key: '([a-z0-9_]+)',(?:[^}](?!key: ))*?status: true)");
     for (const auto& k : captures(page, R"(reported\(reading, '([a-z0-9_]+)'\))")) keys.insert(k);
-    EXPECT_GE(ids.size(), 60u);
-    EXPECT_GE(keys.size(), 20u);
+    // The tweaks' ids and keys come from the program itself ("/api/ajustes"): what is left are
+    // the page's own (bundles, tasks, tools, Game Mode).
+    EXPECT_GE(ids.size(), 25u);
+    EXPECT_GE(keys.size(), 1u);
 
     const fakes::FakePlatform platform{{.sys = &sys,
                                         .reg = &reg,
@@ -163,7 +165,8 @@ TEST_F(Program, EveryIdAndStatusKeyThePageUsesExists) {
     monitor::MonitorModule monitor(services, startup.entries());
     games::GamesModule games(services, monitor.openPrograms());
     gamemode::GameModeModule gameMode(services, games.discovery(), monitor);
-    actions::ActionsModule module(services, gameMode, startup, games);
+    fakes::FakeParts parts;
+    actions::ActionsModule module(services, gameMode, startup, games, parts);
     measure::MeasureModule measure(services);
     for (Module* m :
          std::initializer_list<Module*>{&startup, &monitor, &games, &gameMode, &module, &measure})
@@ -179,20 +182,6 @@ TEST_F(Program, EveryIdAndStatusKeyThePageUsesExists) {
         EXPECT_TRUE(dict.contains(k)) << "the page reads status \"" << k << "\", never reported";
 }
 
-// The table of reported tweaks that "O Windows desfez" and "Restaurar como estava" work from is
-// the page's cards: every tweak the page says the status reports, with the same apply and undo.
-TEST(ReportedTweaks, AgreeWithThePageCards) {
-    const std::string page = readPageSources();
-    const std::regex card(
-        R"(key: '([a-z0-9_]+)',\s*apply: '([a-z0-9_]+)',\s*undo: '([a-z0-9_]+)',(?:[^}](?!key: ))*?status: (true|false))");
-    std::set<std::tuple<std::string, std::string, std::string>> onPage, inTable;
-    for (std::sregex_iterator it(page.begin(), page.end(), card), end; it != end; ++it)
-        if ((*it)[4] == "true") onPage.insert({(*it)[1], (*it)[2], (*it)[3]});
-    for (const auto& t : actions::kReportedTweaks)
-        inTable.insert({std::string(t.key), std::string(t.apply), std::string(t.undo)});
-    EXPECT_EQ(onPage.size(), 23u);
-    EXPECT_EQ(inTable, onPage);
-}
 #endif
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "run/command.hpp"
 #include "run/decode.hpp"
 #include "run/lines.hpp"
-#include "run/lookpath.hpp"
 #include "run/noise.hpp"
 #include "run/psencode.hpp"
 
@@ -173,20 +172,6 @@ TEST(Command, RunPSTrimsAndDropsTheByteOrderMark) {
         EXPECT_EQ(runPS(run, "$x"), decode(row.text)) << row.output;
         EXPECT_EQ(FakeRunner::scriptOf(run.commands().at(0)), "$x");
     }
-}
-
-TEST(Command, LookPathSearchesOnlyTheAbsoluteFoldersOfThePath) {
-    const std::set<std::string> files = {"C:\\Windows\\System32\\cmd.exe", "C:\\Tools\\tool.bat",
-                                         ".\\cmd.exe", "relative\\cmd.exe", "C:\\App\\reg.exe"};
-    auto isFile = [&](const std::string& p) { return files.count(p) != 0; };
-    const std::string path = ".;relative;;C:\\Windows\\System32;\"C:\\Tools\";C:\\App";
-    EXPECT_EQ(lookPath("cmd.exe", path, "", isFile), "C:\\Windows\\System32\\cmd.exe");
-    EXPECT_EQ(lookPath("cmd", path, ".COM;.EXE", isFile), std::nullopt);  // case as given
-    EXPECT_EQ(lookPath("cmd", path, ".com;.exe", isFile), "C:\\Windows\\System32\\cmd.exe");
-    EXPECT_EQ(lookPath("tool", path, "", isFile), "C:\\Tools\\tool.bat");
-    EXPECT_EQ(lookPath("tool.exe", path, "", isFile), std::nullopt);
-    EXPECT_EQ(lookPath("D:\\x\\y.exe", path, "", isFile), "D:\\x\\y.exe");
-    EXPECT_EQ(lookPath("", path, "", isFile), std::nullopt);
 }
 
 TEST(LineSplitter, SameLinesWhateverThePiecesTheOutputArrivesIn) {

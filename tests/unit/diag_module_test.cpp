@@ -174,7 +174,7 @@ TEST_F(DiagModuleTest, TheRoutesAnswerTheirRecords) {
 
 TEST_F(DiagModuleTest, EveryFixIdIsAnActionOfTheCatalogue) {
     fakes::FakeParts parts;
-    actions::ActionsModule actionsModule(services, parts, parts, parts);
+    actions::ActionsModule actionsModule(services, parts, parts, parts, parts);
     actionsModule.join(program.wiring);
     for (auto id : {"reiniciar", "plano_on", "gamedvr_on", "startup_off", "recomendado"})
         EXPECT_TRUE(program.actions.stepsFor(id).has_value()) << id;
@@ -278,7 +278,7 @@ struct FixMachine {
         files, reg, [this](const std::string& n) { return sys.env(n); }, clock}};
     startup::StartupModule startupModule{services};
     fakes::FakeParts parts;
-    actions::ActionsModule actionsModule{services, parts, startupModule, parts};
+    actions::ActionsModule actionsModule{services, parts, startupModule, parts, parts};
 };
 
 // Every finding that offers a fix: the fix, applied as the page applies it, clears the finding

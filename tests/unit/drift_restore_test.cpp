@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "actions/catalogue.hpp"
+#include "actions/markers.hpp"
 #include "actions/module.hpp"
 #include "core/paths.hpp"
 #include "core/utf.hpp"
@@ -246,6 +247,7 @@ class DriftAndRestore : public ::testing::Test {
     std::unique_ptr<fakes::FakeWiring> program;
     std::vector<std::unique_ptr<Module>> modules;
     drift::DriftModule* driftPart = nullptr;
+    restore::RestoreModule* restorePart = nullptr;
 
     void SetUp() override {
         fs::remove_all(dir);
@@ -270,11 +272,14 @@ class DriftAndRestore : public ::testing::Test {
             {"A operação foi concluída com êxito.\r\n"});
         const Services s = platform.services(state, *scripts);
         program = std::make_unique<fakes::FakeWiring>(s, state.appDir);
-        modules.push_back(std::make_unique<actions::ActionsModule>(s, parts, parts, parts));
         auto d = std::make_unique<drift::DriftModule>(s);
         driftPart = d.get();
         modules.push_back(std::move(d));
-        modules.push_back(std::make_unique<restore::RestoreModule>(s));
+        auto r = std::make_unique<restore::RestoreModule>(s, driftPart->record());
+        restorePart = r.get();
+        modules.push_back(std::move(r));
+        modules.push_back(
+            std::make_unique<actions::ActionsModule>(s, parts, parts, parts, *restorePart));
         for (auto& m : modules) m->join(program->wiring);
     }
     void TearDown() override {
@@ -302,6 +307,14 @@ class DriftAndRestore : public ::testing::Test {
     void later() { clock.advance(10'000); }
     std::map<std::string, std::int64_t> record() { return driftPart->record().load(); }
     std::string recordPath() const { return pathText(dir / "app" / "aplicados.json"); }
+    // What was started to change the PC: the status's own readers (powercfg, bcdedit) left out.
+    std::vector<std::string> changers() const {
+        std::vector<std::string> out;
+        for (const auto& c : tools.commands())
+            if (c.program != "powercfg.exe" && c.program != "bcdedit.exe")
+                out.push_back(fakes::FakeRunner::lineOf(c));
+        return out;
+    }
 };
 
 TEST_F(DriftAndRestore, WindowsUndoingAnAppliedTweakIsReportedUntilAppliedAgain) {
@@ -437,8 +450,8 @@ TEST_F(DriftAndRestore, TheBundleTakesACopyForEachOfItsRegFiles) {
                                     R"("bgapps","sticky","entrega"]})"));
     // The tweak keys of the page's cards, with the .reg apply files the catalogue knows.
     std::vector<std::string> withFile;
-    for (const auto& t : actions::kReportedTweaks)
-        if (program->actions.regFileOf(t.apply)) withFile.emplace_back(t.key);
+    for (const auto& t : actions::kTweaks)
+        if (t.applyScript.ends_with(".reg")) withFile.emplace_back(t.key);
     EXPECT_EQ(withFile, (std::vector<std::string>{"jogos", "fivem", "resposta", "gamedvr",
                                                   "servicos", "visual", "bgapps", "hags", "mouse",
                                                   "sticky", "entrega", "mpo", "vbs"}));
@@ -502,8 +515,7 @@ TEST_F(DriftAndRestore, NoCopyIsTakenOfATweakAlreadyApplied) {
 
 // A copy that cannot be kept is said in the run's log, and restoring gives the true reason.
 TEST_F(DriftAndRestore, ACopyThatCannotBeKeptIsSaidAtOnceAndOnRestore) {
-    const auto shipped = program->actions.regFileOf("jogos_on");
-    ASSERT_TRUE(shipped);
+    const std::optional<std::string> shipped(actions::tweakOf("jogos")->applyScript);
     fs::remove(fsPath(scripts->file(*shipped)));
     const std::string lines = run("jogos_on");
     EXPECT_NE(
@@ -526,6 +538,71 @@ TEST_F(DriftAndRestore, AFailedRestoreKeepsTheCopy) {
     EXPECT_NE(run("restaurar_jogos").find("[ERRO] "), std::string::npos);
     EXPECT_EQ(get("/api/antes")["items"].size(), 1u);
     EXPECT_EQ(record().count("jogos"), 1u);
+}
+
+// "Desfazer tudo" after two of five tweaks were applied here: those two go back to what the PC
+// had (their saved copies), and the three set by the player or another tool stay as they are.
+TEST_F(DriftAndRestore, UndoAllTouchesOnlyWhatWasAppliedHere) {
+    const std::string kHags = "SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers";
+    reg.setDword(HKLM, kGames, "Priority", 2);
+    run("jogos_on");
+    run("gamedvr_on");
+    later();
+    // Set in Windows' own settings, never here.
+    reg.setDword(HKLM, kHags, "HwSchMode", 2);
+    reg.setDword(HKLM, "SOFTWARE\\Microsoft\\Windows\\Dwm", "OverlayTestMode", 5);
+    reg.setString(HKCU, "Control Panel\\Mouse", "MouseSpeed", "0");
+    const auto importsBefore = changers().size();
+
+    const std::string lines = run("desfazer");
+    EXPECT_EQ(regDword(reg, HKLM, kGames, "Priority"), 2u);
+    EXPECT_FALSE(reg.query(HKCU, "System\\GameConfigStore", "GameDVR_Enabled"));
+    EXPECT_EQ(regDword(reg, HKLM, kHags, "HwSchMode"), 2u);
+    EXPECT_EQ(regDword(reg, HKLM, "SOFTWARE\\Microsoft\\Windows\\Dwm", "OverlayTestMode"), 5u);
+    // Both came back from their copies: no undo file was imported, nothing else was run.
+    EXPECT_EQ(changers().size(), importsBefore) << lines;
+    EXPECT_NE(lines.find("[OK] Prioridade para jogos: voltou ao que este PC tinha antes"),
+              std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find("[OK] Game DVR e Game Bar desligados: voltou ao que este PC tinha antes"),
+              std::string::npos)
+        << lines;
+    for (const char* other : {"HAGS", "MPO", "Mouse"})
+        EXPECT_EQ(lines.find(other), std::string::npos) << other << "\n" << lines;
+    EXPECT_TRUE(record().empty());
+
+    // Nothing applied here any more: the next one says so and touches nothing.
+    later();
+    EXPECT_NE(run("desfazer").find("nada a desfazer"), std::string::npos);
+}
+
+// The copy is preferred to Windows' default, but only for what still holds what the tweak
+// wrote: a value changed since is left as it is and named.
+TEST_F(DriftAndRestore, UndoAllPrefersTheCopyAndLeavesWhatChangedSince) {
+    reg.setDword(HKLM, kGames, "Priority", 2);
+    run("jogos_on");
+    reg.setDword(HKLM, kGames, "GPU Priority", 1);  // a driver changed it since
+    later();
+    const std::string lines = run("desfazer");
+    EXPECT_EQ(regDword(reg, HKLM, kGames, "Priority"), 2u);
+    EXPECT_EQ(regDword(reg, HKLM, kGames, "GPU Priority"), 1u);
+    EXPECT_FALSE(reg.query(HKLM, kGames, "SFIO Priority"));  // absent before, absent again
+    EXPECT_NE(lines.find("Mudou depois de aplicado e ficou como está: SOFTWARE\\\\Microsoft"),
+              std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find("Games\\\\GPU Priority"), std::string::npos) << lines;
+}
+
+// Without a copy (a tweak whose apply is a script, or what an older version applied and marked)
+// the undo action runs, and its last line says what the PC shows.
+TEST_F(DriftAndRestore, UndoAllRunsTheUndoActionWhereThereIsNoCopy) {
+    actions::setMarker(appdata::AppData(files, state.appDir), "wu", true, clock.nowUnix());
+    const std::string lines = run("desfazer");
+    ASSERT_EQ(changers().size(), 1u) << lines;
+    EXPECT_NE(changers()[0].find("Pausar Windows Update"), std::string::npos);
+    EXPECT_NE(lines.find("[OK] Desfeito: Windows Update pausado por 7 dias"), std::string::npos)
+        << lines;
+    EXPECT_FALSE(actions::hasMarker(appdata::AppData(files, state.appDir), "wu"));
 }
 
 }  // namespace

@@ -152,8 +152,12 @@ TEST_F(FrameTest, InfoReportsMemoryAdminAndStatus) {
     EXPECT_DOUBLE_EQ(v["ramGB"].get<double>(), 17'079'205'888.0 / 1073741824.0);
     EXPECT_EQ(v["admin"], true);
     EXPECT_EQ(v["status"]["jogos"], true);
+    EXPECT_FALSE(v.contains("outraConta"));
     sys.memory.reset();
     EXPECT_EQ(json::parse(call(withToken("/api/info")).body)["ramGB"], 0);
+    // Run as another account than the desktop's: the page is told which.
+    sys.otherAccountName = "PC\\Administrador";
+    EXPECT_EQ(json::parse(call(withToken("/api/info")).body)["outraConta"], "PC\\Administrador");
 }
 
 }  // namespace

@@ -1076,7 +1076,7 @@ TEST(GamesModule, ItsActionsAndRoutesJoinTheProgram) {
     ManualTimers timers(clock);
     GamesModule gamesPart(services, open, timers.factory());
     fakes::FakeParts parts;
-    actions::ActionsModule actionsPart(services, parts, parts, gamesPart);
+    actions::ActionsModule actionsPart(services, parts, parts, gamesPart, parts);
     actionsPart.join(program.wiring);
     gamesPart.join(program.wiring);
 

@@ -195,9 +195,13 @@ TEST_F(Shipped, ApplyFilesSetWhatTheStatusReads) {
         actions::StepDeps{tools, scripts, unused, sys, params, clock, {files, pathText(dir)}},
         parts.deps());
     std::size_t checked = 0;
-    for (const auto& t : actions::kReportedTweaks) {
-        const auto apply = registry.regFileOf(t.apply);
-        if (!apply) continue;
+    auto regFileOf = [](std::string_view path) -> std::optional<std::string> {
+        if (!path.ends_with(".reg")) return std::nullopt;
+        return std::string(path);
+    };
+    for (const auto& t : actions::kTweaks) {
+        const auto apply = regFileOf(t.applyScript);
+        if (!apply || t.status.empty()) continue;
         fakes::FakeRegistry reg;
         status::TweakStatus st(status::StatusDeps{reg, tools, sys, clock, {files, pathText(dir)}});
         auto import = [&](const std::string& relative) {
@@ -214,7 +218,7 @@ TEST_F(Shipped, ApplyFilesSetWhatTheStatusReads) {
         EXPECT_FALSE((*st.status())[std::string(t.key)]) << t.key;
         import(*apply);
         EXPECT_TRUE((*st.status())[std::string(t.key)]) << t.key << " after " << *apply;
-        if (const auto undo = registry.regFileOf(t.undo)) {
+        if (const auto undo = regFileOf(t.undoScript)) {
             import(*undo);
             EXPECT_FALSE((*st.status())[std::string(t.key)]) << t.key << " after " << *undo;
         }

@@ -60,7 +60,6 @@ class RunnerTest : public ::testing::Test {
     std::map<std::string, actions::Steps, std::less<>> catalogue;
     std::vector<std::string> log;  // what the runner called, in order
     std::mutex logMu;
-    Status toolResult;
 
     void note(std::string what) {
         std::lock_guard<std::mutex> hold(logMu);
@@ -68,10 +67,6 @@ class RunnerTest : public ::testing::Test {
     }
     RunnerDeps deps() {
         return RunnerDeps{state, clock,
-                          [this](std::string_view id) {
-                              note("tool " + std::string(id));
-                              return toolResult;
-                          },
                           [this](std::string_view id) -> std::optional<actions::Steps> {
                               auto it = catalogue.find(id);
                               if (it == catalogue.end()) return std::nullopt;
@@ -153,23 +148,6 @@ TEST_F(RunnerTest, UnknownAndMissingIds) {
                                    kDone);
     }
     EXPECT_TRUE(log.empty());  // no lock, no status drop
-}
-
-TEST_F(RunnerTest, ToolShortcutsNeitherLockNorTouchTheStatus) {
-    ActionRunner runner(deps());
-    RecordingSink ok;
-    runner.run("tool_display", ok);
-    EXPECT_EQ(ok.text(), kDone);
-    toolResult = fail("atalho desconhecido");
-    RecordingSink bad;
-    runner.run("tool_", bad);
-    EXPECT_EQ(bad.text(), ev("err", "[ERRO] atalho desconhecido") + kDone);
-    EXPECT_EQ(log, (std::vector<std::string>{"tool tool_display", "tool tool_"}));
-
-    // "tool" alone is no shortcut: it goes to the catalogue.
-    RecordingSink plain;
-    runner.run("tool", plain);
-    EXPECT_EQ(plain.text(), ev("err", "Ação desconhecida: tool") + kDone);
 }
 
 TEST_F(RunnerTest, StepsRunInOrderAndAFailureNeverEndsTheAction) {
@@ -270,13 +248,13 @@ TEST_F(RunnerTest, TwoActionsNeverInterleave) {
         return Status{};
     })};
     ActionRunner runner(deps());
-    RecordingSink a, b, tool;
+    RecordingSink a, b, unknown;
     std::thread first([&] { runner.run("primeira", a); });
     firstStarted.get_future().wait();
     std::thread second([&] { runner.run("segunda", b); });
-    // Tool shortcuts and unknown ids do not wait.
-    runner.run("tool_x", tool);
-    EXPECT_EQ(tool.text(), kDone);
+    // Unknown ids do not wait.
+    runner.run("nada", unknown);
+    EXPECT_EQ(unknown.text(), ev("err", "Ação desconhecida: nada") + kDone);
     // Without the run lock the second action would start now; it is given the chance, and
     // the order of what happened says whether it took it.
     secondFuture.wait_for(std::chrono::milliseconds(300));
@@ -288,7 +266,6 @@ TEST_F(RunnerTest, TwoActionsNeverInterleave) {
     // Each action dropped the status before and after itself, and the second began only
     // once the first had let go of the lock.
     std::vector<std::string> got = log;
-    got.erase(std::remove(got.begin(), got.end(), "tool tool_x"), got.end());
     EXPECT_EQ(got, (std::vector<std::string>{"invalidate", "primeira terminou", "invalidate",
                                              "invalidate", "segunda começou", "invalidate"}));
 }
@@ -355,9 +332,110 @@ TEST_F(RunnerTest, WatchersSurroundTheStepsOfRegisteredIds) {
     EXPECT_EQ(sink.text(), ev("ok", "[OK] feito") + kDone);
     RecordingSink other;
     runner.run("nada", other);
-    runner.run("tool_display", other);
     EXPECT_EQ(log, (std::vector<std::string>{"invalidate", "before acao", "step", "invalidate",
-                                             "after acao", "tool tool_display"}));
+                                             "after acao"}));
+}
+
+// A tweak's action ends with what the PC shows, read after the steps: "[OK]" only when the
+// status confirms it, and the steps' own success lines are plain lines before it.
+TEST_F(RunnerTest, ATweaksLastLineIsWhatTheStatusShowsAfterItsSteps) {
+    struct Case {
+        const char* id;
+        status::Dict dict;
+        std::vector<std::string> unread;
+        std::string last;
+    } cases[] = {
+        {"jogos_on", {{"jogos", true}}, {}, ev("ok", "[OK] Aplicado: Prioridade para jogos")},
+        {"jogos_on",
+         {{"jogos", false}},
+         {},
+         ev("err",
+            "[ERRO] Prioridade para jogos não ficou aplicado: o Windows ainda mostra o "
+            "valor anterior.")},
+        {"jogos_off",
+         {{"jogos", true}},
+         {},
+         ev("err",
+            "[ERRO] Prioridade para jogos não ficou desfeito: o Windows ainda mostra o "
+            "valor anterior.")},
+        {"jogos_off", {{"jogos", false}}, {}, ev("ok", "[OK] Desfeito: Prioridade para jogos")},
+        // A tool that did not answer is not "not applied".
+        {"plano_on",
+         {{"plano", false}},
+         {"plano"},
+         ev("out",
+            "Plano de energia de desempenho: não deu para conferir se ficou aplicado (o "
+            "Windows não respondeu a tempo).")},
+        {"hags_on",
+         {{"hags", true}},
+         {},
+         ev("ok",
+            "[OK] Agendamento de GPU por hardware (HAGS): aplicado, vale depois de "
+            "reiniciar.")},
+        {"compress_on",
+         {},
+         {},
+         ev("ok",
+            "[OK] Aplicar Compressão de memória desligada: feito (não dá para conferir "
+            "pelo Windows). Vale depois de reiniciar o PC.")},
+        // The network marker is set by the action itself: it proves nothing of Windows.
+        {"nic_on",
+         {{"nic", true}},
+         {},
+         ev("ok",
+            "[OK] Aplicar Rede sem economia de energia: feito (não dá para conferir pelo "
+            "Windows). Vale depois de reiniciar o PC.")},
+    };
+    for (const auto& c : cases) {
+        catalogue.clear();
+        catalogue[c.id] = {step([](const actions::Emitter& e) {
+            e("ok", "[OK] passo feito");
+            return Status{};
+        })};
+        int reads = 0;
+        RunnerDeps d = deps();
+        d.readStatus = [&] {
+            ++reads;
+            return status::Reading{std::make_shared<const status::Dict>(c.dict), c.unread};
+        };
+        ActionRunner runner(std::move(d));
+        RecordingSink sink;
+        runner.run(c.id, sink);
+        EXPECT_EQ(sink.text(), ev("out", "passo feito") + c.last + kDone) << c.id;
+        const bool unread =
+            std::string_view(c.id) == "compress_on" || std::string_view(c.id) == "nic_on";
+        EXPECT_EQ(reads, unread ? 0 : 1) << c.id;
+    }
+}
+
+// A failed step never ends in "[OK]", even where the status shows the tweak; a bundle says
+// one line per tweak from one reading.
+TEST_F(RunnerTest, AFailedStepIsNeverOkAndABundleChecksEachTweak) {
+    catalogue["jogos_on"] = {step([](const actions::Emitter&) { return fail("recusado"); })};
+    catalogue["recomendado"] = {step([](const actions::Emitter&) { return Status{}; })};
+    int reads = 0;
+    RunnerDeps d = deps();
+    d.readStatus = [&] {
+        ++reads;
+        return status::Reading{
+            std::make_shared<const status::Dict>(status::Dict{{"jogos", true}, {"fivem", false}}),
+            {}};
+    };
+    ActionRunner runner(std::move(d));
+    RecordingSink one;
+    runner.run("jogos_on", one);
+    EXPECT_EQ(one.text(), ev("err", "[ERRO] recusado") +
+                              ev("out",
+                                 "Prioridade para jogos: o Windows mostra o ajuste "
+                                 "aplicado, mas um passo falhou (veja acima).") +
+                              kDone);
+    RecordingSink ten;
+    runner.run("recomendado", ten);
+    const std::string text = ten.text();
+    EXPECT_NE(text.find(ev("ok", "[OK] Aplicado: Prioridade para jogos")), std::string::npos);
+    EXPECT_NE(text.find("[ERRO] Prioridade alta no GTA V e FiveM não ficou aplicado"),
+              std::string::npos);
+    EXPECT_EQ(reads, 2);
 }
 
 }  // namespace

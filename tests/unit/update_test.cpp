@@ -3,6 +3,8 @@
 // running executable stays under its own name, byte for byte, and nothing is left beside it.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -410,10 +412,14 @@ TEST_F(UpdateTest, AppliedUpdatePutsTheNewCopyInPlaceAndRestartsIntoIt) {
     EXPECT_EQ(dl.totalMs, 300000);
     EXPECT_EQ(dl.maxBytes, 209715200u);
     EXPECT_TRUE(dl.bodyOnlyOn200);
-    // The new file was checked through its handle, the running one by its path.
-    ASSERT_EQ(verifier.checked.size(), 2u);
+    // The new file was checked through its handle, the running one by its path, and the placed
+    // file again through the handle it is held by until the new copy has started.
+    ASSERT_EQ(verifier.checked.size(), 3u);
     EXPECT_EQ(verifier.checked[0].path, exePath);
     EXPECT_NE(verifier.checked[1].handle, nullptr);
+    EXPECT_EQ(verifier.checked[2].path, exePath);
+    EXPECT_NE(verifier.checked[2].handle, nullptr);
+    EXPECT_EQ(exeFiles.held, std::vector<std::string>{exePath});
 
     // Once scheduled, a second apply does not start over.
     EXPECT_EQ(applyError(), "a versão nova já foi instalada; o programa vai reiniciar");
@@ -428,6 +434,35 @@ TEST_F(UpdateTest, AppliedUpdatePutsTheNewCopyInPlaceAndRestartsIntoIt) {
     ASSERT_EQ(sys.started.size(), 1u);
     EXPECT_EQ(sys.started[0].first, exePath);
     EXPECT_EQ(sys.started[0].second, "\"" + exePath + "\"");
+}
+
+// A program watching the player's folder may swap the file once it is in place: the copy that
+// would start is checked again through the handle that holds it, and a swapped one never
+// starts.
+TEST_F(UpdateTest, AFileSwappedAfterItsPlacingIsNeverStarted) {
+    const struct {
+        std::optional<std::string> swapIn;
+        std::string holdFails;
+        std::string error;
+    } cases[] = {
+        {fakeExe("SIG:Outro Editor;", 2 << 20, {{1, 2, 0, 0}}), "",
+         "o arquivo da versão nova mudou depois de conferido (assinado por Outro Editor); ele "
+         "não foi iniciado"},
+        {fakeExe("nada", 2 << 20), "",
+         "o arquivo da versão nova mudou depois de conferido (sem assinatura digital); ele não "
+         "foi iniciado"},
+        {std::nullopt, "Acesso negado.",
+         "não foi possível abrir a versão nova para iniciá-la (Acesso negado.); ela fica em " +
+             exePath + " e abre na próxima vez"},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        exeFiles.swapIn = c.swapIn;
+        exeFiles.holdFails = c.holdFails;
+        EXPECT_EQ(applyError(), c.error);
+        EXPECT_TRUE(sys.started.empty()) << c.error;
+        EXPECT_EQ(state.updateApplied.load(), 0) << c.error;
+    }
 }
 
 TEST_F(UpdateTest, ARenewedCertificateFromARenamedAuthorityIsTheSamePublisher) {
@@ -554,29 +589,46 @@ TEST_F(UpdateRoutesTest, UpdateSaysWhetherANewerAndAForcedVersionExist) {
     }
 }
 
-TEST_F(UpdateRoutesTest, OpenHandsOnlyWebAddressesToTheShell) {
+// The manifest's address opens only when it is https, and then as the player (the desktop's
+// shell), never through our own elevated ShellExecute; otherwise the page gets it to show.
+TEST_F(UpdateRoutesTest, OpenHandsOnlyHttpsAddressesToTheDesktopsShell) {
     struct Case {
         const char* url;
         bool opened;
     } cases[] = {{"https://x/baixar", true},
-                 {"HTTP://x/", true},
-                 {"httpx://x", false},
+                 {"HTTPS://x/", true},
+                 {"http://x/", false},
+                 {"https://x/a b", false},
+                 {"https://", false},
+                 {"httpsx://x", false},
                  {"file:///C:/Windows/System32/calc.exe", false},
                  {"", false}};
     for (const auto& c : cases) {
         manifest = std::string(R"({"url":")") + c.url + "\"}";
         clock.advance(kCacheMs);
-        sys.shellCalls.clear();
-        EXPECT_EQ(call("/api/update/open"), "{\"ok\":true}\n");
-        ASSERT_EQ(sys.shellCalls.size(), c.opened ? 1u : 0u) << c.url;
+        sys.userOpened.clear();
+        const std::string reply = call("/api/update/open");
+        EXPECT_EQ(sys.userOpened.size(), c.opened ? 1u : 0u) << c.url;
         if (c.opened) {
-            EXPECT_EQ(sys.shellCalls[0].verb, "open");
-            EXPECT_EQ(sys.shellCalls[0].file, c.url);
+            EXPECT_EQ(sys.userOpened[0], c.url);
+            EXPECT_EQ(reply, "{\"ok\":true}\n");
+        } else {
+            const auto j = nlohmann::json::parse(reply);
+            EXPECT_EQ(j["ok"], false) << reply;
+            EXPECT_EQ(j["endereco"], c.url);
         }
     }
+    EXPECT_TRUE(sys.shellCalls.empty());
+    manifest = R"({"url":"https://x/baixar"})";
+    clock.advance(kCacheMs);
+    sys.userOpenOk = false;
+    const auto j = nlohmann::json::parse(call("/api/update/open"));
+    EXPECT_EQ(j["ok"], false);
+    EXPECT_EQ(j["endereco"], "https://x/baixar");
+    EXPECT_EQ(j["error"], "Não foi possível abrir o navegador. Copie o endereço: https://x/baixar");
     manifest = "";
     clock.advance(kCacheMs);
-    EXPECT_EQ(call("/api/update/open"), "{\"ok\":true}\n");
+    EXPECT_EQ(call("/api/update/open"), "{\"ok\":false}\n");
 }
 
 TEST_F(UpdateRoutesTest, ApplyAnswersOkOrTheError) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <regex>
 #include <set>
 #include <string>
@@ -165,6 +167,18 @@ TEST(ScriptWording, TheTableIsInStepWithWhatTheScriptsPrint) {
             return std::regex_match(std::string(w.printed), patternOf(line));
         })) << line;
     }
+}
+
+TEST(NumeroPt, GroupsThousandsWithDotsAndKeepsTheSign) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "0"},
+        {999, "999"},
+        {1000, "1.000"},
+        {24099, "24.099"},
+        {-1234567, "-1.234.567"},
+        {INT64_MIN, "-9.223.372.036.854.775.808"},
+    };
+    for (const auto& [n, text] : cases) EXPECT_EQ(numeroPt(n), text) << n;
 }
 
 }  // namespace

@@ -218,5 +218,52 @@ TEST_F(RealRunnerTest, CommandsStartInTheSystemFolder) {
     EXPECT_EQ(planted.find("PLANTADO"), std::string::npos) << planted;
 }
 
+// Our own environment reaches no child: it gets the system's variables with the user's
+// folders, its tools from System32 and a search path of system folders alone, whatever PATH,
+// ComSpec, PSModulePath or SystemRoot a program of the user's put in the environment we were
+// started with.
+TEST_F(RealRunnerTest, ChildrenGetTheEnvironmentWeBuildNotOurs) {
+    write("raz-ferramenta.bat", "@echo PLANTADO\r\n");
+    const std::vector<std::pair<const wchar_t*, std::string>> hostile = {
+        {L"PATH", dir_ + ";" + envText(L"PATH")},
+        {L"ComSpec", joinPath(dir_, "cmd.exe")},
+        {L"PSModulePath", dir_},
+        {L"SystemRoot", dir_},
+        {L"RAZ_HOSTIL", "sim"},
+        {L"TEMP", joinPath(dir_, "temp")}};
+    std::vector<std::pair<const wchar_t*, std::string>> saved;
+    for (const auto& [name, value] : hostile) {
+        saved.emplace_back(name, envText(name));
+        SetEnvironmentVariableW(name, u16(value)->c_str());
+    }
+    const std::string set = runner.outputOf(cmdLine("set"));
+    const std::string planted = runner.outputOf(cmdLine("raz-ferramenta"));
+    const std::string viaTool = runner.outputOf(hidden("cmd.exe", {"/d", "/c", "echo %ComSpec%"}));
+    for (const auto& [name, value] : saved)
+        SetEnvironmentVariableW(name, value.empty() ? nullptr : u16(value)->c_str());
+
+    std::map<std::string, std::string> vars;
+    for (std::string_view rest = set; !rest.empty();) {
+        const auto nl = rest.find('\n');
+        std::string_view line = trimSpace(rest.substr(0, nl));
+        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+        if (const auto eq = line.find('='); eq != std::string_view::npos && eq > 0)
+            vars[lowerText(line.substr(0, eq))] = std::string(line.substr(eq + 1));
+    }
+    const std::string sys = systemFolder();
+    EXPECT_EQ(vars["comspec"], joinPath(sys, "cmd.exe")) << set;
+    EXPECT_TRUE(vars["path"].starts_with(sys + ";")) << vars["path"];
+    EXPECT_EQ(vars["path"].find(dir_), std::string::npos) << vars["path"];
+    EXPECT_EQ(vars["psmodulepath"], joinPath(sys, "WindowsPowerShell\\v1.0\\Modules"));
+    EXPECT_EQ(vars["nodefaultcurrentdirectoryinexepath"], "1");
+    EXPECT_NE(vars["systemroot"], dir_);
+    EXPECT_FALSE(vars["systemroot"].empty());
+    EXPECT_FALSE(vars.contains("raz_hostil"));
+    // The user's own folders are the user's: they pass.
+    EXPECT_EQ(vars["temp"], joinPath(dir_, "temp"));
+    EXPECT_EQ(planted.find("PLANTADO"), std::string::npos) << planted;
+    EXPECT_EQ(std::string(trimSpace(viaTool)), joinPath(sys, "cmd.exe"));
+}
+
 }  // namespace
 }  // namespace raz::winapi::win32

@@ -73,5 +73,34 @@ TEST(RealSystem, SecureDefaultsMakeTheSystemFolderCurrent) {
     SetCurrentDirectoryW(before);
 }
 
+// The known folders come from Windows, whatever the environment says.
+TEST(RealSystem, KnownFoldersComeFromWindowsNotTheEnvironment) {
+    RealSystem sys;
+    wchar_t savedPf[MAX_PATH], savedRoot[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(L"ProgramFiles", savedPf, MAX_PATH);
+    const DWORD m = GetEnvironmentVariableW(L"SystemRoot", savedRoot, MAX_PATH);
+    SetEnvironmentVariableW(L"ProgramFiles", L"C:\\users\\hostil");
+    SetEnvironmentVariableW(L"SystemRoot", L"C:\\users\\hostil");
+    const std::string pf = sys.programFiles(), windows = sys.windowsDir();
+    SetEnvironmentVariableW(L"ProgramFiles", n ? savedPf : nullptr);
+    SetEnvironmentVariableW(L"SystemRoot", m ? savedRoot : nullptr);
+    EXPECT_NE(pf.find("Program Files"), std::string::npos) << pf;
+    EXPECT_EQ(pf.find("hostil"), std::string::npos) << pf;
+    EXPECT_NE(sys.programFilesX86().find("Program Files (x86)"), std::string::npos);
+    EXPECT_EQ(windows.find("hostil"), std::string::npos) << windows;
+    EXPECT_EQ(systemDrive(sys), windows.substr(0, 2));
+}
+
+// A second copy sees the first one's mutex, owned as our own objects are, and stays out; the
+// first copy's release lets the next one in.
+TEST(RealSystem, TheSingleInstanceMutexHandsOver) {
+    RealSystem first, second, third;
+    ASSERT_TRUE(first.singleInstance());
+    EXPECT_FALSE(second.singleInstance());
+    first.releaseSingleInstance();
+    EXPECT_TRUE(third.singleInstance());
+    third.releaseSingleInstance();
+}
+
 }  // namespace
 }  // namespace raz::winapi::win32

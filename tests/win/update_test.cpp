@@ -199,6 +199,36 @@ TEST_F(RealExeFilesTest, TheRunningFileMovesAsideAndTheStagedOneTakesItsName) {
     EXPECT_EQ(names(), (std::vector<std::string>{"RAZ Edevuradov.exe", "RAZ Edevuradov.exe.old"}));
 }
 
+// The placed copy is held for reading and execution only: nobody can change, rename or delete
+// it meanwhile, and it still starts (the loader maps it while we hold it).
+TEST_F(RealExeFilesTest, AHeldFileStartsAndCannotBeSwapped) {
+    const std::string program = dir + "\\alive.exe";
+    ASSERT_TRUE(CopyFileW(winapi::win32::u16(winapi::win32::standInPath("alive.exe"))->c_str(),
+                          longPath(program)->c_str(), TRUE));
+    auto held = files.hold(program);
+    ASSERT_TRUE(held) << held.error().message;
+    EXPECT_NE((*held)->file().handle, nullptr);
+    winapi::win32::Handle writer(CreateFileW(longPath(program)->c_str(), GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(writer);
+    EXPECT_FALSE(files.move(program, dir + "\\outro.exe"));
+    EXPECT_FALSE(DeleteFileW(longPath(program)->c_str()));
+    std::wstring line = L"\"" + *winapi::win32::u16(program) + L"\" 0";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(longPath(program)->c_str(), line.data(), nullptr, nullptr, FALSE,
+                               CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
+        << GetLastError();
+    const winapi::win32::Handle thread(pi.hThread), process(pi.hProcess);
+    TerminateProcess(process.get(), 0);
+    WaitForSingleObject(process.get(), 5000);
+    held->reset();
+    EXPECT_TRUE(files.move(program, dir + "\\outro.exe"));
+    EXPECT_FALSE(files.hold(dir + "\\nao-existe.exe"));
+}
+
 // The steps of one apply on the real calls, each timed (the figures are printed, not judged):
 // the download of a ZIP over loopback, the executable out of it, the write beside the running
 // copy, the signature check through the handle, the move aside and the rename into place.

@@ -3,6 +3,7 @@
 // query stays where the program put it.
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { connState, getInfo, getJSON, onConn, token, type Conn, type Info } from './api';
+import { useAjustes } from './ajustes';
 import { labelOf, tweakGroups } from './catalog';
 import { number } from './glossary';
 import { ActionLog } from './components/ActionLog';
@@ -179,6 +180,7 @@ export function App() {
   }, [infoError, refresh]);
 
   const runner = useRunner(refresh);
+  useAjustes(readAt);
   const status: Reading = { info, at: readAt, error: infoError, busy: readBusy, retry: () => void refresh() };
 
   useEffect(() => void checkUpdate(), []);
@@ -296,6 +298,14 @@ export function App() {
       <div class="content">
         <div class="alerts">
           <Banner conn={conn} update={update} />
+          {info?.outraConta && (
+            <div class="notice notice-warn" role="alert" data-testid="other-account">
+              <p>
+                O programa está rodando com a conta de outro usuário ({info.outraConta}); os jogos e arquivos mostrados são
+                dessa conta.
+              </p>
+            </div>
+          )}
           <ForcedUpdate update={update} />
           {!offline && <ReadingNotice reading={status} />}
         </div>

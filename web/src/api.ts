@@ -66,6 +66,9 @@ export type Status = Record<string, boolean | number>;
 export interface Info {
   ramGB: number;
   admin: boolean;
+  // The account the program runs as, when it is not the desktop's (an administrator's password
+  // typed for a standard user): what the screens show is that account's.
+  outraConta?: string;
   status: Status;
 }
 

@@ -43,6 +43,7 @@ export interface Confirm {
   danger?: boolean;
   once?: boolean; // asked only until the player accepts it once (in this browser profile)
   prepare?: () => Promise<Confirm>; // the question as shown, with what only the program knows
+  changes?: Change[]; // "O que muda", shown first
 }
 
 export interface Choice {
@@ -52,7 +53,16 @@ export interface Choice {
   checked: boolean;
 }
 
-// A tweak with an apply id and an undo id.
+// One line of "O que muda": where, what, the value it gets and the value this PC holds now
+// (empty where the program does not read it).
+export interface Change {
+  onde: string;
+  nome: string;
+  valor: string;
+  agora: string;
+}
+
+// A tweak with an apply id and an undo id, as the program declares it ("/api/ajustes").
 export interface Tweak {
   key: string; // stable name of the card; also the status key when `status` is true
   apply: string;
@@ -62,7 +72,13 @@ export interface Tweak {
   risk: Risk;
   riskNote: string;
   status: boolean; // whether "/api/info" reports this tweak
-  restart?: boolean; // takes effect only after Windows restarts (the program says "Reinicie")
+  checked: boolean; // whether that status reads what Windows holds (not only a mark of ours)
+  restart?: boolean; // takes effect only after Windows restarts
+  changes: Change[]; // what applying changes
+  undoChanges: Change[];
+  appliedAt: number; // Unix time it was last applied here; 0: not in the record
+  appliedHere: boolean; // what "Desfazer tudo" would undo
+  saved: boolean; // a copy of what the PC had before exists ("Restaurar como estava")
   confirm?: Confirm;
 }
 
@@ -74,320 +90,8 @@ export interface TweakGroup {
 
 export const riskLabel: Record<Risk, string> = { baixo: 'Risco baixo', medio: 'Risco médio', alto: 'Risco alto' };
 
-export const tweakGroups: TweakGroup[] = [
-  {
-    id: 'jogos',
-    title: 'Jogos e processador',
-    tweaks: [
-      {
-        key: 'jogos',
-        apply: 'jogos_on',
-        undo: 'jogos_off',
-        title: 'Prioridade para jogos',
-        desc: 'Dá aos jogos mais prioridade de processador e de placa de vídeo no agendador multimídia do Windows.',
-        risk: 'baixo',
-        riskNote: 'só muda a prioridade das tarefas de jogo.',
-        status: true,
-      },
-      {
-        key: 'fivem',
-        apply: 'fivem_on',
-        undo: 'fivem_off',
-        title: 'Prioridade alta no GTA V e FiveM',
-        desc: 'Faz o GTA V (e o FiveM, que roda sobre ele) abrir sempre com prioridade alta de processador.',
-        risk: 'baixo',
-        riskNote: 'outros programas abertos durante o jogo podem ficar mais lentos.',
-        status: true,
-      },
-      {
-        key: 'plano',
-        apply: 'plano_on',
-        undo: 'plano_off',
-        title: 'Plano de energia de desempenho',
-        desc: 'Instala e ativa um plano de energia que mantém o processador sempre pronto, sem economia.',
-        risk: 'baixo',
-        riskNote: 'o PC gasta mais energia e esquenta um pouco mais; em notebook a bateria dura menos.',
-        status: true,
-      },
-      {
-        key: 'ram',
-        apply: 'ram_on',
-        undo: 'ram_off',
-        title: 'Memória RAM otimizada',
-        desc: 'Ajusta o agrupamento dos serviços do Windows à RAM instalada, com menos processos em segundo plano.',
-        risk: 'baixo',
-        riskNote: 'nenhum efeito colateral conhecido.',
-        status: true,
-        restart: true,
-      },
-      {
-        key: 'resposta',
-        apply: 'resposta_on',
-        undo: 'resposta_off',
-        title: 'Resposta do PC',
-        desc: 'Reserva menos processador para tarefas de fundo e entrega mais ao programa em primeiro plano.',
-        risk: 'baixo',
-        riskNote: 'downloads e gravações em segundo plano podem ficar mais lentos durante o jogo.',
-        status: true,
-      },
-      {
-        key: 'gamedvr',
-        apply: 'gamedvr_on',
-        undo: 'gamedvr_off',
-        title: 'Game DVR e Game Bar desligados',
-        desc: 'Desliga a gravação em segundo plano do Xbox Game Bar, que consome desempenho o tempo todo.',
-        risk: 'baixo',
-        riskNote: 'os atalhos de gravação e captura do Game Bar deixam de funcionar.',
-        status: true,
-      },
-    ],
-  },
-  {
-    id: 'windows',
-    title: 'Windows e sistema',
-    tweaks: [
-      {
-        key: 'latencia',
-        apply: 'latencia_on',
-        undo: 'latencia_off',
-        title: 'Latência do sistema (BCD)',
-        desc: 'Desliga o tick dinâmico do Windows na configuração de inicialização, para um relógio do sistema mais estável.',
-        risk: 'medio',
-        riskNote: 'muda a configuração de inicialização; em notebooks pode gastar um pouco mais de bateria.',
-        status: true,
-        restart: true,
-      },
-      {
-        key: 'servicos',
-        apply: 'servicos_on',
-        undo: 'servicos_off',
-        title: 'Serviços desnecessários desligados',
-        desc: 'Desliga serviços do Windows que a maioria dos jogadores não usa, como o Relatório de Erros.',
-        risk: 'alto',
-        riskNote: 'recursos que dependem desses serviços deixam de funcionar até você desfazer.',
-        status: true,
-        restart: true,
-        confirm: {
-          title: 'Desligar serviços do Windows?',
-          body:
-            'Alguns serviços do Windows serão desligados, entre eles o Relatório de Erros. O ganho é pequeno, e algum ' +
-            'recurso que dependa deles pode parar de funcionar sem aviso. Se algo estranho acontecer, use "Desfazer" ' +
-            'neste cartão.',
-          accept: 'Desligar serviços',
-          danger: true,
-        },
-      },
-      {
-        key: 'mitig',
-        apply: 'mitig_off',
-        undo: 'mitig_on',
-        title: 'Mitigações do processador desligadas',
-        desc: 'Desliga as proteções do Windows contra falhas do processador (Spectre e Meltdown), que custam desempenho em processadores antigos.',
-        risk: 'alto',
-        riskNote: 'reduz a segurança do PC.',
-        status: true,
-        restart: true,
-        confirm: {
-          title: 'Desligar as proteções do processador?',
-          body:
-            'Isso desliga as proteções do Windows contra falhas de segurança do processador (Spectre e Meltdown). ' +
-            'Um programa ou site malicioso pode se aproveitar disso para ler dados de outros programas, como senhas. ' +
-            'O ganho costuma ser pequeno e só aparece em processadores mais antigos. Só continue se você entende esse risco.',
-          accept: 'Desligar mesmo assim',
-          danger: true,
-        },
-      },
-      {
-        key: 'compress',
-        apply: 'compress_on',
-        undo: 'compress_off',
-        title: 'Compressão de memória desligada',
-        desc: 'Desliga a compressão da memória RAM pelo Windows, que usa processador para guardar mais na RAM.',
-        risk: 'medio',
-        riskNote: 'com pouca RAM (8 GB ou menos) o PC pode usar mais o disco.',
-        status: false,
-        restart: true,
-      },
-      {
-        key: 'vmem',
-        apply: 'vmem_fix',
-        undo: 'vmem_auto',
-        title: 'Memória virtual fixa',
-        desc: 'Fixa o arquivo de paginação em 1,5 vez a sua RAM (entre 8 e 32 GB), para ele não crescer no meio do jogo.',
-        risk: 'medio',
-        riskNote: 'ocupa esse espaço no disco do sistema.',
-        status: false,
-        restart: true,
-      },
-    ],
-  },
-  {
-    id: 'extras',
-    title: 'Visual, mouse e teclado',
-    tweaks: [
-      {
-        key: 'visual',
-        apply: 'visual_on',
-        undo: 'visual_off',
-        title: 'Efeitos visuais leves',
-        desc: 'Desliga a transparência e as animações do Windows, que gastam placa de vídeo à toa.',
-        risk: 'baixo',
-        riskNote: 'o Windows fica com um visual mais simples.',
-        status: true,
-      },
-      {
-        key: 'bgapps',
-        apply: 'bgapps_on',
-        undo: 'bgapps_off',
-        title: 'Apps em segundo plano desligados',
-        desc: 'Impede que os apps da Microsoft Store fiquem rodando escondidos em segundo plano.',
-        risk: 'baixo',
-        riskNote: 'alguns apps da Store só atualizam notificações quando abertos.',
-        status: true,
-      },
-      {
-        key: 'hags',
-        apply: 'hags_on',
-        undo: 'hags_off',
-        title: 'Agendamento de GPU por hardware (HAGS)',
-        desc: 'Liga o agendamento acelerado da placa de vídeo, que pode reduzir a latência em placas recentes.',
-        risk: 'baixo',
-        riskNote: 'em placas ou drivers antigos pode causar travadas; nesse caso, desfaça.',
-        status: true,
-        restart: true,
-      },
-      {
-        key: 'mouse',
-        apply: 'mouse_on',
-        undo: 'mouse_off',
-        title: 'Mouse sem aceleração',
-        desc: 'Desliga a "precisão do ponteiro" do Windows, para a mira responder igual em qualquer velocidade.',
-        risk: 'baixo',
-        riskNote: 'o ponteiro pode parecer mais lento no começo.',
-        status: true,
-      },
-      {
-        key: 'sticky',
-        apply: 'sticky_on',
-        undo: 'sticky_off',
-        title: 'Teclas de aderência desligadas',
-        desc: 'Acaba com o aviso das teclas de aderência que aparece ao apertar Shift várias vezes no jogo.',
-        risk: 'baixo',
-        riskNote: 'quem usa esse recurso de acessibilidade deve manter ligado.',
-        status: true,
-      },
-      {
-        key: 'entrega',
-        apply: 'entrega_on',
-        undo: 'entrega_off',
-        title: 'Otimização de Entrega desligada',
-        desc: 'Impede que o Windows use a sua internet para enviar atualizações a outros computadores.',
-        risk: 'baixo',
-        riskNote: 'as atualizações continuam chegando normalmente.',
-        status: true,
-      },
-    ],
-  },
-  {
-    id: 'novos',
-    title: 'Rede, energia e recursos do Windows',
-    tweaks: [
-      {
-        key: 'mpo',
-        apply: 'mpo_on',
-        undo: 'mpo_off',
-        title: 'MPO desligado',
-        desc: 'Desliga o Multiplane Overlay, causa comum de travadas e de tela piscando em algumas placas de vídeo.',
-        risk: 'baixo',
-        riskNote: 'nenhum efeito colateral conhecido.',
-        status: true,
-        restart: true,
-      },
-      {
-        key: 'usb',
-        apply: 'usb_on',
-        undo: 'usb_off',
-        title: 'Suspensão seletiva USB desligada',
-        desc: 'Impede que o Windows desligue portas USB para economizar energia, o que faz mouse e headset falharem.',
-        risk: 'baixo',
-        riskNote: 'em notebook a bateria pode durar um pouco menos.',
-        status: true,
-      },
-      {
-        key: 'nic',
-        apply: 'nic_on',
-        undo: 'nic_off',
-        title: 'Rede sem economia de energia',
-        desc: 'Desliga a economia de energia do adaptador de rede, que pode causar picos de ping.',
-        risk: 'baixo',
-        riskNote: 'a conexão pode cair por alguns segundos enquanto o adaptador é ajustado.',
-        status: true,
-        restart: true,
-      },
-      {
-        key: 'dns',
-        apply: 'dns_on',
-        undo: 'dns_off',
-        title: 'DNS rápido (Cloudflare)',
-        desc: 'Troca o DNS da conexão pelo da Cloudflare e guarda o atual para poder voltar.',
-        risk: 'baixo',
-        riskNote: 'a internet pode piscar por um instante durante a troca.',
-        status: true,
-      },
-      {
-        key: 'vbs',
-        apply: 'vbs_on',
-        undo: 'vbs_off',
-        title: 'Integridade da memória (VBS) desligada',
-        desc: 'Desliga a Integridade da memória e a segurança baseada em virtualização, que podem custar desempenho em jogos.',
-        risk: 'alto',
-        riskNote: 'reduz a proteção do Windows contra drivers maliciosos.',
-        status: true,
-        restart: true,
-        confirm: {
-          title: 'Desligar a Integridade da memória?',
-          body:
-            'A Integridade da memória (VBS) protege o núcleo do Windows contra drivers e programas maliciosos. ' +
-            'Desligar pode dar alguns quadros a mais, mas deixa o PC menos protegido, e alguns jogos com ' +
-            'anti-cheat exigem que ela esteja ligada. Só continue se você entende esse risco.',
-          accept: 'Desligar mesmo assim',
-          danger: true,
-        },
-      },
-      {
-        key: 'wu',
-        apply: 'wu_on',
-        undo: 'wu_off',
-        title: 'Windows Update pausado por 7 dias',
-        desc: 'Pausa as atualizações por 7 dias, para nada ser baixado ou instalado no meio do jogo.',
-        risk: 'medio',
-        riskNote: 'correções de segurança também ficam para depois.',
-        status: true,
-      },
-      {
-        key: 'hiber',
-        apply: 'hiber_on',
-        undo: 'hiber_off',
-        title: 'Hibernação e Inicialização Rápida desligadas',
-        desc: 'Libera o espaço do arquivo de hibernação e faz cada desligamento começar o Windows do zero.',
-        risk: 'baixo',
-        riskNote: 'o PC pode demorar alguns segundos a mais para ligar.',
-        status: true,
-      },
-      {
-        key: 'widgets',
-        apply: 'widgets_on',
-        undo: 'widgets_off',
-        title: 'Widgets, Bing e Copilot desligados',
-        desc: 'Desliga o painel de Widgets, a busca do Bing no Iniciar, as sugestões da web e o Copilot.',
-        risk: 'baixo',
-        riskNote: 'a busca do menu Iniciar deixa de mostrar resultados da web.',
-        status: true,
-        restart: true,
-      },
-    ],
-  },
-];
+// The cards' tweaks: filled, in place, from the program's table (see ajustes.ts).
+export const tweakGroups: TweakGroup[] = [];
 
 // One-click actions without an undo.
 export interface Task {
@@ -445,51 +149,8 @@ export const bundles: (Task & { kind: 'primary' | 'plain' | 'undo'; button: stri
     kind: 'undo',
     title: 'Desfazer tudo',
     button: 'Desfazer tudo',
-    desc: 'Desfaz os ajustes desta tela e as opções por jogo. A memória virtual fixa continua como está.',
-    confirm: {
-      title: 'Desfazer os ajustes?',
-      body: 'Veja o que muda e o que fica como está:',
-      points: [
-        {
-          lead: 'Voltam ao padrão do Windows:',
-          text:
-            'prioridade para jogos, prioridade alta no GTA V e FiveM, resposta do PC, Game DVR e Game Bar, memória ' +
-            'RAM, efeitos visuais, apps em segundo plano, Otimização de Entrega, teclas de aderência, aceleração do ' +
-            'mouse, HAGS, latência do sistema (BCD), serviços do Windows e MPO; a compressão de memória, as ' +
-            'mitigações do processador e a suspensão seletiva USB voltam a ficar ligadas.',
-        },
-        {
-          lead: 'Plano de energia:',
-          text:
-            'o plano de desempenho do RAZ Edevuradov é removido. Se ele for o plano ativo, o Windows volta ao ' +
-            'plano Equilibrado; se outro plano estiver ativo, ele continua.',
-        },
-        {
-          lead: 'Só onde este programa aplicou:',
-          text:
-            'o DNS rápido, a pausa do Windows Update, Widgets/Bing/Copilot, a rede sem economia de energia, a ' +
-            'Integridade da memória (VBS) e a hibernação com a Inicialização Rápida são desfeitos apenas se foram ' +
-            'aplicados por aqui (o programa guarda uma marca ao aplicar); as mesmas mudanças feitas fora dele ficam ' +
-            'como estão. O DNS volta ao que era antes da troca.',
-        },
-        {
-          lead: 'Jogos e Modo Jogo:',
-          text:
-            'as opções por jogo (prioridade, placa de vídeo e tela cheia) voltam ao padrão. O Modo Jogo deixa de ' +
-            'constar como ligado, mas o plano de energia de antes dele não é restaurado: para isso, use "Desligar" ' +
-            'no Modo Jogo antes.',
-        },
-        {
-          lead: 'Fica como está:',
-          text:
-            'a memória virtual fixa (arquivo de paginação). Para voltar ao automático do Windows, use "Desfazer" ' +
-            'no cartão Memória virtual fixa.',
-        },
-      ],
-      foot: 'Pode levar alguns minutos. Reinicie o PC no fim para tudo valer.',
-      accept: 'Desfazer tudo',
-      danger: true,
-    },
+    desc: 'Desfaz os ajustes que este programa aplicou e as opções por jogo. O que você mudou por fora fica como está.',
+    confirm: { title: 'Desfazer os ajustes?', body: '', accept: 'Desfazer tudo', danger: true },
   },
 ];
 
@@ -498,6 +159,13 @@ export const tasks: Task[] = [
     id: 'limpar_temp',
     title: 'Limpar arquivos temporários',
     desc: 'Esvazia as pastas temporárias do Windows e do usuário.',
+    confirm: {
+      title: 'Limpar os arquivos temporários agora?',
+      body:
+        'Serão apagados os arquivos das pastas temporárias do Windows e do seu usuário. Feche os jogos e os programas ' +
+        'abertos antes: o que um programa estiver usando agora fica como está.',
+      accept: 'Limpar',
+    },
   },
   { id: 'limpar_fivem', title: 'Limpar cache do FiveM', desc: 'Apaga o cache do FiveM, que cresce e deixa o jogo pesado.' },
   {

@@ -22,9 +22,19 @@ export interface UpdateState {
   checking: boolean;
   phase: Phase;
   applyError: string | null;
+  // The download page's address when the program could not open it in the player's browser:
+  // shown to be copied.
+  downloadAddress: string | null;
 }
 
-let state: UpdateState = { reply: null, checkError: null, checking: false, phase: 'idle', applyError: null };
+let state: UpdateState = {
+  reply: null,
+  checkError: null,
+  checking: false,
+  phase: 'idle',
+  applyError: null,
+  downloadAddress: null,
+};
 const listeners = new Set<() => void>();
 
 function set(next: Partial<UpdateState>) {
@@ -71,7 +81,10 @@ export async function applyUpdate(): Promise<void> {
 }
 
 export function openDownloadPage(): void {
-  getJSON('/api/update/open').catch(() => {
-    // The connection banner tells the user.
-  });
+  getJSON<{ ok: boolean; endereco?: string }>('/api/update/open').then(
+    (r) => set({ downloadAddress: r.ok ? null : (r.endereco ?? null) }),
+    () => {
+      // The connection banner tells the user.
+    },
+  );
 }

@@ -6,12 +6,9 @@ set "SILENCIO="
 if /i "%~1"=="/silent" set "SILENCIO=1"
 set "FALHOU=0"
 
-rem Memoria total em bytes: pelo PowerShell (todo Windows 10/11) ou, sem ele, pelo wmic.
-set "BYTES="
-for /f "usebackq delims=" %%m in (`powershell -NoProfile -NonInteractive -Command "(Get-CimInstance Win32_ComputerSystem).TotalPhysicalMemory" 2^>nul`) do if not defined BYTES set "BYTES=%%m"
-call :so_digitos BYTES
-if defined BYTES goto :calcular
-for /f "skip=1 tokens=1" %%m in ('wmic computersystem get TotalPhysicalMemory 2^>nul') do if not defined BYTES set "BYTES=%%m"
+rem Memoria total em bytes: o programa a passa depois de /silent (ler a saida de uma
+rem ferramenta aqui abriria outro cmd, que roda o AutoRun do usuario).
+set "BYTES=%~2"
 call :so_digitos BYTES
 if defined BYTES goto :calcular
 echo Nao foi possivel ler a memoria instalada.

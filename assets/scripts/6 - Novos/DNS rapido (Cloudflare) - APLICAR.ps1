@@ -1,3 +1,6 @@
+$PSModuleAutoloadingPreference = 'None'
+$pastaModulos = [Environment]::SystemDirectory + '\WindowsPowerShell\v1.0\Modules\'
+Import-Module -Name ($pastaModulos + 'Microsoft.PowerShell.Management'), ($pastaModulos + 'Microsoft.PowerShell.Utility'), ($pastaModulos + 'NetAdapter'), ($pastaModulos + 'DnsClient') -ErrorAction Stop
 # Troca o DNS dos adaptadores de rede ligados pelo da Cloudflare (1.1.1.1 e 1.0.0.1, e os
 # equivalentes em IPv6). Antes guarda o DNS de cada adaptador em
 # %ProgramData%\DAZ\dns_backup.json, que o DESFAZER usa para voltar ao que era. A copia e

@@ -1,3 +1,6 @@
+$PSModuleAutoloadingPreference = 'None'
+$pastaModulos = [Environment]::SystemDirectory + '\WindowsPowerShell\v1.0\Modules\'
+Import-Module -Name ($pastaModulos + 'Microsoft.PowerShell.Management'), ($pastaModulos + 'Microsoft.PowerShell.Utility'), ($pastaModulos + 'NetAdapter'), ($pastaModulos + 'DnsClient') -ErrorAction Stop
 # Devolve a cada adaptador o DNS guardado em %ProgramData%\DAZ\dns_backup.json pelo APLICAR
 # (os servidores fixos de antes, ou o automatico do roteador) e apaga a copia.
 if (-not $env:ProgramData) {

@@ -1,3 +1,6 @@
+$PSModuleAutoloadingPreference = 'None'
+$pastaModulos = [Environment]::SystemDirectory + '\WindowsPowerShell\v1.0\Modules\'
+Import-Module -Name ($pastaModulos + 'Microsoft.PowerShell.Management'), ($pastaModulos + 'Microsoft.PowerShell.Utility') -ErrorAction Stop
 # Pausa o Windows Update por 7 dias, como o botao "Pausar por 1 semana" das Configuracoes:
 # os mesmos valores, com as datas em UTC no formato do Windows (2025-06-01T10:00:00Z).
 $chave = 'HKLM:\SOFTWARE\Microsoft\WindowsUpdate\UX\Settings'

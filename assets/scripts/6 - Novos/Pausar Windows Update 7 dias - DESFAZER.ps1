@@ -1,3 +1,6 @@
+$PSModuleAutoloadingPreference = 'None'
+$pastaModulos = [Environment]::SystemDirectory + '\WindowsPowerShell\v1.0\Modules\'
+Import-Module -Name ($pastaModulos + 'Microsoft.PowerShell.Management'), ($pastaModulos + 'Microsoft.PowerShell.Utility') -ErrorAction Stop
 # Retoma o Windows Update: apaga os valores de pausa, como o botao "Retomar atualizacoes".
 $chave = 'HKLM:\SOFTWARE\Microsoft\WindowsUpdate\UX\Settings'
 $nomes = @('PauseUpdatesStartTime', 'PauseUpdatesExpiryTime',

@@ -1,3 +1,6 @@
+$PSModuleAutoloadingPreference = 'None'
+$pastaModulos = [Environment]::SystemDirectory + '\WindowsPowerShell\v1.0\Modules\'
+Import-Module -Name ($pastaModulos + 'Microsoft.PowerShell.Utility'), ($pastaModulos + 'NetAdapter'), ($pastaModulos + 'CimCmdlets') -ErrorAction Stop
 # Tira dos adaptadores de rede fisicos a economia de energia que faz a placa "dormir" e
 # derrubar o ping: a opcao "O computador pode desligar este dispositivo para economizar
 # energia" e o Ethernet com eficiencia energetica (EEE). Wake-on-LAN e o resto ficam como estao.

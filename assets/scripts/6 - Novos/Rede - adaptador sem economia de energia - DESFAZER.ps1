@@ -1,3 +1,6 @@
+$PSModuleAutoloadingPreference = 'None'
+$pastaModulos = [Environment]::SystemDirectory + '\WindowsPowerShell\v1.0\Modules\'
+Import-Module -Name ($pastaModulos + 'Microsoft.PowerShell.Utility'), ($pastaModulos + 'NetAdapter'), ($pastaModulos + 'CimCmdlets') -ErrorAction Stop
 # Devolve aos adaptadores de rede fisicos a economia de energia padrao do Windows: a opcao
 # "O computador pode desligar este dispositivo para economizar energia" ligada e o Ethernet
 # com eficiencia energetica (EEE) no valor de fabrica do driver.

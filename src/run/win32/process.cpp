@@ -9,9 +9,13 @@
 
 #include "run/decode.hpp"
 #include "run/lines.hpp"
-#include "run/lookpath.hpp"
 #include "winapi/cmdline.hpp"
+#include "winapi/environment.hpp"
 #include "winapi/text.hpp"
+#include "winapi/win32/environment.hpp"
+
+// After win32.hpp (through process.hpp), which brings <windows.h>.
+#include <sddl.h>
 
 namespace raz::run::win32 {
 using namespace winapi::win32;  // the boundary's shared pieces: text, handles, errors
@@ -31,14 +35,10 @@ constexpr ULONGLONG kStopPollMs = 200;
 // what the tree wrote is already in the pipe, so only a process outside it could hold it open.
 constexpr DWORD kDrainGrace = 5000;
 
+// A bare tool name is the tool of the system folder, never one found on a search path: the
+// path the program was started with may put a folder of the user's first.
 Result<std::wstring> programPath(const std::string& program) {
-    auto found = run::lookPath(
-        program, envText(L"PATH"), envText(L"PATHEXT"), [](const std::string& candidate) {
-            auto w = u16(candidate);
-            if (!w) return false;
-            const DWORD a = GetFileAttributesW(w->c_str());
-            return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-        });
+    auto found = winapi::toolPath(program, u8(systemDir()));
     if (!found) return winError(ERROR_FILE_NOT_FOUND);
     auto w = u16(*found);
     if (!w) return nulTextError();
@@ -64,6 +64,16 @@ struct Pipe {
     Handle write;
 };
 
+// SYSTEM and Administrators alone, protected from inheritance: no program of the user's may
+// open the pipe and write into what an elevated command is said to have printed.
+Result<LocalBuffer> pipeAccess() {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;GA;;;SY)(A;;GA;;;BA)",
+                                                              SDDL_REVISION_1, &sd, nullptr))
+        return lastError();
+    return LocalBuffer(sd);
+}
+
 Result<Pipe> outputPipe() {
     static std::atomic<unsigned long> serial{0};
     unsigned long long nonce = 0;
@@ -71,11 +81,14 @@ Result<Pipe> outputPipe() {
     const std::wstring name = L"\\\\.\\pipe\\raz-edevuradov-" +
                               std::to_wstring(GetCurrentProcessId()) + L"-" +
                               std::to_wstring(++serial) + L"-" + std::to_wstring(nonce);
+    auto access = pipeAccess();
+    if (!access) return access.error();
+    SECURITY_ATTRIBUTES secured{sizeof(secured), access->get(), FALSE};
     Pipe p;
     p.read = Handle(CreateNamedPipeW(
         name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
-        kReadChunk, 0, nullptr));
+        kReadChunk, 0, &secured));
     if (!p.read) return lastError();
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
     p.write = Handle(CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inherit,
@@ -129,8 +142,8 @@ struct Started {
     Handle process;
 };
 
-// Starts the command hidden, in the System32 folder, with out (an inheritable handle) as
-// its standard output and error.
+// Starts the command hidden, in the System32 folder, with the environment we build and out (an
+// inheritable handle) as its standard output and error.
 Result<Started> start(const Command& command, HANDLE out) {
     auto app = programPath(command.program);
     if (!app) return app.error();
@@ -141,6 +154,9 @@ Result<Started> start(const Command& command, HANDLE out) {
     if (!wline) return nulTextError();
     const std::wstring dir = systemDir();
     if (dir.empty()) return lastError();
+    // Never the environment we were given: the system's own, with the user's folders.
+    auto environment = childEnvironmentBlock();
+    if (!environment) return environment.error();
     auto in = nulDevice(GENERIC_READ);
     if (!in) return in.error();
     auto job = newJob();
@@ -163,8 +179,9 @@ Result<Started> start(const Command& command, HANDLE out) {
     mutableLine.push_back(L'\0');
     // Suspended until it is in the job, so that nothing it starts can escape the job.
     if (!CreateProcessW(app->c_str(), mutableLine.data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr,
-                        dir.c_str(), &si.StartupInfo, &pi))
+                        CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT |
+                            CREATE_UNICODE_ENVIRONMENT,
+                        environment->data(), dir.c_str(), &si.StartupInfo, &pi))
         return lastError();
     Handle thread(pi.hThread);
     Started s{std::move(*job), Handle(pi.hProcess)};

@@ -92,6 +92,34 @@ Result<std::unique_ptr<StagedExe>> RealExeFiles::stage(const std::string& exePat
     return std::unique_ptr<StagedExe>(std::make_unique<RealStaged>(std::move(h), path));
 }
 
+namespace {
+
+class RealHeld final : public HeldExe {
+  public:
+    RealHeld(Handle h, std::string path) : handle_(std::move(h)), path_(std::move(path)) {}
+    FileToCheck file() override { return {path_, handle_.get()}; }
+
+  private:
+    Handle handle_;
+    std::string path_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<HeldExe>> RealExeFiles::hold(const std::string& path) {
+    auto name = longPath(path);
+    if (!name) return fail("caminho inválido");
+    // Not through a link: only the file itself, which we just renamed into place.
+    Handle h(CreateFileW(name->c_str(), GENERIC_READ | FILE_EXECUTE, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h) return lastError();
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h.get(), &info)) return lastError();
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+        return fail("não é um arquivo comum");
+    return std::unique_ptr<HeldExe>(std::make_unique<RealHeld>(std::move(h), path));
+}
+
 Status RealExeFiles::move(const std::string& from, const std::string& to) {
     auto a = longPath(from), b = longPath(to);
     if (!a || !b) return fail("caminho inválido");

@@ -33,6 +33,7 @@ class RealExeFiles final : public ExeFiles {
   public:
     Result<std::unique_ptr<StagedExe>> stage(const std::string& exePath,
                                              std::string_view data) override;
+    Result<std::unique_ptr<HeldExe>> hold(const std::string& path) override;
     Status move(const std::string& from, const std::string& to) override;
 };
 

@@ -1,11 +1,15 @@
 // The real System: shell32, kernel32, user32 and advapi32 calls.
 #include "winapi/win32/system.hpp"
 
+#include "winapi/win32/environment.hpp"
 #include "winapi/win32/files.hpp"
 
 #include <knownfolders.h>
 #include <shellapi.h>
 #include <shlobj.h>
+
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <vector>
 
@@ -24,6 +28,55 @@ bool RealSystem::isUserAnAdmin() {
     return ok && member;
 }
 
+namespace {
+
+// A SID as its bytes; empty for none.
+std::vector<unsigned char> sidBytes(PSID sid) {
+    if (!sid || !IsValidSid(sid)) return {};
+    const auto* p = static_cast<const unsigned char*>(sid);
+    return {p, p + GetLengthSid(sid)};
+}
+
+// A SID of a process's token (TokenUser: its user; TokenOwner: the owner its new objects get),
+// as bytes; empty when it cannot be read. Both records begin with the SID's pointer.
+std::vector<unsigned char> tokenSid(HANDLE process, TOKEN_INFORMATION_CLASS which) {
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &raw)) return {};
+    const Handle token(raw);
+    DWORD size = 0;
+    GetTokenInformation(token.get(), which, nullptr, 0, &size);
+    std::vector<unsigned char> buf(std::max<DWORD>(size, sizeof(PSID)));
+    if (!size || !GetTokenInformation(token.get(), which, buf.data(), size, &size)) return {};
+    return sidBytes(*reinterpret_cast<PSID*>(buf.data()));
+}
+
+std::string accountName(std::vector<unsigned char>& sid) {
+    wchar_t name[256], domain[256];
+    DWORD n = 256, d = 256;
+    SID_NAME_USE use;
+    if (!LookupAccountSidW(nullptr, sid.data(), name, &n, domain, &d, &use)) return "?";
+    return u8(std::wstring_view(domain, d)) + "\\" + u8(std::wstring_view(name, n));
+}
+
+}  // namespace
+
+std::string RealSystem::otherAccount() {
+    std::call_once(accountOnce_, [this] {
+        // The desktop's shell runs as the player.
+        const HWND shell = GetShellWindow();
+        if (!shell) return;
+        DWORD pid = 0;
+        GetWindowThreadProcessId(shell, &pid);
+        const Handle explorer(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+        if (!explorer) return;
+        const auto player = tokenSid(explorer.get(), TokenUser);
+        auto us = tokenSid(GetCurrentProcess(), TokenUser);
+        if (player.empty() || us.empty() || player == us) return;
+        otherAccount_ = accountName(us);
+    });
+    return otherAccount_;
+}
+
 std::string RealSystem::exePath() {
     std::wstring buf(MAX_PATH, L'\0');
     for (;;) {
@@ -40,10 +93,39 @@ void endProcess(int code) {
     ExitProcess(static_cast<UINT>(code));
 }
 
+namespace {
+
+// The owner of a kernel object, as SID bytes.
+std::vector<unsigned char> objectOwner(HANDLE object) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                        nullptr, nullptr, &sd) != ERROR_SUCCESS)
+        return {};
+    const LocalBuffer held(sd);
+    return sidBytes(owner);
+}
+
+}  // namespace
+
 bool RealSystem::singleInstance() {
-    Handle h(CreateMutexW(nullptr, FALSE, L"Local\\RAZEdevuradovApp"));
-    if (!h) return true;  // no mutex to be had: start anyway
-    if (GetLastError() == ERROR_ALREADY_EXISTS) return false;
+    // Only SYSTEM and Administrators may open our mutex.
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;GA;;;SY)(A;;GA;;;BA)",
+                                                              SDDL_REVISION_1, &sd, nullptr))
+        return true;
+    const LocalBuffer access(sd);
+    SECURITY_ATTRIBUTES sa{sizeof(sa), sd, FALSE};
+    Handle h(CreateMutexExW(&sa, L"Local\\RAZEdevuradovApp", 0,
+                            SYNCHRONIZE | READ_CONTROL | MUTEX_MODIFY_STATE));
+    if (!h) return true;  // no mutex to be had (one we may not open): start anyway
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        // A program without elevation can create the name first and keep us from ever
+        // starting: only a mutex whose owner is what our own objects get (Administrators, for
+        // an elevated copy) is another copy of this program.
+        const auto owner = objectOwner(h.get());
+        return owner.empty() || owner != tokenSid(GetCurrentProcess(), TokenOwner);
+    }
     mutex_ = std::move(h);
     return true;
 }
@@ -113,11 +195,13 @@ Status RealSystem::startDetached(const std::string& exe, const std::string& comm
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
-    // Started in System32, as every process this program starts.
+    // Started in System32 with the environment we build, as every process this program starts.
     const std::wstring dir = win32::systemDir();
     if (dir.empty()) return lastError();
-    if (!CreateProcessW(app->c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        dir.c_str(), &si, &pi)) {
+    auto environment = childEnvironmentBlock();
+    if (!environment) return environment.error();
+    if (!CreateProcessW(app->c_str(), mutableLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_UNICODE_ENVIRONMENT, environment->data(), dir.c_str(), &si, &pi)) {
         return lastError();
     }
     const Handle thread(pi.hThread), process(pi.hProcess);
@@ -132,11 +216,7 @@ std::string RealSystem::knownFolder(KnownFolder which) {
     const KNOWNFOLDERID& id = which == KnownFolder::LocalAppData ? FOLDERID_LocalAppData
                               : which == KnownFolder::Profile    ? FOLDERID_Profile
                                                                  : FOLDERID_Windows;
-    PWSTR path = nullptr;
-    const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
-    std::string out = SUCCEEDED(hr) && path ? u8(path) : std::string();
-    CoTaskMemFree(path);  // also when the call failed
-    return out;
+    return u8(win32::knownFolder(id));
 }
 
 Result<std::shared_ptr<void>> RealSystem::actAsPlayer() {
@@ -161,6 +241,18 @@ Result<std::shared_ptr<void>> RealSystem::actAsPlayer() {
         delete static_cast<int*>(p);
         RevertToSelf();  // back to the program's own rights on this thread
     });
+}
+
+std::string RealSystem::windowsDir() {
+    return u8(win32::windowsDir());
+}
+
+std::string RealSystem::programFiles() {
+    return u8(win32::knownFolder(FOLDERID_ProgramFiles));
+}
+
+std::string RealSystem::programFilesX86() {
+    return u8(win32::knownFolder(FOLDERID_ProgramFilesX86));
 }
 
 Status RealSystem::secureProcessDefaults() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+
 #include "winapi/system.hpp"
 #include "winapi/win32/win32.hpp"
 
@@ -8,12 +10,14 @@ namespace raz::winapi::win32 {
 class RealSystem final : public System {
   public:
     bool isUserAnAdmin() override;
+    std::string otherAccount() override;
     std::string exePath() override;
     bool singleInstance() override;
     void releaseSingleInstance() override;
     void msgBox(const std::string& caption, const std::string& text) override;
     Status shellExec(const std::string& verb, const std::string& file, const std::string& params,
                      const std::string& dir) override;
+    Status openAsDesktopUser(const std::string& address) override;
     std::string randomBytes(std::size_t n) override;
     std::string env(const std::string& name) override;
     std::optional<MemStatus> memStatus() override;
@@ -22,10 +26,15 @@ class RealSystem final : public System {
     std::string systemDir() override;
     std::string knownFolder(KnownFolder which) override;
     Result<std::shared_ptr<void>> actAsPlayer() override;
+    std::string windowsDir() override;
+    std::string programFiles() override;
+    std::string programFilesX86() override;
     Status secureProcessDefaults() override;
 
   private:
     Handle mutex_;  // held for the life of the process
+    std::once_flag accountOnce_;
+    std::string otherAccount_;  // the user does not change while the program runs
 };
 
 // Ends this process with the code at once, its threads wherever they are. Not ExitProcess: that

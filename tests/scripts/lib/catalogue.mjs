@@ -1,37 +1,30 @@
-// Every script that the action catalogue runs, by its path in the script folder (backslashes,
-// as the program names them), with the status key that reports its tweak.
+// Every script that the program runs, by its path in the script folder (backslashes, as the
+// program names them), with the key of its tweak: read from the program's own tweak table
+// (src/actions/tweak_table.hpp), where each tweak is declared once, and its two cleanup scripts.
+import fs from 'node:fs';
+import path from 'node:path';
+
 export const folders = ['1 - Limpeza', '2 - Processador e Jogos', '3 - Memoria RAM', '4 - Windows',
   '5 - Extras', '6 - Novos'];
 
-const pair = (key, folder, name, ext, [on, off] = ['APLICAR', 'DESFAZER'], offExt = ext) => [
-  { key, on: true, path: `${folder}\\${name} - ${on}.${ext}` },
-  { key, on: false, path: `${folder}\\${name} - ${off}.${offExt}` },
-];
+const table = fs.readFileSync(
+  path.resolve(import.meta.dirname, '../../../src/actions/tweak_table.hpp'), 'utf8');
+// A C++ string literal of the table, as the program reads it.
+const literal = (s) => JSON.parse(`"${s}"`);
+
+const fromTable = [];
+for (const entry of table.split(/\n\s*\{\.group = /).slice(1)) {
+  const key = entry.match(/\.key = "([a-z0-9]+)"/)[1];
+  const on = entry.match(/\.applyScript = "((?:[^"\\]|\\.)*)"/)?.[1];
+  const off = entry.match(/\.undoScript = "((?:[^"\\]|\\.)*)"/)?.[1];
+  if (on) fromTable.push({ key, on: true, path: literal(on) });
+  if (off) fromTable.push({ key, on: false, path: literal(off) });
+}
 
 export const scripts = [
   { key: null, path: '1 - Limpeza\\Limpar temporarios.bat' },
   { key: null, path: '1 - Limpeza\\Limpar cache do FiveM.bat' },
-  ...pair('jogos', '2 - Processador e Jogos', 'Otimizar jogos', 'reg'),
-  ...pair('fivem', '2 - Processador e Jogos', 'Prioridade alta FiveM e GTA', 'reg'),
-  ...pair('plano', '2 - Processador e Jogos', 'Plano de energia DAZ', 'bat', ['ATIVAR', 'REMOVER']),
-  ...pair('ram', '3 - Memoria RAM', 'Otimizar RAM', 'bat', ['AUTOMATICO', 'DESFAZER'], 'reg'),
-  ...pair('resposta', '4 - Windows', 'Resposta do PC', 'reg'),
-  ...pair('gamedvr', '4 - Windows', 'Game DVR e Game Bar OFF', 'reg'),
-  ...pair('latencia', '4 - Windows', 'Latencia BCD', 'bat'),
-  ...pair('servicos', '4 - Windows', 'Servicos desnecessarios OFF', 'reg'),
-  ...pair('visual', '5 - Extras', 'Efeitos visuais leves', 'reg'),
-  ...pair('bgapps', '5 - Extras', 'Apps em segundo plano OFF', 'reg'),
-  ...pair('hags', '5 - Extras', 'Agendamento de GPU (HAGS)', 'reg', ['ATIVAR', 'PADRAO']),
-  ...pair('mouse', '5 - Extras', 'Mouse sem aceleracao', 'reg'),
-  ...pair('sticky', '5 - Extras', 'Teclas de aderencia OFF', 'reg'),
-  ...pair('entrega', '5 - Extras', 'Zuzidozedo de Entrega OFF', 'reg'),
-  ...pair('mpo', '6 - Novos', 'MPO (travadas e piscadas) OFF', 'reg'),
-  ...pair('usb', '6 - Novos', 'Suspensao seletiva USB OFF', 'bat'),
-  ...pair('nic', '6 - Novos', 'Rede - adaptador sem economia de energia', 'ps1'),
-  ...pair('dns', '6 - Novos', 'DNS rapido (Cloudflare)', 'ps1'),
-  ...pair('vbs', '6 - Novos', 'Integridade de memoria (VBS) OFF', 'reg'),
-  ...pair('wu', '6 - Novos', 'Pausar Windows Update 7 dias', 'ps1'),
-  ...pair('hiber', '6 - Novos', 'Hibernacao e Inicializacao Rapida OFF', 'bat'),
+  ...fromTable,
 ];
 
 export const ofKind = (ext) => scripts.filter((s) => s.path.endsWith(`.${ext}`));

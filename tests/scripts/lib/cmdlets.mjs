@@ -17,6 +17,9 @@ const table = {
   'Write-Output': ['InputObject', 'NoEnumerate'],
   'Write-Host': ['Object', 'NoNewline', 'Separator', 'ForegroundColor', 'BackgroundColor'],
   'Out-Null': ['InputObject'],
+  'Import-Module': ['Name', 'Global', 'Prefix', 'Function', 'Cmdlet', 'Variable', 'Alias',
+    'Force', 'PassThru', 'AsCustomObject', 'MinimumVersion', 'MaximumVersion', 'RequiredVersion',
+    'ArgumentList', 'DisableNameChecking', 'NoClobber', 'Scope', 'Assembly', 'ModuleInfo'],
   'ConvertTo-Json': ['InputObject', 'Depth', 'Compress'],
   'ConvertFrom-Json': ['InputObject'],
   // Microsoft.PowerShell.Management
@@ -104,3 +107,27 @@ export const commonParameters = lower(['Verbose', 'vb', 'Debug', 'db', 'ErrorAct
   'WarningAction', 'wa', 'InformationAction', 'infa', 'ErrorVariable', 'ev', 'WarningVariable',
   'wv', 'InformationVariable', 'iv', 'OutVariable', 'ov', 'OutBuffer', 'ob', 'PipelineVariable',
   'pv']);
+
+// The module each cmdlet comes from, as Windows PowerShell 5.1 ships it under
+// System32\WindowsPowerShell\v1.0\Modules; null for Microsoft.PowerShell.Core, which is part of
+// the engine and never loaded from a folder. With module auto-loading off a text must import
+// every other module it uses.
+const modules = {
+  'Microsoft.PowerShell.Core': ['Where-Object', 'ForEach-Object', 'Out-Null', 'Import-Module'],
+  'Microsoft.PowerShell.Utility': ['Select-Object', 'Write-Output', 'Write-Host', 'ConvertTo-Json',
+    'ConvertFrom-Json', 'Measure-Object', 'Start-Sleep'],
+  'Microsoft.PowerShell.Management': ['Join-Path', 'Test-Path', 'New-Item', 'Remove-Item',
+    'Get-ChildItem', 'Get-Content', 'Set-Content', 'Get-ItemProperty', 'Set-ItemProperty',
+    'New-ItemProperty', 'Remove-ItemProperty', 'Enable-ComputerRestore', 'Checkpoint-Computer',
+    'Get-Process'],
+  CimCmdlets: ['Get-CimInstance', 'Set-CimInstance', 'New-CimInstance'],
+  MMAgent: ['Disable-MMAgent', 'Enable-MMAgent'],
+  Storage: ['Get-Partition', 'Get-PhysicalDisk'],
+  NetAdapter: ['Get-NetAdapter', 'Get-NetAdapterAdvancedProperty', 'Set-NetAdapterAdvancedProperty',
+    'Reset-NetAdapterAdvancedProperty', 'Get-NetAdapterPowerManagement',
+    'Disable-NetAdapterPowerManagement', 'Enable-NetAdapterPowerManagement'],
+  DnsClient: ['Get-DnsClientServerAddress', 'Set-DnsClientServerAddress', 'Clear-DnsClientCache'],
+  ScheduledTasks: ['Get-ScheduledTask'],
+};
+export const cmdletModule = new Map(Object.entries(modules).flatMap(([m, names]) =>
+  names.map((n) => [n.toLowerCase(), m === 'Microsoft.PowerShell.Core' ? null : m])));

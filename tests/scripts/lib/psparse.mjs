@@ -8,7 +8,7 @@
 import Parser from 'tree-sitter';
 import PowerShell from 'tree-sitter-powershell/bindings/node/index.js';
 
-import { cmdletParameters, commonParameters } from './cmdlets.mjs';
+import { cmdletModule, cmdletParameters, commonParameters } from './cmdlets.mjs';
 
 const parser = new Parser();
 parser.setLanguage(PowerShell);
@@ -97,4 +97,46 @@ export function commandProblems(text) {
 
 export function powerShellProblems(text) {
   return [...syntaxProblems(text), ...commandProblems(text)];
+}
+
+// How every PowerShell text of the program begins (src/run/psprelude.hpp): module auto-loading
+// off on the first line, so that no module of the user's is ever loaded by naming a command,
+// then the modules it uses imported by their path under the system folder, which PowerShell
+// takes from Windows and not from the environment.
+export const autoloadOff = "$PSModuleAutoloadingPreference = 'None'";
+export const moduleFolder =
+  "$pastaModulos = [Environment]::SystemDirectory + '\\WindowsPowerShell\\v1.0\\Modules\\'";
+const importForm = /^Import-Module -Name \(\$pastaModulos \+ '[A-Za-z.]+'\)(, \(\$pastaModulos \+ '[A-Za-z.]+'\))* -ErrorAction Stop$/;
+
+// Where a text would load a module of the user's: it does not start with auto-loading off,
+// imports a module by name (or another way than the one form above), sets the module folder
+// anywhere but on its second line, or uses a cmdlet whose module it does not import.
+export function moduleProblems(text) {
+  const problems = [];
+  const lines = text.split(/\r?\n/);
+  if (lines[0] !== autoloadOff) problems.push(`1:1: the first line is not ${autoloadOff}`);
+  const folderSet = (text.match(/\$pastaModulos\s*=/g) ?? []).length;
+  if (folderSet !== 0 && (lines[1] !== moduleFolder || folderSet !== 1))
+    problems.push(`2:1: the module folder is not set once, on the second line, as ${moduleFolder}`);
+  const { commands, functions } = parsePowerShell(text);
+  const imported = new Set();
+  for (const c of commands) {
+    const key = c.name.toLowerCase();
+    if (key === 'ipmo') problems.push(`${c.at}: imports with the alias ipmo`);
+    if (key !== 'import-module') continue;
+    if (!importForm.test(c.node.text) || folderSet !== 1) {
+      problems.push(`${c.at}: imports a module by name or another path: ${c.node.text.slice(0, 80)}`);
+      continue;
+    }
+    for (const m of c.node.text.matchAll(/'([A-Za-z.]+)'/g)) imported.add(m[1]);
+  }
+  for (const c of commands) {
+    const key = c.name.toLowerCase();
+    if (functions.has(key) || key === 'ipmo') continue;
+    const module = cmdletModule.get(key);
+    if (module === undefined) problems.push(`${c.at}: ${c.name} has no module in the table`);
+    else if (module !== null && !imported.has(module))
+      problems.push(`${c.at}: ${c.name} needs ${module} imported`);
+  }
+  return problems;
 }

@@ -47,11 +47,11 @@ export function text(key, name) {
 // input stays open the whole time: a script that waits for a key runs into the time-out, after
 // which input is closed so that it ends. `env` sets variables for the script first.
 // Resolves to { code, out, timedOut }.
-export async function runBatch(rel, { silent = true, env = {}, timeout = 60_000 } = {}) {
+export async function runBatch(rel, { silent = true, args = '', env = {}, timeout = 60_000 } = {}) {
   prepareMachine();
   const lines = ['@echo off'];
   for (const [k, v] of Object.entries(env)) lines.push(`set "${k}=${v}"`);
-  lines.push(`cmd.exe /d /s /c "chcp 65001 >nul & "${scriptsWin}\\${rel}"${silent ? ' /silent' : ''}"`);
+  lines.push(`cmd.exe /d /s /c "chcp 65001 >nul & "${scriptsWin}\\${rel}"${silent ? ' /silent' : ''}${args ? ` ${args}` : ''}"`);
   lines.push('exit /b %errorlevel%');
   fs.mkdirSync(testRoot, { recursive: true });
   fs.writeFileSync(path.join(testRoot, 'run.bat'), `${lines.join('\r\n')}\r\n`);

@@ -4,6 +4,7 @@
 // without it".
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { PendingConfirm } from '../runner';
+import { Changes } from './Changes';
 
 export function ConfirmDialog({ pending }: { pending: PendingConfirm | null }) {
   const ref = useRef<HTMLDialogElement>(null);
@@ -40,7 +41,8 @@ export function ConfirmDialog({ pending }: { pending: PendingConfirm | null }) {
     >
       <h2 id="confirm-title">{confirm.title}</h2>
       <div id="confirm-body" class="confirm-body">
-        <p>{confirm.body}</p>
+        {confirm.changes && <Changes changes={confirm.changes} id={confirm.title} open />}
+        {confirm.body && <p>{confirm.body}</p>}
         {confirm.points && (
           <ul class="confirm-points">
             {confirm.points.map((p, i) => (

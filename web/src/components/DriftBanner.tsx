@@ -5,8 +5,6 @@ import { labelOf, tweakGroups } from '../catalog';
 import { getUndone, ignoreUndone, type Undone } from '../drift';
 import type { ScreenProps } from '../screens';
 
-const tweaks = tweakGroups.flatMap((g) => g.tweaks);
-
 export function DriftBanner({ reading, runner }: ScreenProps) {
   const [items, setItems] = useState<Undone[]>([]);
   // Read again with every status reading, so the banner follows what the actions changed.
@@ -23,6 +21,7 @@ export function DriftBanner({ reading, runner }: ScreenProps) {
   }, [reading.at]);
   if (items.length === 0) return null;
 
+  const tweaks = tweakGroups.flatMap((g) => g.tweaks);
   const known = items.map((u) => ({ u, t: tweaks.find((t) => t.key === u.chave) }));
   const n = items.length;
   const reapply = async () => {

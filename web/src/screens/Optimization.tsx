@@ -3,11 +3,12 @@
 import { useEffect, useState } from 'preact/hooks';
 import { getJSON, type Info } from '../api';
 import { bundles, gameModeConfirm, labelOf, riskLabel, tasks, tools, tweakGroups, type Tweak } from '../catalog';
+import { undoAllConfirm } from '../ajustes';
 import { Card } from '../components/Card';
+import { Changes } from '../components/Changes';
 import { ResultSlot } from '../components/RunResult';
 import { Explained } from '../components/Term';
 import { Switch } from '../components/Switch';
-import { useSnapshots } from '../drift';
 import { runOfferingMeasure } from '../medicoes';
 import { usePesados } from '../pesados';
 import { lastClean, type Runner } from '../runner';
@@ -73,7 +74,12 @@ function Pill({ state, text, stale, at }: { state: Exclude<State, 'none'> | 'par
   );
 }
 
-function TweakCard({ t, reading, runner, saved }: { t: Tweak; reading: Reading; runner: Runner; saved?: boolean }) {
+function dayText(unix: number): string {
+  return new Date(unix * 1000).toLocaleDateString('pt-BR', { day: '2-digit', month: '2-digit', year: 'numeric' });
+}
+
+function TweakCard({ t, reading, runner }: { t: Tweak; reading: Reading; runner: Runner }) {
+  const saved = t.saved;
   const state = stateOf(t, reading);
   const stale = reading.error !== null && reading.info !== null;
   const running = runner.busy === t.apply || runner.busy === t.undo;
@@ -90,9 +96,15 @@ function TweakCard({ t, reading, runner, saved }: { t: Tweak; reading: Reading; 
       title={t.title}
       badge={
         state === 'none' ? (
-          <span class="pill pill-unknown" data-testid="state" title="O Windows não mostra este ajuste de um jeito que o programa consiga ler.">
-            Estado não verificado
-          </span>
+          t.appliedAt > 0 ? (
+            <span class="pill pill-here" data-testid="state" title="O Windows não mostra este ajuste; esta é a data em que foi aplicado por aqui.">
+              Aplicado aqui em {dayText(t.appliedAt)}
+            </span>
+          ) : (
+            <span class="pill pill-unknown" data-testid="state" title="O Windows não mostra este ajuste de um jeito que o programa consiga ler.">
+              Estado não verificado
+            </span>
+          )
         ) : (
           <Pill state={state} text={stateText[state]} stale={stale} at={reading.at} />
         )
@@ -110,6 +122,7 @@ function TweakCard({ t, reading, runner, saved }: { t: Tweak; reading: Reading; 
       <p class={`risk risk-${t.risk}`}>
         <strong>{riskLabel[t.risk]}:</strong> {t.riskNote}
       </p>
+      <Changes changes={t.changes} id={t.title} />
       {saved && <p class="restore-note">Desfazer volta ao padrão do Windows; Restaurar volta ao que este PC tinha antes.</p>}
       {t.restart && !restartNote && <p class="restart-hint">Vale depois de reiniciar o PC.</p>}
       {restartNote && (
@@ -216,27 +229,27 @@ function GameMode({ reading, runner }: { reading: Reading; runner: Runner }) {
   );
 }
 
-const allTweaks = tweakGroups.flatMap((g) => g.tweaks);
+const allTweaks = () => tweakGroups.flatMap((g) => g.tweaks);
 
 // A bundle's step by its title (the tweak's or the task's), as the action that does it alone:
 // what "Tentar de novo só o que falhou" runs.
 function stepAction(bundle: string, step: string): string | null {
-  const t = allTweaks.find((x) => x.title === step);
+  const t = allTweaks().find((x) => x.title === step);
   if (t) return bundle === 'desfazer' ? t.undo : t.apply;
   return tasks.find((x) => x.title === step)?.id ?? null;
 }
-const allReported = allTweaks.filter((t) => t.status);
+const allReported = () => allTweaks().filter((t) => t.status);
 // Tweaks whose state the program cannot read: counted apart, never as applied or not.
-const unverified = allTweaks.length - allReported.length;
+const unverified = () => allTweaks().length - allReported().length;
 
 // The counter's words: how many reported tweaks are applied, and what it cannot tell.
 function Counter({ applied, unknown, stale }: { applied: number; unknown: number; stale: boolean }) {
   return (
     <>
-      {applied} de {allReported.length} ajustes aplicados
+      {applied} de {allReported().length} ajustes aplicados
       {unknown > 0 && <span> · {unknown} sem estado</span>}
       {stale && <span class="summary-tag"> · desatualizado</span>}
-      {unverified > 0 && <span> · {unverified} sem verificação</span>}
+      {unverified() > 0 && <span> · {unverified()} sem verificação</span>}
     </>
   );
 }
@@ -244,12 +257,12 @@ function Counter({ applied, unknown, stale }: { applied: number; unknown: number
 // The counter's place is as wide as its usual longest text, before the first reading too, so
 // that nothing beside or under it moves when the reading comes.
 function Summary({ reading }: { reading: Reading }) {
-  const values = reading.info ? allReported.map((t) => reported(reading, t.key)) : [];
+  const values = reading.info ? allReported().map((t) => reported(reading, t.key)) : [];
   const stale = reading.info !== null && reading.error !== null;
   return (
     <p class={stale ? 'summary summary-slot summary-stale' : 'summary summary-slot'} aria-live="polite" data-stale={stale ? 'yes' : undefined}>
       <span class="summary-size" aria-hidden="true">
-        <Counter applied={allReported.length} unknown={0} stale={false} />
+        <Counter applied={allReported().length} unknown={0} stale={false} />
       </span>
       <span>
         {!reading.info ? (
@@ -294,7 +307,6 @@ export function ReadingNotice({ reading }: { reading: Reading }) {
 
 export function Optimization({ reading, runner }: { reading: Reading; runner: Runner }) {
   const busy = runner.busy !== null;
-  const saved = useSnapshots(reading.at);
   const pesados = usePesados();
   const gta = useGta();
   // Why a task has nothing to run on this PC (its card says so instead of a button).
@@ -353,7 +365,7 @@ export function Optimization({ reading, runner }: { reading: Reading; runner: Ru
                 {
                   label: b.button,
                   look: b.kind === 'primary' ? 'primary' : b.kind === 'undo' ? 'danger-outline' : 'plain',
-                  onClick: () => void runOfferingMeasure(runner, b.id, b.confirm),
+                  onClick: () => void runOfferingMeasure(runner, b.id, b.id === 'desfazer' ? undoAllConfirm() : b.confirm),
                 },
               ]}
             />
@@ -366,7 +378,7 @@ export function Optimization({ reading, runner }: { reading: Reading; runner: Ru
           <h2 id={`sec-${g.id}`}>{g.title}</h2>
           <div class="grid">
             {g.tweaks.map((t) => (
-              <TweakCard t={t} reading={reading} runner={runner} saved={saved.has(t.key)} key={t.key} />
+              <TweakCard t={t} reading={reading} runner={runner} key={t.key} />
             ))}
           </div>
         </section>

@@ -48,6 +48,15 @@ export function Update() {
         </div>
       )}
 
+      {u.downloadAddress && (
+        <div class="notice" role="status" data-testid="download-address">
+          <p>A página de download não pôde ser aberta daqui. Copie o endereço e abra no seu navegador:</p>
+          <p>
+            <code>{u.downloadAddress}</code>
+          </p>
+        </div>
+      )}
+
       <div class={`card update update-${shown}`} data-testid="update-state" data-state={shown} aria-live="polite">
         {shown === 'checking' && <p class="card-desc">Verificando se há uma versão nova…</p>}
         {shown === 'noprogram' && (
