@@ -10,10 +10,6 @@
 namespace raz::actions {
 namespace {
 
-std::string finished(std::string_view title) {
-    return "Concluído: " + std::string(title);
-}
-
 // A shipped script, run by the kind its name ends with. A tweak's script says nothing of its
 // own success: the runner reads the status afterwards and says what the PC shows.
 Step script(const StepDeps& e, std::string_view path) {
@@ -98,11 +94,10 @@ void addCatalogue(ActionTable& r, const StepDeps& e, const CatalogueDeps& parts)
         r.name(std::string(t.undo), std::string(t.title));
     }
 
-    r.add("limpar_temp", {batFile(e, "1 - Limpeza\\Limpar temporarios.bat",
-                                  finished("Limpar arquivos temporários"))});
-    r.add("limpar_fivem", {batFile(e, "1 - Limpeza\\Limpar cache do FiveM.bat",
-                                   finished("Limpar cache do FiveM"))});
     GameModeSteps& gm = parts.gameMode;
+    // Emptied by our own walk: a batch file's del and rd follow a junction planted there.
+    r.add("limpar_temp", {call([&gm](const Emitter& emit) { return gm.limparTemp(emit); })});
+    r.add("limpar_fivem", {call([&gm](const Emitter& emit) { return gm.limparFiveM(emit); })});
     r.add("shader_cache", {call([&gm](const Emitter& emit) { return gm.limparShaders(emit); })});
     r.add("cs2_shader", {call([&gm](const Emitter& emit) { return gm.limparShaderCS2(emit); })});
     r.add("graficos_leves", {call([&games = parts.games](const Emitter& emit) {

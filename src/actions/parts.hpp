@@ -15,6 +15,8 @@ class GameModeSteps {
   public:
     virtual Status limparShaders(const run::Emitter& emit) = 0;    // "shader_cache"
     virtual Status limparShaderCS2(const run::Emitter& emit) = 0;  // "cs2_shader"
+    virtual Status limparTemp(const run::Emitter& emit) = 0;       // "limpar_temp"
+    virtual Status limparFiveM(const run::Emitter& emit) = 0;      // "limpar_fivem"
     virtual Status fecharProgramas(const run::Emitter& emit) = 0;  // "fechar_bg"
     virtual Status liberarRAM(const run::Emitter& emit) = 0;       // "liberar_ram"
     virtual Status modoJogoOn(const run::Emitter& emit) = 0;       // "modo_jogo"

@@ -17,7 +17,6 @@ Error notPlain(std::string_view name) {
 
 struct Walk {
     winapi::FileOps& files;
-    std::string_view tail;
     winapi::TreeLimits limits;
     std::size_t seen = 0;
 };
@@ -32,17 +31,18 @@ Status moveAsideAt(winapi::FileOps& files, const std::string& path, std::string_
 
 Status guardFolder(Walk& w, const std::string& folder, std::size_t depth, bool deep);
 
-// One entry inside the folder: given our owner and list, or moved aside when it is a link or
-// has another name elsewhere. A folder is taken over before it is listed, so nothing new can
-// appear in it while the walk is inside.
+// One entry inside the folder: given our owner and list. A link is removed as itself where the
+// handle shows it, and otherwise stays, never renamed (Wine 8 renames a host link's target)
+// and never followed; a file with another name elsewhere stays as it is. A folder is taken
+// over before it is listed, so nothing new can appear in it while the walk is inside.
 Status guardEntry(Walk& w, const std::string& path, std::size_t depth, bool deep) {
     auto guard = w.files.lockDown(path, false);
     if (!guard) return fail("não foi possível proteger " + path + ": " + guard.error().message);
-    if (*guard != winapi::Guard::Done) {
-        // Moved aside at an earlier start: it stays as it is, never read and never followed.
-        if (path.find(kAsideMark, path.find_last_of('\\') + 1) != std::string::npos) return {};
-        return moveAsideAt(w.files, path, w.tail);
+    if (*guard == winapi::Guard::Link) {
+        (void)w.files.removeLink(path);  // left alone where that is not safe
+        return {};
     }
+    if (*guard != winapi::Guard::Done) return {};
     auto entry = w.files.entry(path);
     if (!entry) return fail("não foi possível ler " + path + ": " + entry.error().message);
     if (deep && *entry && (*entry)->directory) return guardFolder(w, path, depth + 1, true);
@@ -97,19 +97,27 @@ Status AppData::moveAside(std::string_view name, std::string_view tail) const {
     return moveAsideAt(*files_, path(name), tail);
 }
 
-Status secureFolder(winapi::FileOps& files, const std::string& dir, std::string_view tail,
-                    winapi::TreeLimits limits) {
+bool movedAside(std::string_view name) {
+    return name.find(kAsideMark) != std::string_view::npos;
+}
+
+Result<std::shared_ptr<void>> secureFolder(winapi::FileOps& files, const std::string& dir,
+                                           winapi::TreeLimits limits) {
     auto entry = files.entry(dir);
     if (!entry) return fail("não foi possível ler " + dir + ": " + entry.error().message);
-    // The folder itself a link or a file: it goes aside whole and a new folder takes its place.
-    if (*entry && ((*entry)->reparsePoint || !(*entry)->directory)) {
-        if (auto r = moveAsideAt(files, dir, tail); !r) return r;
+    // The folder itself a link: removed as itself and made anew, never renamed or entered.
+    if (*entry && (*entry)->reparsePoint) {
+        if (auto r = files.removeLink(dir); !r) return r.error();
         entry->reset();
     }
+    if (*entry && !(*entry)->directory) return fail(dir + " não é uma pasta");
     if (!*entry) {
         if (auto r = files.makeFolder(dir); !r)
             return fail("não foi possível criar " + dir + ": " + r.error().message);
     }
+    // Held from here to the end of the process: what is checked now stays the folder we use.
+    auto hold = files.holdFolder(dir);
+    if (!hold) return hold.error();
     auto ours = files.isLockedDown(dir);
     if (!ours)
         return fail("não foi possível ler a proteção de " + dir + ": " + ours.error().message);
@@ -120,8 +128,9 @@ Status secureFolder(winapi::FileOps& files, const std::string& dir, std::string_
     }
     // A folder that was someone else's is taken over to the bottom; ours only needs a look at
     // its own entries, since nothing without elevation could have added anything since.
-    Walk walk{files, tail, limits};
-    return guardFolder(walk, dir, 0, !*ours);
+    Walk walk{files, limits};
+    if (auto r = guardFolder(walk, dir, 0, !*ours); !r) return r.error();
+    return std::move(*hold);
 }
 
 }  // namespace raz::appdata

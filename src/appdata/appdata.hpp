@@ -1,15 +1,18 @@
 // The app data folder (%LOCALAPPDATA%\RAZ Edevuradov): the one way the program keeps files.
 //
 // The program runs elevated, and the folder lives where every program of the user can write.
-// So at every start, before anything is read from it, the folder is made ours alone (owner
+// So at every start, before anything is read from it, the folder is held open for the life of
+// the process (it cannot be renamed away and replaced), then made ours alone (owner
 // Administrators, a protected list: SYSTEM and Administrators full control, the user read and
-// execute), and anything planted in it that could steer us elsewhere (a link, a junction, a
-// hard link to a file outside) is moved aside, renamed and never followed. After that, files
-// are read bounded and as themselves, and written whole, in one step. What is read back is
-// still checked by each part against what it could have written itself.
+// execute). A link or junction planted in it is never renamed and never followed: it is
+// removed as itself where the handle that deletes it shows the link, and otherwise left alone
+// and skipped by every later step; a file with a second name elsewhere is left alone too.
+// After that, files are read bounded and as themselves, and written whole, in one step. What
+// is read back is still checked by each part against what it could have written itself.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,13 +51,20 @@ class AppData {
     std::string dir_;
 };
 
+// Whether an entry of the folder was moved aside (name + kAsideMark + tail): it is left for
+// the player, never used and never deleted.
+bool movedAside(std::string_view name);
+
 // Makes the folder at dir ours alone, creating it when missing; runs before anything is read
-// from it. When its owner or list is not ours, the whole tree is taken over, each folder
-// before its entries are listed; otherwise only the folder's own entries are looked at. A link
-// or a file with more than one name is moved aside (tail makes the new names). A folder that
-// is itself a link (or a file) is moved aside and made anew. An error means the folder could
-// not be secured: the program must not start.
-Status secureFolder(winapi::FileOps& files, const std::string& dir, std::string_view tail,
-                    winapi::TreeLimits limits = {});
+// from it. The result holds the folder (list access, no sharing of deletion) from before the
+// check on: keep it for the life of the process. When its owner or list is not ours, the whole
+// tree is taken over, each folder before its entries are listed; otherwise only the folder's
+// own entries are looked at. A link inside is removed as itself where that is safe, and
+// otherwise left alone; a file with more than one name is left alone. A folder that is itself
+// a link is removed as itself and made anew, or, where that cannot be done safely, stops the
+// start; so does a file in its place. An error means the folder could not be secured: the
+// program must not start.
+Result<std::shared_ptr<void>> secureFolder(winapi::FileOps& files, const std::string& dir,
+                                           winapi::TreeLimits limits = {});
 
 }  // namespace raz::appdata

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/paths.hpp"
+#include "core/text.hpp"
 
 namespace raz::gamemode {
 namespace {
@@ -70,25 +71,65 @@ std::vector<std::string> shaderDirs(winapi::System& sys) {
     return out;
 }
 
-std::int64_t clearCache(winapi::FileOps& files, const CacheDir& dir) {
-    std::string at = dir.base;
-    std::size_t from = 0;
-    while (from <= dir.rel.size()) {
-        std::size_t cut = dir.rel.find('\\', from);
-        if (cut == std::string::npos) cut = dir.rel.size();
-        at = joinPath(at, dir.rel.substr(from, cut - from));
-        auto e = files.entry(at);
-        if (!e || !*e) return 0;           // unreadable or missing: nothing to free
-        if ((*e)->reparsePoint) return 0;  // moved elsewhere by its owner: left alone
-        from = cut + 1;
+Cleared clearHeld(winapi::FileOps& files, const CacheDir& dir,
+                  const std::function<bool(std::string_view)>& keep) {
+    Cleared out;
+    auto held = holdPath(files, dir.base, dir.rel);
+    if (!held) {
+        // A link on the way is said; anything else (unreadable) frees nothing, silently.
+        if (held.error().message.ends_with(winapi::linkError("").message))
+            out.refused = held.error();
+        return out;
     }
-    return clearDir(files, at);
+    if (!*held) return out;  // missing: nothing to free
+    // Everything below goes through the held folder; it cannot be swapped meanwhile.
+    const std::string& at = (*held)->path;
+    const std::int64_t before = dirSize(files, at);
+    (void)winapi::emptyFolder(files, at, kCacheLimits, {keep, &out.linksLeft});
+    if (before > 0) out.freed = std::max<std::int64_t>(0, before - dirSize(files, at));
+    return out;
 }
 
-Status limparShaders(const GameModeDeps& m, const Emitter& emit) {
+std::int64_t clearCache(winapi::FileOps& files, const CacheDir& dir) {
+    return clearHeld(files, dir).freed;
+}
+
+namespace {
+
+// The player's own rights on this thread while the result lives (nullptr where no shell runs:
+// the walk's strict form is what guards then).
+std::shared_ptr<void> asPlayer(winapi::System& sys) {
+    auto scope = sys.actAsPlayer();
+    return scope ? *scope : nullptr;
+}
+
+// Adds up what was freed, says which links inside were left alone ("out" lines) and keeps the
+// folders refused for a link on the way, in order.
+struct Tally {
+    const Emitter& emit;
     std::int64_t freed = 0;
-    for (const auto& c : shaderCaches(m.sys)) freed += clearCache(m.files, c);
-    emit("ok", "[OK] Cache de shaders limpo: " + mb(freed) + " MB liberados");
+    std::vector<Error> refused;
+    void add(Cleared c) {
+        freed += c.freed;
+        for (const auto& link : c.linksLeft) emit("out", winapi::linkError(link).message);
+        if (c.refused) refused.push_back(std::move(*c.refused));
+    }
+    // Every refusal as an "out" line, for steps that go on regardless.
+    void sayRefused() const {
+        for (const auto& e : refused) emit("out", e.message);
+    }
+};
+
+}  // namespace
+
+Status limparShaders(const GameModeDeps& m, const Emitter& emit) {
+    Tally tally{emit, 0, {}};
+    {
+        const auto player = asPlayer(m.sys);
+        for (const auto& c : shaderCaches(m.sys)) tally.add(clearHeld(m.files, c));
+    }
+    tally.sayRefused();  // a cache moved elsewhere by its owner keeps its files
+    emit("ok", "[OK] Cache de shaders limpo: " + mb(tally.freed) + " MB liberados");
     emit("out",
          "As primeiras partidas podem travar um pouco enquanto o cache é refeito. É normal.");
     return {};
@@ -97,12 +138,93 @@ Status limparShaders(const GameModeDeps& m, const Emitter& emit) {
 Status limparShaderCS2(const GameModeDeps& m, const Emitter& emit) {
     if (m.openPrograms().contains("steam.exe"))
         return fail("feche a Steam antes de limpar o cache do CS2");
-    std::int64_t freed = 0;
-    for (const auto& library : m.steamLibraries())
-        if (!library.empty())
-            freed += clearCache(m.files, {library, "steamapps\\shadercache\\730"});
-    emit("ok", "[OK] Cache de shaders do CS2 limpo: " + mb(freed) + " MB liberados");
+    Tally tally{emit, 0, {}};
+    // The library root comes from HKCU or libraryfolders.vdf: it is checked like the rest.
+    const auto libraries = m.steamLibraries();
+    {
+        const auto player = asPlayer(m.sys);
+        for (const auto& library : libraries)
+            if (!library.empty())
+                tally.add(clearHeld(m.files, {library, "steamapps\\shadercache\\730"}));
+    }
+    tally.sayRefused();
+    emit("ok", "[OK] Cache de shaders do CS2 limpo: " + mb(tally.freed) + " MB liberados");
     return {};
+}
+
+namespace {
+
+// Whether path lies inside folder (compared as Windows compares names, without case).
+bool inside(const std::string& path, const std::string& folder) {
+    if (folder.empty() || path.size() <= folder.size() + 1) return false;
+    if (path[folder.size()] != '\\') return false;
+    return equalsNoCase(std::string_view(path).substr(0, folder.size()), folder);
+}
+
+// The local application data folder, only where it is inside the player's profile: the shell
+// reads it from HKCU, which the player may point anywhere.
+std::string localAppData(winapi::System& sys) {
+    const std::string local = sys.knownFolder(winapi::KnownFolder::LocalAppData);
+    return inside(local, sys.knownFolder(winapi::KnownFolder::Profile)) ? local : std::string();
+}
+
+// Ends a cleanup step: its "ok" line when nothing was refused, otherwise what was freed as
+// information and the refusal as the step's error.
+Status finish(const Tally& tally, const std::string& okLine) {
+    if (tally.refused.empty()) {
+        tally.emit("ok", okLine);
+        return {};
+    }
+    for (std::size_t i = 1; i < tally.refused.size(); ++i)
+        tally.emit("out", tally.refused[i].message);
+    if (tally.freed > 0) tally.emit("out", "Do resto foram liberados " + mb(tally.freed) + " MB.");
+    return tally.refused.front();
+}
+
+}  // namespace
+
+std::string userTemp(winapi::System& sys) {
+    const std::string local = localAppData(sys);
+    return local.empty() ? std::string() : joinPath(local, "Temp");
+}
+
+Status limparTemp(const GameModeDeps& m, const Emitter& emit) {
+    Tally tally{emit, 0, {}};
+    const std::string local = localAppData(m.sys);
+    if (local.empty()) {
+        emit("out", "Temporários do usuário: pasta não encontrada, nada foi apagado.");
+    } else {
+        const auto player = asPlayer(m.sys);
+        tally.add(clearHeld(m.files, {local, "Temp"}));
+    }
+    // Players can write into the Windows folder's Temp but not list it: ours, strict form only.
+    const std::string windows = m.sys.knownFolder(winapi::KnownFolder::Windows);
+    if (!windows.empty()) tally.add(clearHeld(m.files, {windows, "Temp"}));
+    return finish(tally, "[OK] Arquivos temporários limpos: " + mb(tally.freed) +
+                             " MB liberados. Arquivos em uso ficaram onde estavam.");
+}
+
+Status limparFiveM(const GameModeDeps& m, const Emitter& emit) {
+    const std::string local = localAppData(m.sys);
+    const std::string data = "FiveM\\FiveM.app\\data";
+    const auto player = asPlayer(m.sys);
+    auto found = local.empty() ? Result<std::optional<winapi::HeldPath>>(std::nullopt)
+                               : holdPath(m.files, local, data);
+    if (found && !*found) {
+        emit("ok", "[OK] FiveM não encontrado neste PC, nada para limpar.");
+        return {};
+    }
+    if (!found) return found.error();  // a link on the way: nothing was deleted
+    Tally tally{emit, 0, {}};
+    // The game's own files in cache\game stay: otherwise FiveM downloads them all again.
+    tally.add(clearHeld(m.files, {local, data + "\\cache"},
+                        [](std::string_view name) { return equalsNoCase(name, "game"); }));
+    tally.add(clearHeld(m.files, {local, data + "\\server-cache"}));
+    tally.add(clearHeld(m.files, {local, data + "\\server-cache-priv"}));
+    found->reset();
+    emit("out",
+         "Se o FiveM estava aberto, os arquivos em uso ficaram; feche o jogo e rode de novo.");
+    return finish(tally, "[OK] Cache do FiveM limpo: " + mb(tally.freed) + " MB liberados");
 }
 
 }  // namespace raz::gamemode

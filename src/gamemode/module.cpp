@@ -25,6 +25,14 @@ GameModeModule::GameModeModule(const Services& s, games::Discovery& discovery,
 Status GameModeModule::limparShaders(const Emitter& emit) {
     return gamemode::limparShaders(deps_, emit);
 }
+
+Status GameModeModule::limparTemp(const Emitter& emit) {
+    return gamemode::limparTemp(deps_, emit);
+}
+
+Status GameModeModule::limparFiveM(const Emitter& emit) {
+    return gamemode::limparFiveM(deps_, emit);
+}
 Status GameModeModule::limparShaderCS2(const Emitter& emit) {
     return gamemode::limparShaderCS2(deps_, emit);
 }

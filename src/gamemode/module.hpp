@@ -29,6 +29,8 @@ class GameModeModule final : public Module, public actions::GameModeSteps {
 
     Status limparShaders(const Emitter& emit) override;
     Status limparShaderCS2(const Emitter& emit) override;
+    Status limparTemp(const Emitter& emit) override;
+    Status limparFiveM(const Emitter& emit) override;
     Status fecharProgramas(const Emitter& emit) override;
     Status liberarRAM(const Emitter& emit) override;
     Status modoJogoOn(const Emitter& emit) override;

@@ -13,7 +13,13 @@ GamesModule::GamesModule(const Services& s, monitor::OpenPrograms& open, StartTi
     : discovery_(DiscoveryDeps{s.fileQueries, s.reg,
                                [&sys = s.sys](const std::string& name) { return sys.env(name); },
                                s.clock}),
-      graphics_(discovery_, s.fileQueries, s.writes, [&open] { return open.names(); }),
+      graphics_(
+          discovery_, s.fileQueries, s.writes, [&open] { return open.names(); },
+          {s.files, s.state.appDir},
+          [&sys = s.sys]() -> std::shared_ptr<void> {
+              auto scope = sys.actAsPlayer();
+              return scope ? *scope : nullptr;
+          }),
       toggles_(s.reg, discovery_, graphics_),
       desktop_(s.desktop),
       hz_(s.desktop, std::move(timers)) {}

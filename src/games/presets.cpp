@@ -2,7 +2,10 @@
 
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "core/paths.hpp"
+#include "core/sha256.hpp"
 #include "core/text.hpp"
 #include "games/glob.hpp"
 
@@ -331,11 +334,65 @@ std::vector<std::string> Graphics::withBackup(std::vector<std::string> files) {
     return out;
 }
 
-bool Graphics::backupUsable(const std::string& file) {
+namespace {
+
+// Records are keyed by the backup's path as Windows compares it, without case.
+std::string recordKey(const std::string& backup) {
+    return lowerText(backup);
+}
+
+constexpr std::size_t kMaxRecordsBytes = 4u << 20;
+constexpr std::size_t kMaxRecords = 4096;
+
+std::string refusedBackup(const std::string& file) {
+    return "o backup " + std::string(leafName(file)) + std::string(kBackupSuffix) +
+           " não é o que o RAZ Edevuradov gravou (foi trocado ou é um atalho). Nada foi "
+           "alterado; mova ou apague esse item e tente de novo";
+}
+
+}  // namespace
+
+std::map<std::string, BackupRecord> Graphics::loadRecords() const {
+    std::map<std::string, BackupRecord> out;
+    auto bytes = records_.read(kBackupRecords, kMaxRecordsBytes);
+    if (!bytes || !*bytes) return out;
+    const auto doc = nlohmann::json::parse(**bytes, nullptr, false);
+    if (!doc.is_object()) return out;
+    // Only what we could have written steers a restore: anything else is no record.
+    for (const auto& [path, r] : doc.items()) {
+        if (out.size() >= kMaxRecords) break;
+        if (!r.is_object() || !r.contains("size") || !r["size"].is_number_integer() ||
+            !r.contains("sha256") || !r["sha256"].is_string() || !r.contains("readOnly") ||
+            !r["readOnly"].is_boolean())
+            continue;
+        BackupRecord rec{r["size"].get<std::int64_t>(), r["sha256"].get<std::string>(),
+                         r["readOnly"].get<bool>()};
+        if (rec.size < 0 || rec.sha256.size() != 64) continue;
+        out[recordKey(path)] = std::move(rec);
+    }
+    return out;
+}
+
+Status Graphics::saveRecords(const std::map<std::string, BackupRecord>& records) const {
+    nlohmann::json doc = nlohmann::json::object();
+    for (const auto& [path, r] : records)
+        doc[path] = {{"size", r.size}, {"sha256", r.sha256}, {"readOnly", r.readOnly}};
+    return records_.write(kBackupRecords, doc.dump());
+}
+
+std::optional<std::string> Graphics::ourBackup(const std::string& file,
+                                               const std::map<std::string, BackupRecord>& records) {
     const std::string backup = file + std::string(kBackupSuffix);
+    auto rec = records.find(recordKey(backup));
+    if (rec == records.end()) return std::nullopt;
     const auto entry = fs_.status(backup);
-    return entry && !entry->directory && !entry->reparsePoint &&
-           fs_.readFile(backup, kMaxConfigBytes).has_value();
+    if (!entry || entry->directory || entry->reparsePoint) return std::nullopt;
+    // A link to another file looks like a plain file in the test machine: only its bytes tell.
+    auto bytes = fs_.readFile(backup, kMaxConfigBytes);
+    if (!bytes || std::int64_t(bytes->size()) != rec->second.size ||
+        sha256Hex(*bytes) != rec->second.sha256)
+        return std::nullopt;
+    return std::move(*bytes);
 }
 
 Result<std::vector<GfxFile>> Graphics::plan(const GfxPreset& preset) {
@@ -363,7 +420,7 @@ Status Graphics::gfxApply(std::string_view id, const run::Emitter& emit) {
     if (!preset) return fail(std::string(kNoPreset));
     if (gameRunning(*game, running_()))
         return fail("feche o jogo antes de aplicar, senão ele pode regravar o arquivo ao sair");
-    auto files = plan(*preset);
+    auto files = asPlayer([&] { return plan(*preset); });
     if (!files) return files.error();
     int found = 0, changed = 0;
     std::string names;
@@ -376,26 +433,42 @@ Status Graphics::gfxApply(std::string_view id, const run::Emitter& emit) {
     if (found == 0)
         return fail("Nenhuma configuração de gráficos conhecida em " + names +
                     "; nada foi mudado.");
-    // A backup already there must be one we can put back: a folder, a link or an unreadable
-    // entry in its place would let the rewrite go ahead with no copy of the original.
+    // A backup already there must be the one we wrote: a folder, a link, another file or an
+    // unreadable entry in its place would let the rewrite go ahead with no copy of the
+    // original (and a later restore put that other file into the game's).
+    auto records = loadRecords();
     for (const auto& f : *files)
-        if (f.rw.found > 0 && exists(f.path + std::string(kBackupSuffix)) && !backupUsable(f.path))
-            return fail(
-                "o backup " + std::string(leafName(f.path)) + std::string(kBackupSuffix) +
-                " não é um arquivo que dê para restaurar. Nada foi alterado; mova ou apague "
-                "esse item e tente de novo");
+        if (f.rw.found > 0 && asPlayer([&] {
+                return exists(f.path + std::string(kBackupSuffix)) && !ourBackup(f.path, records);
+            }))
+            return fail(refusedBackup(f.path));
     for (const auto& f : *files) {
         if (f.rw.found == 0) continue;  // a file without any of the settings is left alone
-        // The backup is whole on disk before the file is touched, and never overwritten: it
-        // keeps the file as it was before the first application.
+        auto readOnly = asPlayer([&] { return writes_.isReadOnly(f.path); });
+        if (!readOnly) return readOnly.error();
+        // The backup is whole on disk, and recorded, before the file is touched, and never
+        // overwritten: it keeps the file as it was before the first application.
         const std::string backup = f.path + std::string(kBackupSuffix);
-        if (!exists(backup)) {
-            if (auto r = writes_.writeWhole(backup, f.text, false); !r)
+        if (!asPlayer([&] { return exists(backup); })) {
+            if (auto r = asPlayer([&] { return writes_.writeWhole(backup, f.text, false); }); !r)
                 return fail("não foi possível salvar o backup: " + r.error().message);
+            records[recordKey(backup)] = {std::int64_t(f.text.size()), sha256Hex(f.text),
+                                          *readOnly};
+            if (auto r = saveRecords(records); !r) {
+                // Ours, unrecorded: it could never be restored.
+                (void)asPlayer([&] { return writes_.removeFile(backup); });
+                return fail("não foi possível salvar o backup: " + r.error().message);
+            }
         }
         if (f.rw.changed > 0) {
-            (void)writes_.clearReadOnly(f.path);  // a file that stays read-only fails the write
-            if (auto r = writes_.writeWhole(f.path, f.rw.text, true); !r) return r;
+            const Status written = asPlayer([&] {
+                (void)writes_.clearReadOnly(f.path);  // a read-only file fails the write
+                const Status w = writes_.writeWhole(f.path, f.rw.text, true);
+                // Read-only again, written or not: the player set it so the game cannot reset it.
+                if (*readOnly) (void)writes_.makeReadOnly(f.path);
+                return w;
+            });
+            if (!written) return written;
         }
         emit("out", std::string(leafName(f.path)) + ": " +
                         countText(f.rw.changed, "ajuste alterado", "ajustes alterados"));
@@ -415,18 +488,33 @@ Status Graphics::gfxRestore(std::string_view id, const run::Emitter& emit) {
     const Game* game = gameByID(id);
     if (!game || !gfxPreset(game->id)) return fail(std::string(kNoPreset));
     if (gameRunning(*game, running_())) return fail("feche o jogo antes de restaurar");
-    const auto files = gfxBackups(*game);
+    const auto files = asPlayer([&] { return gfxBackups(*game); });
     if (files.empty()) {
         emit("out", "Nada para restaurar: não há backup do RAZ Edevuradov para este jogo.");
         return {};
     }
+    // Every backup is checked before any file is touched: one that is not ours stops it all.
+    auto records = loadRecords();
+    std::vector<std::string> originals;
     for (const auto& f : files) {
+        auto bytes = asPlayer([&] { return ourBackup(f, records); });
+        if (!bytes) return fail(refusedBackup(f));
+        originals.push_back(std::move(*bytes));
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& f = files[i];
         const std::string backup = f + std::string(kBackupSuffix);
-        auto bytes = fs_.readFile(backup, kMaxConfigBytes);
-        if (!bytes) return bytes.error();
-        (void)writes_.clearReadOnly(f);
-        if (auto r = writes_.writeWhole(f, *bytes, true); !r) return r;
-        (void)writes_.removeFile(backup);
+        const BackupRecord rec = records.at(recordKey(backup));
+        const Status written = asPlayer([&] {
+            (void)writes_.clearReadOnly(f);
+            const Status w = writes_.writeWhole(f, originals[i], true);
+            if (rec.readOnly) (void)writes_.makeReadOnly(f);  // as the player had it
+            if (w) (void)writes_.removeFile(backup);
+            return w;
+        });
+        if (!written) return written;
+        records.erase(recordKey(backup));
+        (void)saveRecords(records);
     }
     emit("ok", "[OK] Configuração original do jogo restaurada");
     return {};

@@ -3,12 +3,17 @@
 // each file, and the backups put back on restore. The resolution is never touched.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "appdata/appdata.hpp"
 #include "core/result.hpp"
 #include "games/catalogue.hpp"
 #include "games/discovery.hpp"
@@ -38,8 +43,22 @@ inline constexpr std::string_view kBackupSuffix = ".orvbak";
 // A configuration file larger than this is not read (none comes near it).
 inline constexpr std::size_t kMaxConfigBytes = 16u << 20;
 
+// Where the backups we wrote are recorded, in our own folder: a backup beside a game's file is
+// ours, and is put back, only while its size and hash are the ones recorded when we wrote it
+// (a file or link put in its place is refused and left alone). The record also keeps whether
+// the game's file was read-only, which restore puts back.
+inline constexpr std::string_view kBackupRecords = "backups_graficos.json";
+struct BackupRecord {
+    std::int64_t size = 0;
+    std::string sha256;
+    bool readOnly = false;  // the game's file, when the backup was made
+};
+
 // The lower-case names of the running processes.
 using RunningNames = std::function<std::set<std::string>()>;
+// Begins acting with the player's own rights on this thread, until the result goes; nullptr
+// where that cannot be (no desktop shell): the work then runs with the program's rights.
+using PlayerScope = std::function<std::shared_ptr<void>()>;
 
 // One located file with what the preset would make of it.
 struct GfxFile {
@@ -51,8 +70,13 @@ struct GfxFile {
 class Graphics {
   public:
     Graphics(Discovery& discovery, winapi::FileQueries& fs, winapi::FileWrites& writes,
-             RunningNames running)
-        : discovery_(discovery), fs_(fs), writes_(writes), running_(std::move(running)) {}
+             RunningNames running, appdata::AppData records, PlayerScope player = {})
+        : discovery_(discovery),
+          fs_(fs),
+          writes_(writes),
+          running_(std::move(running)),
+          records_(std::move(records)),
+          player_(std::move(player)) {}
 
     // The preset's located files; none for a game without a preset.
     std::vector<std::string> locate(const Game& game);
@@ -69,13 +93,26 @@ class Graphics {
   private:
     Result<std::vector<GfxFile>> plan(const GfxPreset& preset);
     bool exists(const std::string& path) { return fs_.status(path).has_value(); }
-    // The backup beside file is a regular file (no folder, no link) that reads whole.
-    bool backupUsable(const std::string& file);
+    // The backup beside file is the one we recorded: a regular file (no folder, no link) of the
+    // recorded size and hash. Its bytes, or nullopt.
+    std::optional<std::string> ourBackup(const std::string& file,
+                                         const std::map<std::string, BackupRecord>& records);
+    // Runs f with the player's rights: every read and write of the game's files goes through
+    // here; the records in our own folder, which the player cannot write, never do.
+    template <class F>
+    auto asPlayer(F&& f) {
+        const std::shared_ptr<void> scope = player_ ? player_() : nullptr;
+        return f();
+    }
+    std::map<std::string, BackupRecord> loadRecords() const;
+    Status saveRecords(const std::map<std::string, BackupRecord>& records) const;
 
     Discovery& discovery_;
     winapi::FileQueries& fs_;
     winapi::FileWrites& writes_;
     RunningNames running_;
+    appdata::AppData records_;
+    PlayerScope player_;
 };
 
 }  // namespace raz::games

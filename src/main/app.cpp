@@ -17,6 +17,7 @@
 #include "restore/module.hpp"
 #include "startup/module.hpp"
 #include "update/module.hpp"
+#include "winapi/files.hpp"
 
 namespace raz::app {
 
@@ -64,15 +65,17 @@ int App::run() {
     }
 
     state_.appDir = joinPath(sys.env("LOCALAPPDATA"), kAppName);
-    // Before anything is read from it or extracted into it: the folder is ours alone.
-    if (auto r = appdata::secureFolder(platform_.files, state_.appDir, winapi::randHex(sys, 6));
-        !r) {
+    // Before anything is read from it or extracted into it: the folder is ours alone, and held
+    // until the process ends so that it cannot be renamed away and replaced.
+    auto pinned = appdata::secureFolder(platform_.files, state_.appDir);
+    if (!pinned) {
         sys.msgBox(kAppName,
                    "Não foi possível proteger a pasta de dados do programa, por isso ele não vai "
                    "abrir:\n" +
-                       r.error().message);
+                       pinned.error().message);
         return 0;
     }
+    appDirHold_ = std::move(*pinned);
     state_.token = winapi::randHex(sys, 16);
     run::limparPastasAntigas(platform_.files, state_.appDir);
     state_.scriptDir = joinPath(state_.appDir, "s_" + winapi::randHex(sys, 6));
@@ -115,7 +118,11 @@ int App::run() {
     }
     const std::string pageAddress = "http://" + *address + "/?t=" + state_.token;
     state_.lastPing.store(platform_.clock.nowUnix());
-    if (auto r = openWindow(sys, platform_.reg, options_.exists, state_.appDir, pageAddress); !r) {
+    const ExistsFn exists =
+        options_.exists ? options_.exists : [&q = platform_.fileQueries](const std::string& p) {
+            return q.status(p).has_value();
+        };
+    if (auto r = openWindow(sys, platform_.reg, exists, state_.appDir, pageAddress); !r) {
         sys.msgBox(kAppName, "Não foi possível abrir a janela: " + r.error().message);
         return 0;
     }

@@ -31,8 +31,8 @@ inline constexpr const char* kAppName = "RAZ Edevuradov";
 
 // What the start sequence takes besides the platform; tests change them.
 struct StartOptions {
-    // Whether a browser's executable is there.
-    ExistsFn exists = pathExists;
+    // Whether a browser's executable is there; unset, the platform's file queries say.
+    ExistsFn exists;
     // The gzip stream of the shipped scripts (unscrambled on every call).
     std::function<std::string()> scriptsArchive = obf::scriptsArchive;
     std::string listenHost = "127.0.0.1";
@@ -72,6 +72,9 @@ class App {
     const Platform& platform_;
     const StartOptions options_;
     ProcessState state_;
+    // The app data folder, held from the start's check to the end of the process (it outlives
+    // everything below that uses the folder).
+    std::shared_ptr<void> appDirHold_;
     std::unique_ptr<run::ScriptFolder> scripts_;
     server::Listener listener_;
     std::unique_ptr<server::Frame> frame_;

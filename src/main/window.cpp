@@ -1,20 +1,10 @@
 #include "main/window.hpp"
 
-#include <filesystem>
-#include <system_error>
-
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "winapi/cmdline.hpp"
 
 namespace raz::app {
-
-bool pathExists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::symlink_status(fsPath(path), ec).type() !=
-               std::filesystem::file_type::not_found &&
-           !ec;
-}
 
 namespace {
 

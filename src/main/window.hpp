@@ -13,8 +13,6 @@
 namespace raz::app {
 
 using ExistsFn = std::function<bool(const std::string&)>;
-// Any file-system entry at the path counts.
-bool pathExists(const std::string& path);
 
 // The candidates in the order they are tried (the Edge "App Paths" entry only when set).
 std::vector<std::string> browserCandidates(winapi::System& sys, winapi::Registry& reg);

@@ -1,7 +1,6 @@
 #include "monitor/module.hpp"
 
 #include <chrono>
-#include <filesystem>
 
 #include "core/paths.hpp"
 #include "monitor/lhm.hpp"
@@ -16,12 +15,10 @@
 namespace raz::monitor {
 namespace {
 
-std::optional<DriveSpace> espaco(const std::string& root) {
-    std::error_code ec;
-    const auto s = std::filesystem::space(fsPath(root), ec);
-    if (ec) return std::nullopt;
-    return DriveSpace{static_cast<std::int64_t>(s.available),
-                      static_cast<std::int64_t>(s.capacity)};
+std::optional<DriveSpace> espaco(winapi::FileQueries& files, const std::string& root) {
+    const auto s = files.space(root);
+    if (!s) return std::nullopt;
+    return DriveSpace{s->available, s->capacity};
 }
 
 }  // namespace
@@ -31,12 +28,12 @@ MonitorModule::MonitorModule(const Services& s, startup::Entries& startup)
       vigia_(s.procs, s.clock, prefixoWindows(s.sys.windowsDir())),
       open_(s.procs, s.runner),
       sensors_(SensorDeps{s.runner, s.clock, s.procs.currentPid(),
-                          [&sys = s.sys] {
-                              return nvidiaSmi(
-                                  sys.systemDir(), sys.programFiles(), [](const std::string& p) {
-                                      std::error_code ec;
-                                      return std::filesystem::is_regular_file(fsPath(p), ec);
-                                  });
+                          [&sys = s.sys, &files = s.fileQueries] {
+                              return nvidiaSmi(sys.systemDir(), sys.programFiles(),
+                                               [&files](const std::string& p) {
+                                                   const auto e = files.status(p);
+                                                   return e && !e->directory;
+                                               });
                           },
                           [] { return lerDataJson(); }}),
       causas_(CausesDeps{s.runner,
@@ -77,7 +74,7 @@ void MonitorModule::join(Wiring& wiring) {
         // on every request.
         [this, &files] {
             return discos(drives_.get(services_.clock, [&files] { return files.fixedDrives(); }),
-                          espaco);
+                          [&files](const std::string& root) { return espaco(files, root); });
         },
         [&status = wiring.status] { status.invalidate(); }});
     api_->registrar(wiring.routes);

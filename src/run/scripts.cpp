@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
+#include "appdata/appdata.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "run/tar.hpp"
 
 namespace raz::run {
-namespace fs = std::filesystem;
 namespace {
 
 // The unpacked archive is small; anything far beyond it is not ours.
@@ -64,21 +63,35 @@ std::optional<std::string> cleanEntryName(std::string_view name) {
     return out;
 }
 
-Status extractArchive(winapi::FileOps& files, const std::string& folder, std::string_view gz) {
-    if (auto r = winapi::removeTree(files, folder); !r) return r;
-    std::error_code ec;
-    const fs::path root = fsPath(folder);
-    fs::create_directories(root, ec);
-    if (ec || !fs::is_directory(root, ec)) {
-        return fail(ec ? ec.message() : "não foi possível criar a pasta " + folder);
+namespace {
+
+// The folders of rel below base, one element at a time. An element that is there but is not a
+// plain folder (a link among them) stops it: nothing is written through it.
+Status makeFolders(winapi::FileOps& files, const std::string& base, std::string_view rel) {
+    std::string at = base;
+    std::size_t from = 0;
+    while (from < rel.size()) {
+        std::size_t cut = rel.find('\\', from);
+        if (cut == std::string_view::npos) cut = rel.size();
+        at = joinPath(at, rel.substr(from, cut - from));
+        if (auto r = files.makeFolder(at); !r) return r;
+        from = cut + 1;
     }
-    auto tar = gunzip(gz, kMaxArchive);
-    if (!tar) return tar.error();
-    return extractTar(folder, *tar);
+    return {};
 }
 
-Status extractTar(const std::string& folder, std::string_view tar) {
-    std::error_code ec;
+}  // namespace
+
+Status extractArchive(winapi::FileOps& files, const std::string& folder, std::string_view gz) {
+    if (auto r = winapi::removeTree(files, folder); !r) return r;
+    if (auto r = files.makeFolder(folder); !r)
+        return fail("não foi possível criar a pasta " + folder + ": " + r.error().message);
+    auto tar = gunzip(gz, kMaxArchive);
+    if (!tar) return tar.error();
+    return extractTar(files, folder, *tar);
+}
+
+Status extractTar(winapi::FileOps& files, const std::string& folder, std::string_view tar) {
     TarReader reader(tar);
     for (;;) {
         auto next = reader.next();
@@ -87,17 +100,15 @@ Status extractTar(const std::string& folder, std::string_view tar) {
         const TarEntry& e = **next;
         auto rel = cleanEntryName(e.name);
         if (!rel) continue;
-        const fs::path target = fsPath(joinPath(folder, *rel));
         if (e.type == '5') {
-            fs::create_directories(target, ec);
+            (void)makeFolders(files, folder, *rel);
             continue;
         }
-        fs::create_directories(target.parent_path(), ec);
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        if (!out) return fail("não foi possível criar " + pathText(target));
-        out.write(e.data.data(), static_cast<std::streamsize>(e.data.size()));
-        out.close();
-        if (!out) return fail("não foi possível gravar " + pathText(target));
+        const auto cut = rel->find_last_of('\\');
+        if (cut != std::string::npos) (void)makeFolders(files, folder, rel->substr(0, cut));
+        const std::string target = joinPath(folder, *rel);
+        if (auto r = files.writeFile(target, e.data); !r)
+            return fail("não foi possível gravar " + target + ": " + r.error().message);
     }
 }
 
@@ -106,13 +117,26 @@ void limparPastasAntigas(winapi::FileOps& files, const std::string& appDir) {
     auto listing = files.list(appDir, winapi::TreeLimits{}.entries);
     if (!listing) return;
     for (const auto& e : listing->entries) {
-        if (e.name.starts_with("s_")) (void)winapi::removeTree(files, joinPath(appDir, e.name));
+        // A link the start could not remove safely is left alone, and what was moved aside
+        // is the player's to look at: neither is ever deleted here.
+        if (!e.name.starts_with("s_") || e.reparsePoint || appdata::movedAside(e.name)) continue;
+        (void)winapi::removeTree(files, joinPath(appDir, e.name));
     }
 }
 
 Status ScriptFolder::extract() {
     std::lock_guard<std::mutex> hold(lock_);
-    return extractArchive(files_, folder_, archive_());
+    return extractHeld();
+}
+
+Status ScriptFolder::extractHeld() {
+    held_.reset();  // let go of the old folder before it is removed
+    if (auto r = extractArchive(files_, folder_, archive_()); !r) return r;
+    // Held while we may run its scripts: it cannot be renamed away and replaced meanwhile.
+    auto held = files_.holdFolder(folder_);
+    if (!held) return held.error();
+    held_ = std::move(*held);
+    return {};
 }
 
 void ScriptFolder::extractInBackground() {
@@ -134,14 +158,15 @@ Status ScriptFolder::extracted() {
 Status ScriptFolder::ensure() {
     waitFirst();
     std::lock_guard<std::mutex> hold(lock_);
-    std::error_code ec;
-    if (fs::exists(fsPath(joinPath(folder_, "1 - Limpeza")), ec)) return {};
-    return extractArchive(files_, folder_, archive_());
+    auto limpeza = files_.entry(joinPath(folder_, "1 - Limpeza"));
+    if (limpeza && *limpeza && (*limpeza)->directory && !(*limpeza)->reparsePoint) return {};
+    return extractHeld();
 }
 
 Status ScriptFolder::remove() {
     waitFirst();
     std::lock_guard<std::mutex> hold(lock_);
+    held_.reset();
     return winapi::removeTree(files_, folder_);
 }
 

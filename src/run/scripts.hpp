@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,8 +23,9 @@ std::optional<std::string> cleanEntryName(std::string_view name);
 // Replaces the folder with the contents of a gzip-compressed tar archive. What was there is
 // removed without following links (winapi::removeTree).
 Status extractArchive(winapi::FileOps& files, const std::string& folder, std::string_view gz);
-// Writes the entries of a tar archive into an existing folder.
-Status extractTar(const std::string& folder, std::string_view tar);
+// Writes the entries of a tar archive into an existing folder, through the file interface (no
+// link on the way is followed; each file is written whole).
+Status extractTar(winapi::FileOps& files, const std::string& folder, std::string_view tar);
 
 // Removes every "s_*" entry of the app data folder, links as themselves; failures are ignored.
 void limparPastasAntigas(winapi::FileOps& files, const std::string& appDir);
@@ -53,6 +55,12 @@ class ScriptFolder {
     std::string folder_;
     std::function<std::string()> archive_;
     std::mutex lock_;  // the script-extraction lock
+    // The folder, held from its unpacking until it is removed or unpacked again (under lock_).
+    // Its scripts need no hold of their own: the folder inherits the app data folder's access
+    // list, which lets programs without elevation read and run but not write, and that folder
+    // is held for the life of the process.
+    std::shared_ptr<void> held_;
+    Status extractHeld();
     // Set once at the start, before any other thread can use the folder.
     std::shared_future<Status> first_;
     void waitFirst() const {

@@ -10,17 +10,10 @@ constexpr auto kWordings = std::to_array<Wording>({
     // 1 - Limpeza
     {"FiveM nao encontrado neste PC, nada para limpar.",
      "FiveM não encontrado neste PC, nada para limpar."},
-    {"*: ja estava vazio.", "*: já estava vazio."},
-    {"Temporarios do usuario: a pasta \"*\" nao parece temporaria, nada foi apagado.",
-     "Temporários do usuário: a pasta \"*\" não parece temporária, nada foi apagado."},
-    {"Temporarios do Windows: a pasta \"*\" nao parece temporaria, nada foi apagado.",
-     "Temporários do Windows: a pasta \"*\" não parece temporária, nada foi apagado."},
-    {"Temporarios do usuario: pasta nao encontrada, nada a fazer.",
-     "Temporários do usuário: pasta não encontrada, nada a fazer."},
-    {"Temporarios do Windows: pasta nao encontrada, nada a fazer.",
-     "Temporários do Windows: pasta não encontrada, nada a fazer."},
-    {"Temporarios do usuario esvaziados: *", "Temporários do usuário esvaziados: *"},
-    {"Temporarios do Windows esvaziados: *", "Temporários do Windows esvaziados: *"},
+    {"O RAZ Edevuradov limpa os temporarios: use a acao \"Limpar arquivos temporarios\".",
+     "O RAZ Edevuradov limpa os temporários: use a ação \"Limpar arquivos temporários\"."},
+    {"O RAZ Edevuradov limpa o cache do FiveM: use a acao \"Limpar cache do FiveM\".",
+     "O RAZ Edevuradov limpa o cache do FiveM: use a ação \"Limpar cache do FiveM\"."},
     // 2 - Processador e Jogos
     {"Plano de desempenho ja existe.", "Plano de desempenho já existe."},
     {"Plano de desempenho criado a partir do Equilibrado, com o processador no maximo na "

@@ -10,6 +10,7 @@ namespace {
 struct Walk {
     FileOps& files;
     TreeLimits limits;
+    std::vector<std::string>* linksLeft = nullptr;
     std::size_t seen = 0;
     bool stopped = false;  // a limit was reached: nothing more is tried
 };
@@ -44,10 +45,13 @@ Result<Listing> listWithin(Walk& w, const std::string& path, std::size_t depth, 
     return listing;
 }
 
-// Removes each listed entry; a failure does not stop the rest, the first one is returned.
-Status removeListed(Walk& w, const std::string& path, const Listing& listing, std::size_t depth) {
+// Removes each listed entry but those kept; a failure does not stop the rest, the first one is
+// returned.
+Status removeListed(Walk& w, const std::string& path, const Listing& listing, std::size_t depth,
+                    const std::function<bool(std::string_view)>& keep = {}) {
     Status first;
     for (const auto& e : listing.entries) {
+        if (keep && keep(e.name)) continue;
         Status r = plainName(e.name)
                        ? removeEntry(w, joinPath(path, e.name), e, depth + 1)
                        : Status(fail("nome inválido na pasta " + path + ": " + e.name));
@@ -64,17 +68,25 @@ Status removeFolderTree(Walk& w, const std::string& path, std::size_t depth) {
     if (w.stopped) return first;
     listing->hold.reset();  // let go of the folder before removing it
     if (!first) return first;
-    if (auto r = w.files.removeFolder(path); !r)
+    if (auto r = w.files.removeFolder(path); !r) {
+        if (r.error().message == linkError(path).message) return r;  // swapped meanwhile
         return failed("não foi possível apagar", path, r.error());
+    }
     return {};
 }
 
 Status removeEntry(Walk& w, const std::string& path, const DirEntry& e, std::size_t depth) {
     if (e.directory && !e.reparsePoint) return removeFolderTree(w, path, depth);
-    // A link is removed as itself: a folder link with the folder call, which never enters it.
-    Status r = e.directory ? w.files.removeFolder(path) : w.files.removeFile(path);
-    if (!r) return failed("não foi possível apagar", path, r.error());
-    return {};
+    // A link is removed as itself by the one call that never enters it, or left alone.
+    Status r = e.reparsePoint ? w.files.removeLink(path)
+               : e.directory  ? w.files.removeFolder(path)
+                              : w.files.removeFile(path);
+    if (r) return {};
+    if (r.error().message == linkError(path).message) {  // the line says it all
+        if (w.linksLeft) w.linksLeft->push_back(path);
+        return r;
+    }
+    return failed("não foi possível apagar", path, r.error());
 }
 
 std::int64_t folderBytes(Walk& w, const std::string& path, std::size_t depth) {
@@ -93,11 +105,19 @@ std::int64_t folderBytes(Walk& w, const std::string& path, std::size_t depth) {
 
 }  // namespace
 
+Error linkError(const std::string& path) {
+    return fail(path + " é um atalho para outra pasta; por segurança nada foi apagado.");
+}
+
 std::vector<std::string> FileQueries::fixedDrives() {
     std::vector<std::string> out;
     for (char letter = 'C'; letter <= 'Z'; ++letter)
         if (driveType(letter) == kDriveFixed) out.push_back({letter, ':', '\\'});
     return out;
+}
+
+std::optional<FileQueries::Space> FileQueries::space(const std::string&) {
+    return std::nullopt;
 }
 
 bool nameBefore(std::string_view a, std::string_view b) {
@@ -120,11 +140,37 @@ Status removeTree(FileOps& files, const std::string& path, TreeLimits limits) {
     return removeEntry(w, path, **what, 0);
 }
 
-Status emptyFolder(FileOps& files, const std::string& folder, TreeLimits limits) {
-    Walk w{files, limits};
+Status emptyFolder(FileOps& files, const std::string& folder, TreeLimits limits,
+                   const EmptyOptions& options) {
+    Walk w{files, limits, options.linksLeft};
     auto listing = listWithin(w, folder, 0, "para ser esvaziada");
     if (!listing) return listing.error();
-    return removeListed(w, folder, *listing, 0);
+    return removeListed(w, folder, *listing, 0, options.keep);
+}
+
+Result<std::optional<HeldPath>> holdPath(FileOps& files, const std::string& base,
+                                         std::string_view rel) {
+    HeldPath out{base, {}};
+    std::size_t from = 0;
+    for (;;) {
+        auto e = files.entry(out.path);
+        if (!e) return failed("não foi possível ler", out.path, e.error());
+        if (!*e) return std::optional<HeldPath>();
+        if ((*e)->reparsePoint) return linkError(out.path);
+        if (!(*e)->directory) return fail(out.path + " não é uma pasta");
+        auto hold = files.holdFolder(out.path);
+        if (!hold) return hold.error();
+        out.holds.push_back(std::move(*hold));
+        if (from >= rel.size()) break;
+        std::size_t cut = rel.find('\\', from);
+        if (cut == std::string_view::npos) cut = rel.size();
+        const std::string element(rel.substr(from, cut - from));
+        from = cut + 1;
+        if (element.empty()) continue;
+        if (!plainName(element)) return fail("nome inválido: " + element);
+        out.path = joinPath(out.path, element);
+    }
+    return std::optional<HeldPath>(std::move(out));
 }
 
 std::int64_t treeBytes(FileOps& files, const std::string& folder, TreeLimits limits) {

@@ -1,12 +1,16 @@
-// Deleting a folder tree without ever following a link. The app data folder is writable by
+// Deleting a folder tree without ever following a link. The folders we clean are writable by
 // the user's unelevated programs: a junction planted there must never turn our elevated
-// deletion into the deletion of whatever it points to. A link or junction met in the tree is
-// removed as itself; its target is never entered. The real calls live in win32/files.hpp;
-// tests run the same walk over fakes.
+// deletion into the deletion of whatever it points to. The walk starts at a base, holds each
+// folder it is in (so it cannot be swapped), and deletes through a handle opened on the entry
+// itself, never through a second look-up that could lead elsewhere. A link or junction met in
+// the tree is removed as itself where the handle shows it, and otherwise left alone; its
+// target is never entered. The real calls live in win32/files.hpp; tests run the same walk
+// over fakes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,8 +25,10 @@ namespace raz::winapi {
 struct DirEntry {
     std::string name;
     bool directory = false;
-    bool reparsePoint = false;  // a junction, symbolic link or mount point
-    std::int64_t bytes = 0;     // a file's size as its folder lists it; 0 for folders
+    // A name surrogate: a junction, symbolic link or mount point (a cloud file, OneDrive's
+    // placeholder, is a reparse point too but is an ordinary file or folder here).
+    bool reparsePoint = false;
+    std::int64_t bytes = 0;  // a file's size as its folder lists it; 0 for folders
     bool operator==(const DirEntry&) const = default;
 };
 
@@ -52,12 +58,22 @@ class FileOps {
     // folder with too many without holding all of them. A folder that is itself a reparse
     // point is refused.
     virtual Result<Listing> list(const std::string& folder, std::size_t limit) = 0;
-    // Removes a file, or a link to a file (the link itself), clearing read-only when needed.
-    // Nothing there is success.
+    // Removes a file, clearing read-only when needed, through a handle on the file itself.
+    // Nothing there is success. A link there (on the handle, or only in the path's attributes)
+    // is refused with linkError and stays.
     virtual Status removeFile(const std::string& path) = 0;
-    // Removes an empty folder, or a link to a folder itself (never what it points to).
-    // Nothing there is success.
+    // Removes an empty folder through a handle on it; nothing there is success. A link there is
+    // refused with linkError and stays.
     virtual Status removeFolder(const std::string& path) = 0;
+    // Removes a link, junction or mount point as itself (never what it leads to), and only
+    // where the handle that deletes it shows the link. Where it does not (Wine shows a host
+    // link in the path's and the listing's attributes alone), the link stays and the error is
+    // linkError. Nothing there is success.
+    virtual Status removeLink(const std::string& path) = 0;
+    // Holds the folder for as long as the result lives, opened with list access and without
+    // sharing delete: it cannot be renamed, removed or replaced meanwhile. A folder that is a
+    // link (or not a folder) is refused.
+    virtual Result<std::shared_ptr<void>> holdFolder(const std::string& path) = 0;
     // Replaces the file at path with bytes in one step: they are written whole to a temporary
     // file in the same folder and flushed to disk, then moved over path. A reader sees the old
     // file or the new one, never a part of either; on any failure the old file is as it was
@@ -109,7 +125,17 @@ class FileQueries {
     // The roots of the fixed drives ("C:\\"), C to Z in letter order: the letters whose
     // driveType is kDriveFixed.
     virtual std::vector<std::string> fixedDrives();
+    // GetDiskFreeSpaceExW of a drive's root: the bytes free to this user and the drive's size;
+    // nullopt when unknown (so by default).
+    struct Space {
+        std::int64_t available = 0;
+        std::int64_t capacity = 0;
+    };
+    virtual std::optional<Space> space(const std::string& root);
 };
+
+// The refusal of a link met where we delete: the line the player reads.
+Error linkError(const std::string& path);
 
 inline constexpr unsigned kDriveNoRootDir = 1;
 inline constexpr unsigned kDriveFixed = 3;
@@ -124,15 +150,36 @@ struct TreeLimits {
     std::size_t entries = 100000;
 };
 
-// Removes a file, a link (as itself) or a folder and everything in it. A missing path is
-// success. A failure does not stop the removal of the rest; the first one is returned. A tree
-// beyond the limits stops the walk with an error.
+// Removes a file, a link (as itself, where that can be done safely) or a folder and
+// everything in it. A missing path is success. A failure, a link left alone among them, does
+// not stop the removal of the rest; the first one is returned. A tree beyond the limits stops
+// the walk with an error.
 Status removeTree(FileOps& files, const std::string& path, TreeLimits limits = {});
+
+// What emptyFolder may be told: entries of the folder itself that stay, and where to note the
+// links it met and left alone (those it could not remove as themselves).
+struct EmptyOptions {
+    std::function<bool(std::string_view name)> keep;
+    std::vector<std::string>* linksLeft = nullptr;
+};
 
 // Removes everything inside a folder, which stays, by the same walk as removeTree. A folder
 // that cannot be listed (missing, denied, itself a link) is left alone with an error; past
 // that, a failure does not stop the rest and the first one is returned.
-Status emptyFolder(FileOps& files, const std::string& folder, TreeLimits limits = {});
+Status emptyFolder(FileOps& files, const std::string& folder, TreeLimits limits = {},
+                   const EmptyOptions& options = {});
+
+// The strict form of a path: the folder base\rel reached from the base one element at a time,
+// each element (the base too) checked not to be a link and held, so that none can be swapped
+// for a junction while the result lives. Work on the folder then goes through what is held.
+struct HeldPath {
+    std::string path;
+    std::vector<std::shared_ptr<void>> holds;
+};
+// nullopt when an element is missing; linkError of the first element that is a link (nothing
+// below it is looked at).
+Result<std::optional<HeldPath>> holdPath(FileOps& files, const std::string& base,
+                                         std::string_view rel);
 
 // The bytes of the files in a tree, by the same walk: a link or junction is neither entered
 // nor counted, a folder that cannot be listed counts 0 and the walk goes on. A missing folder,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,10 @@ struct MemStatus {
     std::uint64_t AvailVirtual = 0;
     std::uint64_t AvailExtendedVirtual = 0;
 };
+
+// Folders Windows knows by id, read from the shell (never from the environment, which the
+// user sets).
+enum class KnownFolder { LocalAppData, Profile, Windows };
 
 class System {
   public:
@@ -59,6 +64,15 @@ class System {
     virtual Status startDetached(const std::string& exe, const std::string& commandLine) = 0;
     // The system folder (GetSystemDirectoryW), C:\Windows\System32; empty when unknown.
     virtual std::string systemDir() = 0;
+    // Acts with the player's own rights on this thread until the result goes: the desktop
+    // shell's token, duplicated for impersonation (an elevated process's linked token is only
+    // an identification token and cannot serve). Work on the player's own files runs inside
+    // it, so that a link there leads only where the player could go anyway; our own folder,
+    // which the player cannot write, stays outside it. An error when no shell runs (the caller
+    // then keeps to the strict form).
+    virtual Result<std::shared_ptr<void>> actAsPlayer() = 0;
+    // A known folder's full path (SHGetKnownFolderPath); empty when unknown.
+    virtual std::string knownFolder(KnownFolder which) = 0;
     // Folders as Windows knows them, never from the environment (which a program without
     // elevation can set): the shared Windows folder (GetSystemWindowsDirectoryW), Program
     // Files and Program Files (x86) (SHGetKnownFolderPath). Empty when unknown.
@@ -67,7 +81,10 @@ class System {
     virtual std::string programFilesX86() = 0;
     // First thing at start: libraries load only from the system folder, and the current folder
     // becomes the system folder, so that neither a library nor a program planted beside the
-    // executable or in the folder it was started from is ever picked up.
+    // executable or in the folder it was started from is ever picked up. Where Windows has it
+    // (Windows 11, Windows 10 22H2), the process also stops following junctions made by
+    // programs without elevation (the redirection trust policy); elsewhere that part is
+    // skipped without a word.
     virtual Status secureProcessDefaults() = 0;
 };
 

@@ -108,8 +108,10 @@ describe('cleanup and Game Mode', () => {
       `${winPath(shaderDirs[1])}\\in-use.bin`, winPath(shaderDirs[2])]);
     try {
       const lines = await run(app, 'shader_cache');
-      // 1 + 1 + 1.5 MiB freed: 3 MB in whole MiB.
+      // 1 + 1 + 1.5 MiB freed: 3 MB in whole MiB. The test machine's link shows in the
+      // listing alone, never on a handle: it stays, and the line says so.
       assert.deepEqual(lines, [
+        { k: 'out', t: `${winPath(shaderDirs[4])}\\link é um atalho para outra pasta; por segurança nada foi apagado.` },
         { k: 'ok', t: '[OK] Cache de shaders limpo: 3 MB liberados' },
         { k: 'out', t: 'As primeiras partidas podem travar um pouco enquanto o cache é refeito. É normal.' },
       ]);

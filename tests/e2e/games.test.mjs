@@ -86,12 +86,13 @@ describe('games in the test machine', () => {
     assert.equal((await row(app, 'gtav')).gfxon, false);
   });
 
-  test('a read-only configuration is made writable and rewritten', async () => {
+  test('a read-only configuration is rewritten and stays read-only', async () => {
     const lines = await run(app, 'gfx_minecraft_apply');
     assert.ok(lines.some((l) => l.t === 'options.txt: 2 ajustes alterados'), JSON.stringify(lines));
     assert.equal(read(options), 'version:3465\nrenderDistance:8\nao:false');
     assert.equal(read(`${options}.orvbak`), optionsTxt);
-    assert.ok(fs.statSync(options).mode & 0o200, 'writable afterwards');
+    // The player made it read-only so the game cannot reset it: it stays so.
+    assert.equal(fs.statSync(options).mode & 0o222, 0, 'read-only afterwards');
   });
 
   test('a preset is refused while the game runs (FiveM counts as GTA V)', async () => {

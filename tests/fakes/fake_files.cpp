@@ -137,7 +137,7 @@ Result<std::optional<winapi::DirEntry>> FakeFiles::entry(const std::string& path
 }
 
 Result<winapi::Listing> FakeFiles::list(const std::string& folder, std::size_t limit) {
-    calls.push_back("list " + folder);
+    note("list " + folder);
     const std::string at = resolve(folder);
     const Node* n = find(at);
     if (!n) return fail("O sistema não pode encontrar o caminho especificado.");
@@ -159,32 +159,64 @@ Result<winapi::Listing> FakeFiles::list(const std::string& folder, std::size_t l
 }
 
 Status FakeFiles::removeFile(const std::string& path) {
-    calls.push_back("removeFile " + path);
+    note("removeFile " + path);
     const std::string at = resolve(path);
     const Node* n = find(at);
     if (!n) return {};
+    if (n->kind == Kind::Link) return winapi::linkError(path);  // links go by removeLink only
     if (refused_.count(fold(at))) return denied();
-    // DeleteFileW refuses a folder and a link to a folder.
-    if (n->kind == Kind::Folder || (n->kind == Kind::Link && n->toFolder)) return denied();
+    if (n->kind == Kind::Folder) return denied();
     nodes_.erase(fold(at));
     return {};
 }
 
 Status FakeFiles::removeFolder(const std::string& path) {
-    calls.push_back("removeFolder " + path);
+    note("removeFolder " + path);
     const std::string at = resolve(path);
     const Node* n = find(at);
     if (!n) return {};
+    if (n->kind == Kind::Link) return winapi::linkError(path);
     if (refused_.count(fold(at))) return denied();
-    if (n->kind == Kind::File || (n->kind == Kind::Link && !n->toFolder))
-        return fail("O nome do diretório é inválido.");
-    if (n->kind == Kind::Folder && hasChildren(at)) return fail("A pasta não está vazia.");
+    if (n->kind == Kind::File) return fail("O nome do diretório é inválido.");
+    if (hasChildren(at)) return fail("A pasta não está vazia.");
+    if (held(at)) return fail("O arquivo já está sendo usado por outro processo.");
     nodes_.erase(fold(at));
     return {};
 }
 
+Status FakeFiles::removeLink(const std::string& path) {
+    note("removeLink " + path);
+    const std::string at = resolve(path);
+    const Node* n = find(at);
+    if (!n) return {};
+    if (n->kind != Kind::Link || linksHidden) return winapi::linkError(path);
+    if (refused_.count(fold(at))) return denied();
+    nodes_.erase(fold(at));
+    return {};
+}
+
+Result<std::shared_ptr<void>> FakeFiles::holdFolder(const std::string& path) {
+    note("holdFolder " + path);
+    const std::string at = resolve(path);
+    const Node* n = find(at);
+    if (n && n->kind == Kind::Link) return winapi::linkError(path);
+    if (!n || n->kind != Kind::Folder) return fail("não foi possível segurar a pasta " + path);
+    const std::string key = fold(at);
+    ++(*holds_)[key];
+    std::weak_ptr<std::map<std::string, int>> holds = holds_;
+    return std::shared_ptr<void>(new int(0), [holds, key](void* p) {
+        delete static_cast<int*>(p);
+        if (auto h = holds.lock())
+            if (--(*h)[key] == 0) h->erase(key);
+    });
+}
+
+bool FakeFiles::held(const std::string& path) const {
+    return holds_->count(fold(resolve(path))) > 0;
+}
+
 Status FakeFiles::writeFile(const std::string& path, std::string_view bytes) {
-    calls.push_back("writeFile " + path);
+    note("writeFile " + path);
     const std::string at = resolve(path);
     const auto cut = at.find_last_of('\\');
     const Node* parent = cut == std::string::npos ? nullptr : find(at.substr(0, cut));
@@ -204,7 +236,7 @@ Status FakeFiles::writeFile(const std::string& path, std::string_view bytes) {
 
 Result<std::optional<std::string>> FakeFiles::readOwn(const std::string& path,
                                                       std::size_t maxBytes) {
-    calls.push_back("readOwn " + path);
+    note("readOwn " + path);
     const Node* n = find(resolve(path));
     if (!n) return std::optional<std::string>();
     if (n->kind != Kind::File) return fail("o arquivo " + path + " não é um arquivo comum");
@@ -214,12 +246,13 @@ Result<std::optional<std::string>> FakeFiles::readOwn(const std::string& path,
 }
 
 Status FakeFiles::rename(const std::string& from, const std::string& to) {
-    calls.push_back("rename " + from + " " + to);
+    note("rename " + from + " " + to);
     const std::string a = resolve(from), b = resolve(to);
     const Node* n = find(a);
     if (!n) return fail("O sistema não pode encontrar o arquivo especificado.");
     if (find(b)) return fail("Não é possível criar um arquivo já existente.");
     if (refused_.count(fold(a))) return denied();
+    if (held(a)) return fail("O arquivo já está sendo usado por outro processo.");
     // The entry and everything below it move; a link moves as itself.
     const std::string prefix = fold(a) + '\\';
     std::map<std::string, Node> moved;
@@ -237,7 +270,7 @@ Status FakeFiles::rename(const std::string& from, const std::string& to) {
 }
 
 Status FakeFiles::makeFolder(const std::string& path) {
-    calls.push_back("makeFolder " + path);
+    note("makeFolder " + path);
     const std::string at = resolve(path);
     if (const Node* n = find(at))
         return n->kind == Kind::Folder ? Status{}
@@ -250,7 +283,7 @@ Status FakeFiles::makeFolder(const std::string& path) {
 }
 
 Result<winapi::Guard> FakeFiles::lockDown(const std::string& path, bool top) {
-    calls.push_back("lockDown " + path);
+    note("lockDown " + path);
     const std::string at = resolve(path);
     auto it = nodes_.find(fold(at));
     if (it == nodes_.end()) return fail("O sistema não pode encontrar o arquivo especificado.");

@@ -27,6 +27,8 @@ class FakeFiles final : public winapi::FileOps, public winapi::FileQueries {
     Result<winapi::Listing> list(const std::string& folder, std::size_t limit) override;
     Status removeFile(const std::string& path) override;
     Status removeFolder(const std::string& path) override;
+    Status removeLink(const std::string& path) override;
+    Result<std::shared_ptr<void>> holdFolder(const std::string& path) override;
     Status writeFile(const std::string& path, std::string_view bytes) override;
     Result<std::optional<std::string>> readOwn(const std::string& path,
                                                std::size_t maxBytes) override;
@@ -62,11 +64,22 @@ class FakeFiles final : public winapi::FileOps, public winapi::FileQueries {
     // A file's content, links on the way followed; nullopt when there is none.
     std::optional<std::string> read(const std::string& path) const;
 
+    // As in the test machine: a link shows in listings and path attributes only, never on a
+    // handle, so it cannot be removed as itself (removeLink refuses it).
+    bool linksHidden = false;
+    // Whether holdFolder holds this folder now; a held folder cannot be renamed.
+    bool held(const std::string& path) const;
+
     // The type driveType reports for a letter (kDriveNoRootDir unless set).
     void drive(char letter, unsigned type);
 
     // "list <path>", "removeFile <path>", "removeFolder <path>", as asked.
     std::vector<std::string> calls;
+    // Where set, calls made while *asPlayer holds are noted with "player " before them.
+    const bool* asPlayer = nullptr;
+    void note(std::string call) {
+        calls.push_back((asPlayer && *asPlayer ? "player " : "") + std::move(call));
+    }
     // Every FileQueries call counts one.
     std::atomic<std::size_t> queries = 0;
 
@@ -94,6 +107,8 @@ class FakeFiles final : public winapi::FileOps, public winapi::FileQueries {
     std::set<std::string> unlistable_;
     std::set<std::string> unlockable_;
     std::map<char, unsigned> drives_;
+    std::shared_ptr<std::map<std::string, int>> holds_ =
+        std::make_shared<std::map<std::string, int>>();
 };
 
 }  // namespace raz::fakes

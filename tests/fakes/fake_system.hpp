@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,15 @@ class FakeSystem final : public winapi::System {
     std::string programFilesFolder = "C:\\Program Files";
     std::string programFilesX86Folder = "C:\\Program Files (x86)";
     bool secured = false;  // secureProcessDefaults was called
+    // The player's token: whether a shell runs to take it from, whether this thread acts as
+    // the player now, and how often a scope began.
+    bool shellRuns = true;
+    bool asPlayer = false;
+    int playerScopes = 0;
+    std::map<winapi::KnownFolder, std::string> known = {
+        {winapi::KnownFolder::LocalAppData, "C:\\Users\\ana\\AppData\\Local"},
+        {winapi::KnownFolder::Profile, "C:\\Users\\ana"},
+        {winapi::KnownFolder::Windows, "C:\\Windows"}};
 
     struct ShellCall {
         std::string verb, file, params, dir;
@@ -78,6 +88,20 @@ class FakeSystem final : public winapi::System {
         return fail("O sistema não pode encontrar o arquivo especificado.");
     }
     std::string systemDir() override { return systemFolder; }
+    Result<std::shared_ptr<void>> actAsPlayer() override {
+        if (!shellRuns) return fail("nenhuma área de trabalho aberta");
+        if (asPlayer) return fail("já age como o jogador");  // scopes never nest
+        asPlayer = true;
+        ++playerScopes;
+        return std::shared_ptr<void>(new int(0), [this](void* p) {
+            delete static_cast<int*>(p);
+            asPlayer = false;
+        });
+    }
+    std::string knownFolder(winapi::KnownFolder which) override {
+        auto it = known.find(which);
+        return it == known.end() ? std::string() : it->second;
+    }
     std::string windowsDir() override { return windowsFolder; }
     std::string programFiles() override { return programFilesFolder; }
     std::string programFilesX86() override { return programFilesX86Folder; }

@@ -179,6 +179,8 @@ struct FakeParts final : actions::GameModeSteps,
 
     Status limparShaders(const run::Emitter&) override { return noted("limparShaders"); }
     Status limparShaderCS2(const run::Emitter&) override { return noted("limparShaderCS2"); }
+    Status limparTemp(const run::Emitter&) override { return noted("limparTemp"); }
+    Status limparFiveM(const run::Emitter&) override { return noted("limparFiveM"); }
     Status fecharProgramas(const run::Emitter&) override { return noted("fecharProgramas"); }
     Status liberarRAM(const run::Emitter&) override { return noted("liberarRAM"); }
     Status modoJogoOn(const run::Emitter&) override { return noted("modoJogoOn"); }

@@ -12,7 +12,7 @@ std::string lower(std::string s) {
 }  // namespace
 
 Status FakeWrites::writeWhole(const std::string& path, std::string_view bytes, bool replace) {
-    calls.push_back((replace ? "replace " : "write ") + path);
+    note((replace ? "replace " : "write ") + path);
     const std::string key = lower(path);
     if (failing.count(key)) return fail("Espaço insuficiente no disco.");
     if (disk_.exists(path)) {
@@ -25,14 +25,26 @@ Status FakeWrites::writeWhole(const std::string& path, std::string_view bytes, b
 }
 
 Status FakeWrites::clearReadOnly(const std::string& path) {
-    calls.push_back("clear " + path);
+    note("clear " + path);
     if (!disk_.exists(path)) return fail("O sistema não pode encontrar o arquivo especificado.");
     readOnly.erase(lower(path));
     return {};
 }
 
+Result<bool> FakeWrites::isReadOnly(const std::string& path) {
+    if (!disk_.exists(path)) return fail("O sistema não pode encontrar o arquivo especificado.");
+    return readOnly.count(lower(path)) > 0;
+}
+
+Status FakeWrites::makeReadOnly(const std::string& path) {
+    note("readonly " + path);
+    if (!disk_.exists(path)) return fail("O sistema não pode encontrar o arquivo especificado.");
+    readOnly.insert(lower(path));
+    return {};
+}
+
 Status FakeWrites::removeFile(const std::string& path) {
-    calls.push_back("remove " + path);
+    note("remove " + path);
     readOnly.erase(lower(path));
     return disk_.removeFile(path);
 }

@@ -24,12 +24,19 @@ class FakeWrites final : public winapi::FileWrites {
 
     Status writeWhole(const std::string& path, std::string_view bytes, bool replace) override;
     Status clearReadOnly(const std::string& path) override;
+    Result<bool> isReadOnly(const std::string& path) override;
+    Status makeReadOnly(const std::string& path) override;
     Status removeFile(const std::string& path) override;
 
     std::set<std::string> readOnly;  // lower-case paths with the read-only attribute
     std::set<std::string> failing;   // lower-case paths whose writes fail
     // "write <path>", "replace <path>", "clear <path>", "remove <path>", as asked.
     std::vector<std::string> calls;
+    // Where set, calls made while *asPlayer holds are noted with "player " before them.
+    const bool* asPlayer = nullptr;
+    void note(std::string call) {
+        calls.push_back((asPlayer && *asPlayer ? "player " : "") + std::move(call));
+    }
 
   private:
     FakeFiles& disk_;

@@ -74,12 +74,10 @@ inline void treeGoesAndTheLinkTargetStays(FilesUnderTest& t) {
         EXPECT_TRUE(r) << r.error().message;
         EXPECT_FALSE(t.exists(t.at("tree")));
     } else {
-        // The link stays, so does its folder, and the caller is told why: the link itself
-        // could not be removed (it was never listed).
+        // The link stays, so does its folder, and the caller is told why: the link cannot be
+        // removed as itself here (it was never listed or entered).
         ASSERT_FALSE(r);
-        EXPECT_TRUE(
-            r.error().message.starts_with("não foi possível apagar " + t.at("tree\\a\\link") + ":"))
-            << r.error().message;
+        EXPECT_EQ(r.error().message, winapi::linkError(t.at("tree\\a\\link")).message);
         EXPECT_TRUE(t.exists(t.at("tree\\a\\link")));
     }
 }

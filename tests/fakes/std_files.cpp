@@ -63,8 +63,25 @@ Result<winapi::Listing> StdFiles::list(const std::string& folder, std::size_t li
 
 Status StdFiles::removeFile(const std::string& path) {
     std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(fsPath(path), ec))) return fail("é uma pasta");
+    const auto st = fs::symlink_status(fsPath(path), ec);
+    if (fs::is_symlink(st)) return winapi::linkError(path);
+    if (fs::is_directory(st)) return fail("é uma pasta");
     return removed(path);
+}
+
+Status StdFiles::removeLink(const std::string& path) {
+    std::error_code ec;
+    const auto st = fs::symlink_status(fsPath(path), ec);
+    if (!fs::exists(st)) return {};
+    if (!fs::is_symlink(st)) return winapi::linkError(path);
+    return removed(path);  // unlink: the link itself
+}
+
+Result<std::shared_ptr<void>> StdFiles::holdFolder(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(fsPath(path), ec)))
+        return fail("não foi possível segurar a pasta " + path);
+    return std::make_shared<int>(0);
 }
 
 Status StdFiles::writeFile(const std::string& path, std::string_view bytes) {
@@ -91,7 +108,9 @@ Status StdFiles::writeFile(const std::string& path, std::string_view bytes) {
 }
 
 Status StdFiles::removeFolder(const std::string& path) {
-    return removed(path);  // rmdir, or unlink for a link: never what it points to
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(fsPath(path), ec))) return winapi::linkError(path);
+    return removed(path);  // rmdir
 }
 
 namespace {

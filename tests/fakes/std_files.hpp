@@ -14,6 +14,9 @@ class StdFiles final : public winapi::FileOps {
     Result<winapi::Listing> list(const std::string& folder, std::size_t limit) override;
     Status removeFile(const std::string& path) override;
     Status removeFolder(const std::string& path) override;
+    Status removeLink(const std::string& path) override;
+    // Nothing is held on POSIX: the folder is only checked to be a folder.
+    Result<std::shared_ptr<void>> holdFolder(const std::string& path) override;
     Status writeFile(const std::string& path, std::string_view bytes) override;
     Result<std::optional<std::string>> readOwn(const std::string& path,
                                                std::size_t maxBytes) override;

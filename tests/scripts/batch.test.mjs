@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { driveC, wine } from '../e2e/lib/machine.mjs';
+import { wine } from '../e2e/lib/machine.mjs';
 import { ofKind } from './lib/catalogue.mjs';
 import { dword, installScripts, regImport, runBatch, testRoot, testRootWin } from './lib/scriptmachine.mjs';
 import {
@@ -181,12 +181,8 @@ test('a tool that fails makes the batch file end with code 1', async () => {
   resetStandins();
 });
 
-// %SystemRoot%\Temp on the host; the prefix spells it in lower case.
-const windowsTemp = () => {
-  const windows = path.join(driveC, fs.readdirSync(driveC).find((n) => n.toLowerCase() === 'windows'));
-  return path.join(windows, fs.readdirSync(windows).find((n) => n.toLowerCase() === 'temp'));
-};
-
+// The temporary folders and FiveM's caches are emptied by the program's own walk (which never
+// enters a link); the two cleanup batch files left in "1 - Limpeza" delete nothing.
 describe('cleanup', () => {
   const fixture = (rel, files) => {
     const dir = path.join(testRoot, rel);
@@ -199,52 +195,15 @@ describe('cleanup', () => {
   };
   const left = (dir) => (fs.existsSync(dir) ? fs.readdirSync(dir, { recursive: true }).sort() : null);
 
-  test('temporary folders are emptied, hidden and read-only files too; the folders stay', async () => {
-    const temp = fixture('Temp', ['a.txt', 'sub/deep/b.txt', 'oculto.txt']);
-    tool('attrib.exe', '+h', '+r', `${testRootWin}\\Temp\\oculto.txt`);
-    const winTemp = windowsTemp();
-    fs.mkdirSync(path.join(winTemp, 'raz-test'), { recursive: true });
-    fs.writeFileSync(path.join(winTemp, 'raz-test', 'w.txt'), 'x');
-    const outside = fixture('perfil', ['documento.txt']);
-
-    const out = await batch(TEMP, { env: { TEMP: `${testRootWin}\\Temp` } });
-    assert.match(out, /Temporarios do usuario esvaziados/);
-    assert.deepEqual(left(temp), []);
-    assert.equal(fs.existsSync(path.join(winTemp, 'raz-test')), false);
-    assert.deepEqual(left(outside), ['documento.txt']);
-  });
-
-  test('a TEMP that is not a temporary folder is left alone', async () => {
-    const cases = [
-      ['perfil', `${testRootWin}\\perfil`, false],
-      ['Modelos', `${testRootWin}\\Modelos`, false],
-      ['Temp\\2', `${testRootWin}\\Temp\\2`, true], // a per-session folder of Windows
-      ['tmp', `${testRootWin}\\tmp`, true],
-    ];
-    for (const [rel, value, emptied] of cases) {
-      const dir = fixture(rel.replace('\\', '/'), ['arquivo.txt']);
-      const out = await batch(TEMP, { env: { TEMP: value } });
-      assert.deepEqual(left(dir), emptied ? [] : ['arquivo.txt'], `${value}: ${out}`);
-    }
-    const out = await batch(TEMP, { env: { TEMP: '' } });
-    assert.match(out, /nao parece temporaria/);
-  });
-
-  test('the FiveM caches are emptied; game files and the rest of FiveM stay', async () => {
-    const local = fixture('local', [
-      'FiveM/FiveM.app/data/cache/browser/x.bin',
-      'FiveM/FiveM.app/data/cache/game/gta.rpf',
-      'FiveM/FiveM.app/data/server-cache/y.bin',
-      'FiveM/FiveM.app/data/server-cache-priv/z.bin',
-      'FiveM/FiveM.app/data/game-storage/big.bin',
-      'FiveM/FiveM.app/plugins/meu.asi',
-    ]);
-    await batch(FIVEM, { env: { LOCALAPPDATA: `${testRootWin}\\local` } });
-    assert.deepEqual(left(path.join(local, 'FiveM/FiveM.app')), [
-      'data', 'data/cache', 'data/cache/game', 'data/cache/game/gta.rpf', 'data/game-storage',
-      'data/game-storage/big.bin', 'data/server-cache', 'data/server-cache-priv', 'plugins',
-      'plugins/meu.asi',
-    ]);
+  test('the cleanup batch files delete nothing and point to the program', async () => {
+    const temp = fixture('Temp', ['a.txt', 'sub/b.txt']);
+    assert.match(await batch(TEMP, { env: { TEMP: `${testRootWin}\\Temp` } }),
+      /O RAZ Edevuradov limpa os temporarios/);
+    assert.deepEqual(left(temp), ['a.txt', 'sub', 'sub/b.txt']);
+    const local = fixture('local', ['FiveM/FiveM.app/data/cache/browser/x.bin']);
+    assert.match(await batch(FIVEM, { env: { LOCALAPPDATA: `${testRootWin}\\local` } }),
+      /O RAZ Edevuradov limpa o cache do FiveM/);
+    assert.deepEqual(left(path.join(local, 'FiveM/FiveM.app/data/cache')), ['browser', 'browser/x.bin']);
     fs.rmSync(local, { recursive: true, force: true });
     assert.match(await batch(FIVEM, { env: { LOCALAPPDATA: `${testRootWin}\\local` } }), /FiveM nao encontrado/);
   });

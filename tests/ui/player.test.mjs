@@ -56,9 +56,9 @@ describe('around every action, on every screen', () => {
     const lines = await page.locator('aside.log .line').allTextContents();
     assert.ok(lines.includes('[OK] Aplicado: Prioridade para jogos'), lines.join('\n'));
     assert.ok(lines.includes('[OK] Desfeito: Prioridade para jogos'), lines.join('\n'));
-    assert.ok(lines.includes('[OK] Concluído: Limpar arquivos temporários'), lines.join('\n'));
-    // The batch file prints ASCII; the player reads its lines with their accents.
-    assert.ok(lines.some((l) => l.startsWith('Temporários do usuário esvaziados: ')), lines.join('\n'));
+    // The program empties the temporary folders itself and says what it freed.
+    assert.ok(lines.some((l) => /^\[OK\] Arquivos temporários limpos: \d+ MB liberados\. /.test(l)),
+      lines.join('\n'));
     await shot(page, 'historico-limpeza');
     const named = lines.filter((l) => /\.(reg|bat|ps1)\b/i.test(l));
     assert.deepEqual(named, [], lines.join('\n'));

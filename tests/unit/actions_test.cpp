@@ -309,12 +309,22 @@ TEST_F(ActionsTest, PsStepAndBatFileStreamTheirLinesThenOk) {
     EXPECT_TRUE(runId(c, "compress_on").empty());
     EXPECT_EQ(lines.all, (std::vector<ActionLine>{{"out", "linha 1"}, {"out", "linha 2"}}));
     lines.all.clear();
-    tools.on(FakeRunner::lineHas("Limpar temporarios.bat"), {"", 2});
-    EXPECT_EQ(runId(c, "limpar_temp"), std::vector<std::string>{"terminou com código 2"});
-    EXPECT_TRUE(lines.all.empty());
+    tools.on(FakeRunner::lineHas("Otimizar RAM - AUTOMATICO.bat"), {"", 2});
+    EXPECT_EQ(runId(c, "ram_on"), std::vector<std::string>{"terminou com código 2"});
     EXPECT_EQ(seen(tools).back(), "cmd.exe /d /s /c \"chcp 65001 >nul & \"" +
-                                      script("1 - Limpeza\\Limpar temporarios.bat") +
+                                      script("3 - Memoria RAM\\Otimizar RAM - AUTOMATICO.bat") +
                                       "\" /silent\"");
+}
+
+// The temporary folders and FiveM's caches are emptied by our own walk, never by a batch file.
+TEST_F(ActionsTest, TheCleanupsRunNoBatchFile) {
+    ActionTable c;
+    addCatalogue(c, env, parts.deps());
+    const auto before = seen(tools).size();
+    EXPECT_TRUE(runId(c, "limpar_temp").empty());
+    EXPECT_TRUE(runId(c, "limpar_fivem").empty());
+    EXPECT_EQ(seen(tools).size(), before);
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"limparTemp", "limparFiveM"}));
 }
 
 // Every action step gives its command the long limit: cleaning a disk or creating a restore

@@ -2,6 +2,7 @@
 // as itself. Over the in-memory disk, where links, second names and refusals can be planted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "appdata/appdata.hpp"
@@ -43,7 +44,7 @@ TEST(AppDataFolder, IsMadeOursBeforeAnythingIsRead) {
              EXPECT_EQ(d.lockedAs(at("janela\\Default\\Preferences")), 1);
              EXPECT_EQ(d.read(at("modojogo.json")), "{}");  // stored files keep working
          }},
-        {"a junction inside goes aside, its target untouched",
+        {"a junction inside is removed as itself, its target untouched",
          [](fakes::FakeFiles& d) {
              d.file("C:\\Windows\\System32\\config\\SAM", "segredo");
              d.link(at("janela"), "C:\\Windows\\System32\\config");
@@ -51,31 +52,39 @@ TEST(AppDataFolder, IsMadeOursBeforeAnythingIsRead) {
          },
          [](fakes::FakeFiles& d) {
              EXPECT_FALSE(d.exists(at("janela")));
-             EXPECT_TRUE(d.exists(at("janela.afastado-cafe01")));
-             EXPECT_TRUE(d.exists(at("antes_jogos.json.afastado-cafe01")));
+             EXPECT_FALSE(d.exists(at("antes_jogos.json")));
              EXPECT_EQ(d.lockedAs("C:\\Windows\\System32\\config\\SAM"), 0);
              EXPECT_EQ(d.read("C:\\Windows\\System32\\config\\SAM"), "segredo");
+             for (const auto& c : d.calls) EXPECT_FALSE(c.starts_with("rename")) << c;
          }},
-        {"a hard-linked file goes aside and keeps its content",
+        {"a hard-linked file stays as it is, neither renamed nor taken over",
          [](fakes::FakeFiles& d) {
              d.file(at("bloqueados.json"), "[]");
              d.secondName(at("bloqueados.json"));
          },
          [](fakes::FakeFiles& d) {
-             EXPECT_FALSE(d.exists(at("bloqueados.json")));
-             EXPECT_EQ(d.read(at("bloqueados.json.afastado-cafe01")), "[]");
-             EXPECT_EQ(d.lockedAs(at("bloqueados.json.afastado-cafe01")), 0);
+             EXPECT_EQ(d.read(at("bloqueados.json")), "[]");
+             EXPECT_EQ(d.lockedAs(at("bloqueados.json")), 0);
          }},
-        {"the folder itself a junction is moved aside and made anew",
+        {"the folder itself a junction is removed as itself and made anew",
          [](fakes::FakeFiles& d) {
              d.folder("C:\\Windows\\System32");
              d.link(kDir, "C:\\Windows\\System32");
          },
          [](fakes::FakeFiles& d) {
-             EXPECT_TRUE(d.exists(kDir + ".afastado-cafe01"));
              EXPECT_EQ(d.lockedAs(kDir), 2);
              EXPECT_EQ(d.lockedAs("C:\\Windows\\System32"), 0);
+             EXPECT_TRUE(d.exists("C:\\Windows\\System32"));
          }},
+        {"the folder itself a link that cannot be removed safely stops the start",
+         [](fakes::FakeFiles& d) {
+             d.linksHidden = true;
+             d.file("C:\\victim\\keep.txt", "keep");
+             d.link(kDir, "C:\\victim");
+         },
+         [](fakes::FakeFiles&) {}, false},
+        {"a file in the folder's place stops the start",
+         [](fakes::FakeFiles& d) { d.file(kDir, "x"); }, [](fakes::FakeFiles&) {}, false},
         {"a folder that cannot be secured stops the start",
          [](fakes::FakeFiles& d) {
              d.folder(kDir);
@@ -94,9 +103,13 @@ TEST(AppDataFolder, IsMadeOursBeforeAnythingIsRead) {
         fakes::FakeFiles disk;
         disk.folder(kLocal);
         c.arrange(disk);
-        const Status r = secureFolder(disk, kDir, "cafe01");
+        const auto r = secureFolder(disk, kDir);
         EXPECT_EQ(bool(r), c.secured) << (r ? "" : r.error().message);
         if (c.secured) c.check(disk);
+        if (!c.secured) {
+            EXPECT_FALSE(disk.held(kDir));  // nothing kept on the way out
+            EXPECT_EQ(disk.read("C:\\victim\\keep.txt").value_or("keep"), "keep");
+        }
     }
 }
 
@@ -104,14 +117,48 @@ TEST(AppDataFolder, OnceOursOnlyItsOwnEntriesAreLookedAt) {
     fakes::FakeFiles disk;
     disk.folder(kLocal);
     disk.file(at("janela\\Default\\Preferences"), "{}");
-    ASSERT_TRUE(secureFolder(disk, kDir, "a"));
+    ASSERT_TRUE(secureFolder(disk, kDir));
     disk.calls.clear();
-    ASSERT_TRUE(secureFolder(disk, kDir, "b"));
+    ASSERT_TRUE(secureFolder(disk, kDir));
     for (const auto& c : disk.calls) EXPECT_EQ(c.find("Preferences"), std::string::npos) << c;
-    // An entry moved aside at an earlier start stays as it is.
-    disk.link(at("x.afastado-a"), "C:\\Windows", true);
-    ASSERT_TRUE(secureFolder(disk, kDir, "c"));
-    EXPECT_TRUE(disk.exists(at("x.afastado-a")));
+}
+
+// In the test machine a link shows in listings alone: it is never renamed (Wine renames the
+// target), never entered, and stays; so does what an earlier version moved aside.
+TEST(AppDataFolder, ALinkThatCannotBeRemovedSafelyIsLeftAlone) {
+    fakes::FakeFiles disk;
+    disk.linksHidden = true;
+    disk.folder(kLocal);
+    disk.file("C:\\victim\\keep.txt", "keep");
+    disk.link(at("s_0123456789ab"), "C:\\victim");
+    disk.link(at("janela"), "C:\\victim");
+    disk.file(at("s_0123456789ab.afastado-cafe01\\player.txt"), "p");
+    ASSERT_TRUE(secureFolder(disk, kDir));
+    EXPECT_TRUE(disk.exists(at("s_0123456789ab")));
+    EXPECT_TRUE(disk.exists(at("janela")));
+    EXPECT_EQ(disk.read("C:\\victim\\keep.txt"), "keep");
+    EXPECT_EQ(disk.lockedAs("C:\\victim\\keep.txt"), 0);
+    EXPECT_EQ(disk.read(at("s_0123456789ab.afastado-cafe01\\player.txt")), "p");
+    for (const auto& c : disk.calls) EXPECT_FALSE(c.starts_with("rename")) << c;
+}
+
+// Held before it is checked and until the holder lets go: it cannot be renamed away (and a
+// folder of someone else's put in its place) while the program runs.
+TEST(AppDataFolder, IsHeldFromTheCheckToTheEnd) {
+    fakes::FakeFiles disk;
+    disk.folder(kDir);
+    auto hold = secureFolder(disk, kDir);
+    ASSERT_TRUE(hold);
+    const auto first = std::find_if(disk.calls.begin(), disk.calls.end(), [](const auto& c) {
+        return c.starts_with("holdFolder") || c.starts_with("lockDown") || c.starts_with("list");
+    });
+    ASSERT_NE(first, disk.calls.end());
+    EXPECT_EQ(*first, "holdFolder " + kDir);
+    EXPECT_TRUE(disk.held(kDir));
+    EXPECT_FALSE(disk.rename(kDir, kLocal + "\\outra"));
+    hold->reset();
+    EXPECT_FALSE(disk.held(kDir));
+    EXPECT_TRUE(disk.rename(kDir, kLocal + "\\outra"));
 }
 
 TEST(AppDataFiles, AreReadAsThemselvesAndBounded) {

@@ -94,7 +94,13 @@ TEST_F(Program, EveryScriptTheCatalogueRunsIsShipped) {
         for (auto i = before; i < cmds.size(); ++i)
             if (auto f = scriptOfCommand(cmds[i]); !f.empty()) ran.insert(f);
     }
-    EXPECT_EQ(ran.size(), 44u);  // every shipped script is run by some action
+    // Every shipped script is run by some action, but the two cleanup batch files: their
+    // folders are emptied by the program's own walk, and they delete nothing.
+    EXPECT_EQ(ran.size(), 42u);
+    for (const char* f : {"Limpar temporarios.bat", "Limpar cache do FiveM.bat"})
+        EXPECT_TRUE(std::none_of(ran.begin(), ran.end(), [f](const std::string& r) {
+            return r.ends_with(f);
+        })) << f;
     for (const auto& f : ran) EXPECT_TRUE(fs::exists(fsPath(f))) << f;
 }
 

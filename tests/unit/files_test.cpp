@@ -113,10 +113,10 @@ TEST(RemoveTree, NeverListsALinkNorGoesThroughOne) {
     const std::vector<std::string> want = {
         "list C:\\tree",
         "list C:\\tree\\a",
-        "removeFolder C:\\tree\\a\\link",
+        "removeLink C:\\tree\\a\\link",
         "removeFile C:\\tree\\a\\x.txt",
         "removeFolder C:\\tree\\a",
-        "removeFile C:\\tree\\filelink",
+        "removeLink C:\\tree\\filelink",
         "removeFolder C:\\tree",
     };
     EXPECT_EQ(fake.calls, want);

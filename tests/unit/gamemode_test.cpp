@@ -679,9 +679,11 @@ TEST_F(CacheTest, ClearDirFreesWhatItDeletedAndKeepsTheFolder) {
 TEST_F(CacheTest, LimparShadersAddsUpInWholeMegabytes) {
     files.file(L + "\\AMD\\VkCache\\vk.bin", bytes((1 << 20) + 5));
     ASSERT_TRUE(limparShaders(caches(), emit()));
-    // (2 MiB - 1) + (1 MiB + 5) = 3 MiB + 4 bytes.
-    EXPECT_EQ(lines.front(), (Line{"ok", "[OK] Cache de shaders limpo: 3 MB liberados"}));
-    EXPECT_EQ(lines.size(), 2u);
+    // (2 MiB - 1) + (1 MiB + 5) = 3 MiB + 4 bytes; each junction on the way is said.
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], (Line{"out", winapi::linkError(W + "\\NVIDIA").message}));
+    EXPECT_EQ(lines[1], (Line{"out", winapi::linkError(L + "\\Intel\\ShaderCache").message}));
+    EXPECT_EQ(lines[2], (Line{"ok", "[OK] Cache de shaders limpo: 3 MB liberados"}));
     expectUntouched();
     // A junction on the way is noticed before anything below it is listed.
     for (const auto& c : files.calls) EXPECT_FALSE(c.starts_with("list E:")) << c;
@@ -706,6 +708,154 @@ TEST_F(CacheTest, Cs2CacheIsRefusedWhileSteamRuns) {
     EXPECT_FALSE(files.exists(libraries[1] + "\\steamapps\\shadercache\\730\\b"));
     EXPECT_TRUE(files.exists(libraries[1] + "\\steamapps\\shadercache\\730"));
     EXPECT_TRUE(files.exists(libraries[1] + "\\steamapps\\shadercache\\570\\dota.bin"));
+}
+
+// The temporary folders and FiveM's caches, over the fake disk (the CacheTest fixture plants
+// shader caches there; these tests plant their own folders beside them).
+class PlayerFoldersTest : public CacheTest {
+  protected:
+    const std::string T = L + "\\Temp";
+    const std::string F = L + "\\FiveM\\FiveM.app\\data";
+    void SetUp() override {
+        CacheTest::SetUp();
+        files.file(T + "\\a.tmp", bytes(1 << 20));
+        files.file(T + "\\sub\\b.tmp", bytes(1 << 20));
+        files.file("C:\\Windows\\Temp\\w.tmp", bytes(1 << 20));
+        files.file("D:\\Fotos\\foto.jpg", "foto");
+    }
+    Status limpar(Status (*step)(const GameModeDeps&, const Emitter&)) {
+        return step(caches(), emit());
+    }
+};
+
+TEST_F(PlayerFoldersTest, TempFoldersAreEmptiedAndALinkInsideIsLeftOrRemovedAsItself) {
+    files.link(T + "\\fotos", "D:\\Fotos");
+    ASSERT_TRUE(limpar(limparTemp));
+    EXPECT_EQ(lines, (std::vector<Line>{{"ok",
+                                         "[OK] Arquivos temporários limpos: 3 MB liberados. "
+                                         "Arquivos em uso ficaram onde estavam."}}));
+    EXPECT_TRUE(files.exists(T));
+    EXPECT_FALSE(files.exists(T + "\\sub"));
+    EXPECT_FALSE(files.exists(T + "\\fotos"));  // the link itself, as Windows removes it
+    EXPECT_FALSE(files.exists("C:\\Windows\\Temp\\w.tmp"));
+    EXPECT_EQ(files.read("D:\\Fotos\\foto.jpg"), "foto");
+
+    // Where the link shows only in the listing (the test machine), it stays, and is said.
+    lines.clear();
+    files.linksHidden = true;
+    files.link(T + "\\fotos", "D:\\Fotos");
+    files.file(T + "\\c.tmp", "x");
+    ASSERT_TRUE(limpar(limparTemp));
+    EXPECT_EQ(lines.front(), (Line{"out", winapi::linkError(T + "\\fotos").message}));
+    EXPECT_TRUE(files.exists(T + "\\fotos"));
+    EXPECT_FALSE(files.exists(T + "\\c.tmp"));
+    EXPECT_EQ(files.read("D:\\Fotos\\foto.jpg"), "foto");
+}
+
+TEST_F(PlayerFoldersTest, AFolderThatIsALinkIsRefusedAndNothingBehindItChanges) {
+    struct Case {
+        const char* name;
+        void (*plant)(fakes::FakeFiles&, const std::string& local);
+        Status (*step)(const GameModeDeps&, const Emitter&);
+        std::string refused;  // the element named in the error
+    };
+    const std::vector<Case> cases = {
+        {"the temp folder",
+         [](fakes::FakeFiles& d, const std::string& l) { d.link(l + "\\Temp", "D:\\Fotos"); },
+         limparTemp, L + "\\Temp"},
+        {"FiveM's cache",
+         [](fakes::FakeFiles& d, const std::string& l) {
+             d.folder(l + "\\FiveM\\FiveM.app\\data");
+             d.link(l + "\\FiveM\\FiveM.app\\data\\cache", "D:\\Fotos");
+         },
+         limparFiveM, F + "\\cache"},
+        {"a folder above FiveM's data",
+         [](fakes::FakeFiles& d, const std::string& l) { d.link(l + "\\FiveM", "D:\\Fotos"); },
+         limparFiveM, L + "\\FiveM"},
+        {"the local app data folder itself",
+         [](fakes::FakeFiles& d, const std::string& l) { d.link(l, "D:\\Fotos"); }, limparTemp, L},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes::FakeFiles d;
+        lines.clear();
+        d.file("D:\\Fotos\\foto.jpg", "foto");
+        d.file("D:\\Fotos\\Temp\\t.tmp", "t");
+        d.folder("C:\\Users\\ana");
+        c.plant(d, L);
+        const Status r = c.step(on(d), emit());
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message, winapi::linkError(c.refused).message);
+        EXPECT_EQ(d.read("D:\\Fotos\\foto.jpg"), "foto");
+        EXPECT_EQ(d.read("D:\\Fotos\\Temp\\t.tmp"), "t");
+        for (const auto& l : lines) EXPECT_NE(l.kind, "ok") << l.text;  // never "[OK]"
+        for (const auto& call : d.calls) EXPECT_FALSE(call.starts_with("list D:")) << call;
+    }
+}
+
+TEST_F(PlayerFoldersTest, FiveMKeepsItsGameFilesAndSaysWhenItIsNotThere) {
+    ASSERT_TRUE(limpar(limparFiveM));
+    EXPECT_EQ(lines,
+              (std::vector<Line>{{"ok", "[OK] FiveM não encontrado neste PC, nada para limpar."}}));
+    lines.clear();
+    files.file(F + "\\cache\\browser\\x.bin", bytes(1 << 20));
+    files.file(F + "\\cache\\game\\gta.rpf", "rpf");
+    files.file(F + "\\server-cache\\y.bin", bytes(1 << 20));
+    files.file(F + "\\server-cache-priv\\z.bin", bytes(1 << 20));
+    files.file(F + "\\game-storage\\big.bin", "big");
+    ASSERT_TRUE(limpar(limparFiveM));
+    EXPECT_EQ(lines.back(), (Line{"ok", "[OK] Cache do FiveM limpo: 3 MB liberados"}));
+    EXPECT_FALSE(files.exists(F + "\\cache\\browser"));
+    EXPECT_EQ(files.read(F + "\\cache\\game\\gta.rpf"), "rpf");
+    EXPECT_FALSE(files.exists(F + "\\server-cache\\y.bin"));
+    EXPECT_FALSE(files.exists(F + "\\server-cache-priv\\z.bin"));
+    EXPECT_EQ(files.read(F + "\\game-storage\\big.bin"), "big");
+}
+
+// The player's folders are emptied with the player's own rights; the Windows folder's Temp,
+// which players can write into but not list, with the program's, in the strict form. Without
+// a shell to take the player's rights from, the strict form alone guards.
+TEST_F(PlayerFoldersTest, OnlyThePlayersFoldersAreEmptiedAsThePlayer) {
+    files.asPlayer = &sys.asPlayer;
+    ASSERT_TRUE(limpar(limparTemp));
+    EXPECT_EQ(sys.playerScopes, 1);
+    EXPECT_FALSE(sys.asPlayer);
+    int user = 0, windows = 0;
+    for (const auto& c : files.calls) {
+        if (c.find("C:\\Windows\\Temp") != std::string::npos) {
+            ++windows;
+            EXPECT_FALSE(c.starts_with("player ")) << c;
+        } else if (c.find(T) != std::string::npos) {
+            ++user;
+            EXPECT_TRUE(c.starts_with("player ")) << c;
+        }
+    }
+    EXPECT_GT(user, 0);
+    EXPECT_GT(windows, 0);
+    for (auto step : {limparFiveM, limparShaders}) {
+        files.calls.clear();
+        ASSERT_TRUE(limpar(step));
+        for (const auto& c : files.calls) EXPECT_TRUE(c.starts_with("player ")) << c;
+    }
+    sys.shellRuns = false;
+    files.file(T + "\\d.tmp", "x");
+    ASSERT_TRUE(limpar(limparTemp));
+    EXPECT_FALSE(files.exists(T + "\\d.tmp"));
+}
+
+// The shell reads the local application data folder from HKCU: pointed outside the profile it
+// never leads an elevated deletion there.
+TEST_F(PlayerFoldersTest, ALocalAppDataOutsideTheProfileIsNeverCleaned) {
+    files.file("C:\\Dados\\Temp\\importante.doc", "doc");
+    sys.known[winapi::KnownFolder::LocalAppData] = "C:\\Dados";
+    EXPECT_EQ(userTemp(sys), "");
+    ASSERT_TRUE(limpar(limparTemp));
+    EXPECT_EQ(files.read("C:\\Dados\\Temp\\importante.doc"), "doc");
+    EXPECT_EQ(lines.front(),
+              (Line{"out", "Temporários do usuário: pasta não encontrada, nada foi apagado."}));
+    ASSERT_TRUE(limpar(limparFiveM));
+    sys.known[winapi::KnownFolder::LocalAppData] = L;
+    EXPECT_EQ(userTemp(sys), T);
 }
 
 }  // namespace

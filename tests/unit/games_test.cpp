@@ -229,6 +229,11 @@ const std::string kGtaXml =
 // Minecraft's options.txt: "colon", no final line break.
 const std::string kOptions = "version:3465\nrenderDistance:12\nfancyGraphics:true\nao:true";
 
+const std::string kNotOurBackup =
+    "o backup cs2_video.txt.orvbak não é o que o RAZ Edevuradov gravou (foi trocado ou é um "
+    "atalho). Nada foi alterado; mova ou apague esse item e tente de novo";
+const std::string kAppDir = R"(C:\Users\ana\AppData\Local\RAZ Edevuradov)";
+
 struct GamesWorld {
     fakes::FakeFiles fs;
     fakes::FakeRegistry reg;
@@ -246,7 +251,22 @@ struct GamesWorld {
                                   return it == env.end() ? std::string() : it->second;
                               },
                               clock}};
-    Graphics gfx{d, fs, writes, [this] { return running; }};
+    bool asPlayer = false;  // the fake player's token is on
+    int playerScopes = 0;
+    Graphics gfx{d,
+                 fs,
+                 writes,
+                 [this] { return running; },
+                 {fs, kAppDir},
+                 [this]() -> std::shared_ptr<void> {
+                     EXPECT_FALSE(asPlayer);  // scopes never nest
+                     asPlayer = true;
+                     ++playerScopes;
+                     return std::shared_ptr<void>(new int(0), [this](void* p) {
+                         delete static_cast<int*>(p);
+                         asPlayer = false;
+                     });
+                 }};
     Toggles toggles{reg, d, gfx};
     std::vector<std::pair<std::string, std::string>> lines;
     run::Emitter emit = [this](std::string_view kind, std::string_view line) {
@@ -254,8 +274,11 @@ struct GamesWorld {
     };
 
     GamesWorld() {
+        writes.asPlayer = &asPlayer;
+        fs.asPlayer = &asPlayer;
         fs.drive('C', winapi::kDriveFixed);
         fs.folder("C:\\");
+        fs.folder(kAppDir);
         fs.folder(kDocs);
     }
     std::string cs2File(const char* account) {
@@ -269,7 +292,8 @@ struct GamesWorld {
     }
     std::string read(const std::string& path) { return fs.read(path).value_or("(none)"); }
     std::size_t count(const std::string& call) {
-        return std::count(writes.calls.begin(), writes.calls.end(), call);
+        return std::count(writes.calls.begin(), writes.calls.end(), call) +
+               std::count(writes.calls.begin(), writes.calls.end(), "player " + call);
     }
 };
 
@@ -321,6 +345,26 @@ TEST(Presets, ApplyTwiceThenRestoreBringsBackTheFirstOriginal) {
         (Lines{{"out", "Nada para restaurar: não há backup do RAZ Edevuradov para este jogo."}}));
 }
 
+// The game's files are read and written with the player's rights; the record of the backups,
+// in our own folder that the player cannot write, with the program's.
+TEST(Presets, OnlyTheGameFilesAreTouchedAsThePlayer) {
+    GamesWorld w;
+    w.steamWithTwoAccounts();
+    ASSERT_TRUE(w.gfx.gfxApply("cs2", w.emit));
+    ASSERT_TRUE(w.gfx.gfxRestore("cs2", w.emit));
+    EXPECT_FALSE(w.asPlayer);
+    EXPECT_GT(w.playerScopes, 0);
+    ASSERT_FALSE(w.writes.calls.empty());
+    for (const auto& c : w.writes.calls) EXPECT_TRUE(c.starts_with("player ")) << c;
+    int records = 0;
+    for (const auto& c : w.fs.calls)
+        if (c.find("backups_graficos.json") != std::string::npos) {
+            ++records;
+            EXPECT_FALSE(c.starts_with("player ")) << c;
+        }
+    EXPECT_GE(records, 4);  // read and written by apply, and by restore
+}
+
 TEST(Presets, EachFormatsFixtureIsRewrittenInPlaceOfItsValuesOnly) {
     GamesWorld w;
     const std::string fortnite =
@@ -359,15 +403,27 @@ TEST(Presets, EachFormatsFixtureIsRewrittenInPlaceOfItsValuesOnly) {
     EXPECT_EQ(outs[5].second, "options.txt: 3 ajustes alterados");
 }
 
-TEST(Presets, ReadOnlyFileIsMadeWritableAndFilesAtTheirValuesAreLeftAlone) {
+// Players make a configuration read-only so the game cannot reset it: it stays read-only
+// through apply and restore.
+TEST(Presets, AReadOnlyFileStaysReadOnlyAndFilesAtTheirValuesAreLeftAlone) {
     GamesWorld w;
     const std::string rl =
         std::string(kDocs) + R"(\My Games\Rocket League\TAGame\Config\TASystemSettings.ini)";
-    w.fs.file(rl, "[SystemSettings]\r\nBloom=True\r\nMotionBlur=True\r\n");
+    const std::string original = "[SystemSettings]\r\nBloom=True\r\nMotionBlur=True\r\n";
+    w.fs.file(rl, original);
     w.writes.readOnly.insert(lowerText(rl));
     ASSERT_TRUE(w.gfx.gfxApply("rl", w.emit));
     EXPECT_EQ(w.read(rl), "[SystemSettings]\r\nBloom=False\r\nMotionBlur=False\r\n");
-    EXPECT_FALSE(w.writes.readOnly.count(lowerText(rl)));  // not set back
+    EXPECT_TRUE(w.writes.readOnly.count(lowerText(rl)));
+    ASSERT_TRUE(w.gfx.gfxRestore("rl", w.emit));
+    EXPECT_EQ(w.read(rl), original);
+    EXPECT_TRUE(w.writes.readOnly.count(lowerText(rl)));
+    // A file that was writable when backed up is writable again after the restore.
+    w.writes.readOnly.erase(lowerText(rl));
+    ASSERT_TRUE(w.gfx.gfxApply("rl", w.emit));
+    w.writes.readOnly.insert(lowerText(rl));  // the player set it meanwhile
+    ASSERT_TRUE(w.gfx.gfxRestore("rl", w.emit));
+    EXPECT_FALSE(w.writes.readOnly.count(lowerText(rl)));
 
     // Every listed setting already at its value: untouched, backed up, reported with 0.
     GamesWorld v;
@@ -464,22 +520,57 @@ TEST(Presets, ABackupThatCannotBePutBackRefusesTheApplication) {
         c.plant(w, b + ".orvbak");
         const Status r = w.gfx.gfxApply("cs2", w.emit);
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().message,
-                  "o backup cs2_video.txt.orvbak não é um arquivo que dê para restaurar. Nada foi "
-                  "alterado; mova ou apague esse item e tente de novo");
+        EXPECT_EQ(r.error().message, kNotOurBackup);
         EXPECT_EQ(w.read(a), kCs2Video);
         EXPECT_EQ(w.read(b), kCs2Video);
         EXPECT_FALSE(w.fs.exists(a + ".orvbak"));
         EXPECT_EQ(w.writes.calls, std::vector<std::string>{});
         EXPECT_EQ(w.lines, Lines{});
     }
-    // A regular backup that reads back is kept and the application goes ahead.
-    GamesWorld w;
-    w.steamWithTwoAccounts();
-    w.fs.file(w.cs2File("222") + ".orvbak", kCs2Video);
-    ASSERT_TRUE(w.gfx.gfxApply("cs2", w.emit));
-    EXPECT_EQ(w.count("write " + w.cs2File("222") + ".orvbak"), 0u);
-    EXPECT_NE(w.read(w.cs2File("222")), kCs2Video);
+}
+
+// A backup is ours only while it is what we recorded when we wrote it: replaced by anything (a
+// link to another file looks like a plain file in the test machine) it is refused and left
+// alone, and neither the game's file nor the other file changes.
+TEST(Presets, ABackupThatIsNotWhatWeWroteIsNeverRestored) {
+    struct Case {
+        const char* name;
+        std::function<void(GamesWorld&, const std::string& backup)> replace;
+    };
+    const std::vector<Case> cases = {
+        {"a plain file with other bytes",
+         [](GamesWorld& w, const std::string& b) { w.fs.file(b, "\"setting.cpu_level\" \"9\""); }},
+        {"a link to another file",
+         [](GamesWorld& w, const std::string& b) {
+             w.fs.file("C:\\Windows\\win.ini", "[fonts]");
+             ASSERT_TRUE(w.fs.removeFile(b));
+             w.fs.link(b, "C:\\Windows\\win.ini", false);
+         }},
+        {"the same bytes under a record that says otherwise",
+         [](GamesWorld& w, const std::string&) {
+             w.fs.file(kAppDir + "\\backups_graficos.json", "{}");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GamesWorld w;
+        w.steamWithTwoAccounts();
+        const std::string a = w.cs2File("111");
+        ASSERT_TRUE(w.gfx.gfxApply("cs2", w.emit));
+        const std::string applied = w.read(a);
+        c.replace(w, a + ".orvbak");
+        const std::string planted = w.read(a + ".orvbak");
+        w.writes.calls.clear();
+        const Status r = w.gfx.gfxRestore("cs2", w.emit);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message, kNotOurBackup);
+        EXPECT_EQ(w.read(a), applied);
+        EXPECT_EQ(w.read(a + ".orvbak"), planted);
+        EXPECT_EQ(w.read("C:\\Windows\\win.ini"), c.name[2] == 'l' ? "[fonts]" : "(none)");
+        EXPECT_EQ(w.writes.calls, std::vector<std::string>{});  // nothing touched, not even b
+        // Nor does a new application go ahead over it.
+        EXPECT_FALSE(w.gfx.gfxApply("cs2", w.emit));
+    }
 }
 
 TEST(Presets, RefusalsAndTheirMessages) {
@@ -950,6 +1041,7 @@ TEST(HzTrial, TheThreadTimerFiresOnceAndNeverAfterStop) {
 TEST(GamesModule, ItsActionsAndRoutesJoinTheProgram) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / "raz_games_module";
+    fs::create_directories(dir);  // the app data folder, where the backups are recorded
     fakes::FakeSystem sys;
     fakes::FakeRegistry reg;
     fakes::FakeRunner tools;

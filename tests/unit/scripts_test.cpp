@@ -205,20 +205,36 @@ TEST_F(TempDir, OldScriptFoldersAreRemoved) {
 }
 
 // A user's unelevated program can plant junctions in the app data folder: every deletion
-// there removes a link as itself and never what it points to.
+// there removes a link as itself and never what it points to. A link named s_ that the
+// start's check left alone, and anything moved aside by an earlier version, are not touched.
 TEST(ScriptFolders, PlantedLinksAreRemovedAsThemselves) {
     fakes::FakeFiles fake;
     const std::string app = "C:\\Users\\u\\AppData\\Local\\RAZ Edevuradov";
     fake.file("C:\\Windows\\System32\\config\\SYSTEM", "hive");
     fake.folder(app + "\\janela");
     fake.link(app + "\\s_junction", "C:\\Windows\\System32");
+    fake.file(app + "\\s_junction.afastado-cafe01\\x.txt", "the player's");
     fake.file(app + "\\s_old\\1 - Limpeza\\a.bat", "a");
     fake.link(app + "\\s_old\\1 - Limpeza\\config", "C:\\Windows\\System32\\config");
     limparPastasAntigas(fake, app);
-    EXPECT_FALSE(fake.exists(app + "\\s_junction"));
+    EXPECT_TRUE(fake.exists(app + "\\s_junction"));
+    EXPECT_EQ(fake.read(app + "\\s_junction.afastado-cafe01\\x.txt"), "the player's");
     EXPECT_FALSE(fake.exists(app + "\\s_old"));
     EXPECT_TRUE(fake.exists(app + "\\janela"));
     EXPECT_EQ(fake.read("C:\\Windows\\System32\\config\\SYSTEM"), "hive");
+    for (const auto& call : fake.calls) EXPECT_NE(call, "removeLink " + app + "\\s_junction");
+
+    // In the test machine a link inside cannot be removed as itself: it stays, and so does
+    // what it points to, and the rest of the folder goes.
+    fakes::FakeFiles wine;
+    wine.linksHidden = true;
+    wine.file("C:\\victim\\keep.txt", "keep");
+    wine.file(app + "\\s_old\\1 - Limpeza\\a.bat", "a");
+    wine.link(app + "\\s_old\\1 - Limpeza\\v", "C:\\victim");
+    limparPastasAntigas(wine, app);
+    EXPECT_EQ(wine.read("C:\\victim\\keep.txt"), "keep");
+    EXPECT_TRUE(wine.exists(app + "\\s_old\\1 - Limpeza\\v"));
+    EXPECT_FALSE(wine.exists(app + "\\s_old\\1 - Limpeza\\a.bat"));
 
     // The script folder at exit, with a junction planted in it while the program ran.
     fake.file(app + "\\s_current\\1 - Limpeza\\a.bat", "a");
@@ -235,6 +251,27 @@ TEST(ScriptFolders, PlantedLinksAreRemovedAsThemselves) {
     swapped.link(app, "C:\\Windows");
     limparPastasAntigas(swapped, app);
     EXPECT_EQ(swapped.read("C:\\Windows\\s_important\\x.dll"), "dll");
+}
+
+// Held from its unpacking to its removal, so it cannot be renamed away and replaced while its
+// scripts may run; let go before it is unpacked again.
+TEST(ScriptFolders, TheFolderIsHeldWhileItsScriptsMayRun) {
+    fakes::FakeFiles fake;
+    fake.folder("C:\\app");
+    ScriptFolder scripts(fake, "C:\\app\\s_1", [] { return std::string(); });
+    EXPECT_FALSE(scripts.extract());  // not an archive: nothing held
+    EXPECT_FALSE(fake.held("C:\\app\\s_1"));
+    ScriptFolder real(fake, "C:\\app\\s_2", [] { return obf::scriptsArchive(); });
+    ASSERT_TRUE(real.extract());
+    EXPECT_TRUE(fake.held("C:\\app\\s_2"));
+    EXPECT_FALSE(fake.rename("C:\\app\\s_2", "C:\\app\\outra"));
+    ASSERT_TRUE(winapi::removeTree(fake, "C:\\app\\s_2\\1 - Limpeza"));
+    ASSERT_TRUE(real.ensure());  // unpacked again, and held again
+    EXPECT_TRUE(fake.held("C:\\app\\s_2"));
+    EXPECT_TRUE(fake.exists("C:\\app\\s_2\\1 - Limpeza"));
+    ASSERT_TRUE(real.remove());
+    EXPECT_FALSE(fake.exists("C:\\app\\s_2"));
+    EXPECT_FALSE(fake.held("C:\\app\\s_2"));
 }
 
 TEST(ScriptFolders, ARefusedRemovalComesBack) {

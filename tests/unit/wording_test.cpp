@@ -26,8 +26,8 @@ TEST(ScriptWording, KnownLinesGetTheirAccentsAndKeepWhatTheScriptFilledIn) {
     } cases[] = {
         {"Memoria instalada: 16384 MB.", "Memória instalada: 16.384 MB."},
         // The path is the PC's, even where it reads like a word of the table.
-        {R"(Temporarios do usuario esvaziados: C:\Users\usuario\Temp)",
-         R"(Temporários do usuário esvaziados: C:\Users\usuario\Temp)"},
+        {R"(A copia do DNS anterior nao pode ser lida: C:\Users\usuario\Temp\dns.json)",
+         R"(A cópia do DNS anterior não pôde ser lida: C:\Users\usuario\Temp\dns.json)"},
         {R"(Nao foi possivel apagar a copia do DNS feita agora (C:\P\DAZ\d.json): Acesso (negado).)",
          R"(Não foi possível apagar a cópia do DNS feita agora (C:\P\DAZ\d.json): Acesso (negado).)"},
         {"Ethernet 2: o adaptador nao existe mais; ignorado.",

@@ -135,6 +135,81 @@ TEST(RealFiles, AListedFolderCannotBeMovedAway) {
     EXPECT_TRUE(removeTree(files, top));  // absent
 }
 
+// A host link to an empty folder: Wine's RemoveDirectoryW on the link removes its target, and
+// a handle opened on the link is the target's. Nothing here may act through such a handle.
+TEST(RealFiles, AnEmptyFolderBehindALinkIsNeverRemoved) {
+    const std::string top = scratch("emptytarget");
+    RealFiles files;
+    ASSERT_TRUE(files.makeFolder(top));
+    ASSERT_TRUE(files.makeFolder(top + "-alvo"));
+    ASSERT_TRUE(files.makeFolder(top + "\\pasta"));
+    if (!makeLink(top + "\\pasta\\link", top + "-alvo")) GTEST_SKIP() << "no links here";
+    const bool wine = wineUnixName() != nullptr;
+    for (auto remove : {&RealFiles::removeFolder, &RealFiles::removeFile, &RealFiles::removeLink}) {
+        const Status r = (files.*remove)(top + "\\pasta\\link");
+        EXPECT_TRUE(files.entry(top + "-alvo").value().has_value());
+        if (wine) {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().message, linkError(top + "\\pasta\\link").message);
+        }
+    }
+    EXPECT_FALSE(files.holdFolder(top + "\\pasta\\link"));
+    EXPECT_EQ(bool(emptyFolder(files, top + "\\pasta")), !wine);  // under Wine the link stays
+    EXPECT_TRUE(files.entry(top + "-alvo").value().has_value());
+    (void)removeTree(files, top);
+    EXPECT_TRUE(files.entry(top + "-alvo").value().has_value());
+    EXPECT_TRUE(removeTree(files, top + "-alvo"));
+}
+
+// Which reparse points are links: junctions, symbolic links and mount points, and one whose tag
+// is unknown; never OneDrive's cloud files, which players' Documents often are. A path that
+// shows a reparse point the handle does not (Wine's host link) counts as a link.
+TEST(RealFiles, OnlyNameSurrogatesAreLinks) {
+    constexpr DWORD folder = FILE_ATTRIBUTE_DIRECTORY, reparse = FILE_ATTRIBUTE_REPARSE_POINT;
+    struct Case {
+        DWORD attributes, tag;
+        bool link;
+    } cases[] = {
+        {folder | reparse, IO_REPARSE_TAG_MOUNT_POINT, true},  // junction, mount point
+        {reparse, IO_REPARSE_TAG_SYMLINK, true},
+        {folder | reparse, 0, true},            // tag unknown
+        {reparse, 0x9000701A, false},           // a cloud file
+        {folder | reparse, 0x9000601A, false},  // a cloud folder
+        {folder, 0, false},
+        {FILE_ATTRIBUTE_ARCHIVE, 0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(nameSurrogate(c.attributes, c.tag), c.link) << std::hex << c.tag;
+        EXPECT_EQ(treatAsLink(c.attributes, HeldEntry{c.attributes, 1, c.tag}), c.link);
+    }
+    EXPECT_TRUE(treatAsLink(folder | reparse, HeldEntry{folder, 1, 0}));  // Wine's host link
+    EXPECT_FALSE(treatAsLink(INVALID_FILE_ATTRIBUTES, HeldEntry{folder, 1, 0}));
+}
+
+TEST(RealFiles, ADrivesSpaceIsWindowsOwnFigure) {
+    RealFiles files;
+    const auto c = files.space("C:\\");
+    ASSERT_TRUE(c);
+    EXPECT_GT(c->capacity, 0);
+    EXPECT_LE(c->available, c->capacity);
+    EXPECT_FALSE(files.space("Q:\\nada\\"));
+}
+
+// A held folder cannot be renamed away and something else put in its place.
+TEST(RealFiles, AHeldFolderCannotBeMovedAway) {
+    const std::string top = scratch("pinned"), moved = top + "-moved";
+    RealFiles files;
+    ASSERT_TRUE(files.makeFolder(top));
+    auto hold = files.holdFolder(top);
+    ASSERT_TRUE(hold) << hold.error().message;
+    EXPECT_FALSE(MoveFileW(longPath(top)->c_str(), longPath(moved)->c_str()));
+    EXPECT_FALSE(RemoveDirectoryW(longPath(top)->c_str()));
+    ASSERT_TRUE(files.writeFile(top + "\\x.json", "{}"));  // its own files still work
+    hold->reset();
+    EXPECT_TRUE(MoveFileW(longPath(top)->c_str(), longPath(moved)->c_str()));
+    EXPECT_TRUE(removeTree(files, moved));
+}
+
 // The app data folder's calls on the real file system. Wine runs the security calls and keeps
 // what it can of them as Unix permissions, but enforces no access list and reads back no owner:
 // that the folder then shuts out programs without elevation only Windows shows.

@@ -8,6 +8,47 @@
 namespace raz::winapi::win32 {
 namespace {
 
+// The folders the cleanups start from come from the shell, never from the environment.
+TEST(RealSystem, KnownFoldersComeFromTheShell) {
+    RealSystem sys;
+    auto lower = [](std::string s) {
+        for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const std::string local = lower(sys.knownFolder(KnownFolder::LocalAppData));
+    const std::string profile = lower(sys.knownFolder(KnownFolder::Profile));
+    ASSERT_GT(profile.size(), 3u);
+    EXPECT_TRUE(local.starts_with(profile + "\\")) << local << " " << profile;
+    EXPECT_TRUE(local.ends_with("\\appdata\\local")) << local;
+    EXPECT_TRUE(lower(sys.knownFolder(KnownFolder::Windows)).ends_with(":\\windows"));
+    wchar_t was[32768];
+    const DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", was, 32768);
+    SetEnvironmentVariableW(L"LOCALAPPDATA", L"C:\\outro");
+    EXPECT_EQ(lower(sys.knownFolder(KnownFolder::LocalAppData)), local);
+    SetEnvironmentVariableW(L"LOCALAPPDATA", n > 0 && n < 32768 ? was : nullptr);
+}
+
+// Acting as the player ends with the scope: the thread has no token of its own afterwards. That
+// the token is the player's and keeps files of the player's only is Windows' to show (Wine
+// enforces no access lists).
+TEST(RealSystem, ThePlayersRightsEndWithTheirScope) {
+    RealSystem sys;
+    auto threadToken = [] {
+        HANDLE t = nullptr;
+        const bool has = OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &t) != 0;
+        if (t) CloseHandle(t);
+        return has;
+    };
+    ASSERT_FALSE(threadToken());
+    {
+        auto scope = sys.actAsPlayer();
+        if (scope) {
+            EXPECT_TRUE(threadToken());
+        }
+    }
+    EXPECT_FALSE(threadToken());
+}
+
 TEST(RealSystem, SecureDefaultsMakeTheSystemFolderCurrent) {
     RealSystem sys;
     const std::string dir = sys.systemDir();

@@ -17,33 +17,76 @@ std::string lastElement(const std::wstring& path) {
                                         : std::wstring_view(path).substr(cut + 1));
 }
 
-// Clears the read-only attribute of the entry itself (a link's own attributes, never its
-// target's). False when it was not set or could not be cleared.
-bool clearReadOnly(const std::wstring& path) {
-    const DWORD attrs = GetFileAttributesW(path.c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_READONLY)) return false;
-    Handle h(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                         nullptr));
-    if (!h) return false;
-    FILE_BASIC_INFO info{};                       // zero times: left as they are
-    info.FileAttributes = FILE_ATTRIBUTE_NORMAL;  // it is about to go: nothing else matters
-    return SetFileInformationByHandle(h.get(), FileBasicInfo, &info, sizeof info) != 0;
+// The folder opened as itself and held: list and traverse access, shared for reading and
+// writing but not for deletion, so that until the handle goes nobody can rename or remove it
+// or swap it for a junction. The path's attributes first (Wine shows a host link only there),
+// then the handle's, then the path's again now that it is held.
+Result<Handle> holdPlainFolder(const std::wstring& p, const std::string& path) {
+    const DWORD before = GetFileAttributesW(p.c_str());
+    if (before == INVALID_FILE_ATTRIBUTES) return lastError();
+    Handle dir(CreateFileW(p.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!dir) return lastError();
+    auto held = heldEntry(dir.get());
+    if (!held) return held.error();
+    const DWORD after = GetFileAttributesW(p.c_str());
+    if (treatAsLink(before, *held) || treatAsLink(after, *held)) return linkError(path);
+    if (!(held->attributes & FILE_ATTRIBUTE_DIRECTORY)) return fail("não é uma pasta comum");
+    return dir;
 }
 
-// Runs a removal; a read-only entry is made writable and tried once more.
-template <class Remove>
-Status removeWith(const std::string& path, Remove remove) {
+enum class Expect { File, Folder, Link };
+
+// Deletes the entry through a handle opened on it as itself, after that handle showed it to be
+// what the caller expects: a link only where the handle sees the link, never through a handle
+// on which a link the path showed is not seen. Read-only is cleared on the handle (and put
+// back when the deletion is refused).
+Status deleteAs(const std::string& path, Expect want) {
     auto p = longPath(path);
     if (!p) return invalidPath(path);
-    if (remove(p->c_str())) return {};
-    DWORD code = GetLastError();
-    if (code == ERROR_ACCESS_DENIED && clearReadOnly(*p)) {
-        if (remove(p->c_str())) return {};
-        code = GetLastError();
+    const DWORD before = GetFileAttributesW(p->c_str());
+    if (before == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = GetLastError();
+        if (absent(code)) return {};
+        return winError(code);
     }
-    if (absent(code)) return {};
+    constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    constexpr DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+    Handle h(CreateFileW(p->c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, share,
+                         nullptr, OPEN_EXISTING, flags, nullptr));
+    if (!h && GetLastError() == ERROR_ACCESS_DENIED)
+        h = Handle(CreateFileW(p->c_str(), DELETE | FILE_READ_ATTRIBUTES, share, nullptr,
+                               OPEN_EXISTING, flags, nullptr));
+    if (!h) {
+        const DWORD code = GetLastError();
+        if (absent(code)) return {};
+        return winError(code);
+    }
+    auto held = heldEntry(h.get());
+    if (!held) return held.error();
+    const DWORD after = GetFileAttributesW(p->c_str());
+    const bool seen = nameSurrogate(held->attributes, held->tag);
+    if (treatAsLink(before, *held) || treatAsLink(after, *held)) {
+        if (want != Expect::Link || !seen) return linkError(path);
+    } else if (want == Expect::Link) {
+        return linkError(path);  // the listing said link, the handle a plain entry: left alone
+    } else if ((want == Expect::Folder) != ((held->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
+        return winError(want == Expect::Folder ? ERROR_DIRECTORY : ERROR_ACCESS_DENIED);
+    }
+    const bool readOnly = (held->attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    auto setAttributes = [&](DWORD attrs) {
+        FILE_BASIC_INFO info{};  // zero times: left as they are
+        info.FileAttributes = attrs ? attrs : FILE_ATTRIBUTE_NORMAL;
+        return SetFileInformationByHandle(h.get(), FileBasicInfo, &info, sizeof info) != 0;
+    };
+    if (readOnly && !setAttributes(held->attributes & ~DWORD(FILE_ATTRIBUTE_READONLY)))
+        return lastError();
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (SetFileInformationByHandle(h.get(), FileDispositionInfo, &disposition, sizeof disposition))
+        return {};
+    const DWORD code = GetLastError();
+    if (readOnly) (void)setAttributes(held->attributes);
     return winError(code);
 }
 
@@ -59,7 +102,26 @@ Result<HeldEntry> heldEntry(HANDLE h) {
     if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) ||
         !GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard))
         return lastError();
-    return HeldEntry{basic.FileAttributes, standard.NumberOfLinks};
+    HeldEntry out{basic.FileAttributes, standard.NumberOfLinks, 0};
+    if (out.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        FILE_ATTRIBUTE_TAG_INFO tag{};
+        // Without its tag a reparse point counts as a link (nameSurrogate of tag 0).
+        if (GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag))
+            out.tag = tag.ReparseTag;
+    }
+    return out;
+}
+
+bool nameSurrogate(DWORD attributes, DWORD tag) {
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+           (tag == 0 || IsReparseTagNameSurrogate(tag));
+}
+
+bool treatAsLink(DWORD pathAttributes, const HeldEntry& held) {
+    if (nameSurrogate(held.attributes, held.tag)) return true;
+    return pathAttributes != INVALID_FILE_ATTRIBUTES &&
+           (pathAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+           !(held.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 std::optional<std::wstring> longPath(const std::string& path) {
@@ -100,24 +162,9 @@ Result<std::optional<DirEntry>> RealFiles::entry(const std::string& path) {
 Result<Listing> RealFiles::list(const std::string& folder, std::size_t limit) {
     auto p = longPath(folder);
     if (!p) return invalidPath(folder);
-    // The path's own attributes first (Wine shows a host link only there), then the held
-    // handle's: that check cannot be raced.
-    const DWORD attrs = GetFileAttributesW(p->c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES) return lastError();
-    if ((attrs & FILE_ATTRIBUTE_REPARSE_POINT) || !(attrs & FILE_ATTRIBUTE_DIRECTORY))
-        return fail("não é uma pasta comum");
-    // Held without FILE_SHARE_DELETE: until the listing goes, nobody can rename or remove the
-    // folder, so it cannot be swapped for a junction while the walk is inside it.
-    Handle dir(CreateFileW(p->c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!dir) return lastError();
-    auto held = heldEntry(dir.get());
+    auto held = holdPlainFolder(*p, folder);
     if (!held) return held.error();
-    if ((held->attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-        !(held->attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return fail("não é uma pasta comum");
-    }
+    Handle dir = std::move(*held);
 
     Listing out;
     WIN32_FIND_DATAW fd{};
@@ -132,9 +179,9 @@ Result<Listing> RealFiles::list(const std::string& folder, std::size_t limit) {
                                    ? 0
                                    : static_cast<std::int64_t>(
                                          (std::uint64_t(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow);
-            out.entries.push_back(
-                DirEntry{u8(name), folder,
-                         (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, bytes});
+            // dwReserved0 is the reparse tag of a reparse point: a cloud file is no link.
+            out.entries.push_back(DirEntry{
+                u8(name), folder, nameSurrogate(fd.dwFileAttributes, fd.dwReserved0), bytes});
             if (out.entries.size() > limit) break;  // the caller sees there are too many
         }
         if (!FindNextFileW(find.get(), &fd)) {
@@ -287,12 +334,36 @@ std::vector<std::string> RealFiles::fixedDrives() {
     return out;
 }
 
+std::optional<FileQueries::Space> RealFiles::space(const std::string& root) {
+    auto p = u16(root);
+    if (!p) return std::nullopt;
+    ULARGE_INTEGER available{}, total{};
+    if (!GetDiskFreeSpaceExW(p->c_str(), &available, &total, nullptr)) return std::nullopt;
+    return Space{static_cast<std::int64_t>(available.QuadPart),
+                 static_cast<std::int64_t>(total.QuadPart)};
+}
+
 Status RealFiles::removeFile(const std::string& path) {
-    return removeWith(path, [](const wchar_t* p) { return DeleteFileW(p) != 0; });
+    return deleteAs(path, Expect::File);
 }
 
 Status RealFiles::removeFolder(const std::string& path) {
-    return removeWith(path, [](const wchar_t* p) { return RemoveDirectoryW(p) != 0; });
+    return deleteAs(path, Expect::Folder);
+}
+
+Status RealFiles::removeLink(const std::string& path) {
+    return deleteAs(path, Expect::Link);
+}
+
+Result<std::shared_ptr<void>> RealFiles::holdFolder(const std::string& path) {
+    auto p = longPath(path);
+    if (!p) return invalidPath(path);
+    auto held = holdPlainFolder(*p, path);
+    if (!held) {
+        if (held.error().message == linkError(path).message) return held.error();
+        return fail("não foi possível segurar a pasta " + path + ": " + held.error().message);
+    }
+    return std::shared_ptr<void>(std::make_shared<Handle>(std::move(*held)));
 }
 
 Status RealFiles::writeFile(const std::string& path, std::string_view bytes) {

@@ -1,6 +1,7 @@
-// The real FileOps: FindFirstFileExW, DeleteFileW and RemoveDirectoryW, none of which follows
-// a link in the last element of its path (RemoveDirectoryW removes a junction itself). The
-// real FileQueries: GetFileAttributesW, FindFirstFileExW, ReadFile and GetDriveTypeW.
+// The real FileOps: FindFirstFileExW for listing, and deletion through a handle opened on the
+// entry itself (FILE_FLAG_OPEN_REPARSE_POINT) and marked with FileDispositionInfo, after the
+// handle's own attributes and reparse tag were checked against the path's. The real
+// FileQueries: GetFileAttributesW, FindFirstFileExW, ReadFile and GetDriveTypeW.
 #pragma once
 
 #include "winapi/files.hpp"
@@ -23,8 +24,17 @@ Error invalidPath(const std::string& path);
 struct HeldEntry {
     DWORD attributes = 0;
     DWORD links = 0;
+    DWORD tag = 0;  // the reparse tag when the attributes carry FILE_ATTRIBUTE_REPARSE_POINT
 };
 Result<HeldEntry> heldEntry(HANDLE h);
+
+// A name surrogate (junction, symbolic link, mount point) by attributes and tag. A reparse
+// point whose tag is unknown (0) counts as one; a cloud file (OneDrive) does not.
+bool nameSurrogate(DWORD attributes, DWORD tag);
+// Whether an entry opened as itself is to be treated as a link: the handle shows a name
+// surrogate, or the path's own attributes showed a reparse point that the handle does not
+// (Wine 8 opens a host link's target even with FILE_FLAG_OPEN_REPARSE_POINT).
+bool treatAsLink(DWORD pathAttributes, const HeldEntry& held);
 
 // Both interfaces over one set of calls: FileOps for deleting, FileQueries for looking.
 class RealFiles final : public FileOps, public FileQueries {
@@ -33,6 +43,8 @@ class RealFiles final : public FileOps, public FileQueries {
     Result<Listing> list(const std::string& folder, std::size_t limit) override;
     Status removeFile(const std::string& path) override;
     Status removeFolder(const std::string& path) override;
+    Status removeLink(const std::string& path) override;
+    Result<std::shared_ptr<void>> holdFolder(const std::string& path) override;
     Status writeFile(const std::string& path, std::string_view bytes) override;
     Result<std::optional<std::string>> readOwn(const std::string& path,
                                                std::size_t maxBytes) override;
@@ -46,6 +58,7 @@ class RealFiles final : public FileOps, public FileQueries {
     Result<std::string> readFile(const std::string& path, std::size_t maxBytes) override;
     unsigned driveType(char letter) override;
     std::vector<std::string> fixedDrives() override;
+    std::optional<Space> space(const std::string& root) override;
 };
 
 }  // namespace raz::winapi::win32

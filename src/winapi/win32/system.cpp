@@ -4,6 +4,7 @@
 #include "winapi/win32/environment.hpp"
 #include "winapi/win32/files.hpp"
 
+#include <knownfolders.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -211,20 +212,56 @@ std::string RealSystem::systemDir() {
     return u8(win32::systemDir());
 }
 
+std::string RealSystem::knownFolder(KnownFolder which) {
+    const KNOWNFOLDERID& id = which == KnownFolder::LocalAppData ? FOLDERID_LocalAppData
+                              : which == KnownFolder::Profile    ? FOLDERID_Profile
+                                                                 : FOLDERID_Windows;
+    return u8(win32::knownFolder(id));
+}
+
+Result<std::shared_ptr<void>> RealSystem::actAsPlayer() {
+    // The desktop shell runs with the player's own token (not elevated).
+    HWND shell = GetShellWindow();
+    if (!shell) return fail("nenhuma área de trabalho aberta");
+    DWORD pid = 0;
+    GetWindowThreadProcessId(shell, &pid);
+    if (pid == 0) return lastError();
+    Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process) return lastError();
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(process.get(), TOKEN_DUPLICATE | TOKEN_QUERY, &raw)) return lastError();
+    const Handle token(raw);
+    HANDLE dup = nullptr;
+    if (!DuplicateTokenEx(token.get(), TOKEN_IMPERSONATE | TOKEN_QUERY, nullptr,
+                          SecurityImpersonation, TokenImpersonation, &dup))
+        return lastError();
+    const Handle impersonation(dup);  // the thread keeps its own reference
+    if (!SetThreadToken(nullptr, impersonation.get())) return lastError();
+    return std::shared_ptr<void>(new int(0), [](void* p) {
+        delete static_cast<int*>(p);
+        RevertToSelf();  // back to the program's own rights on this thread
+    });
+}
+
 std::string RealSystem::windowsDir() {
     return u8(win32::windowsDir());
 }
 
 std::string RealSystem::programFiles() {
-    return u8(knownFolder(FOLDERID_ProgramFiles));
+    return u8(win32::knownFolder(FOLDERID_ProgramFiles));
 }
 
 std::string RealSystem::programFilesX86() {
-    return u8(knownFolder(FOLDERID_ProgramFilesX86));
+    return u8(win32::knownFolder(FOLDERID_ProgramFilesX86));
 }
 
 Status RealSystem::secureProcessDefaults() {
     Status result;
+    // Junctions and links made by programs without elevation are not followed by this process
+    // at all. Windows before 10 22H2 does not know the policy and refuses it: nothing changes.
+    PROCESS_MITIGATION_REDIRECTION_TRUST_POLICY trust{};
+    trust.EnforceRedirectionTrust = 1;
+    (void)SetProcessMitigationPolicy(ProcessRedirectionTrustPolicy, &trust, sizeof trust);
     if (!SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) result = lastError();
     const std::wstring dir = win32::systemDir();
     if (dir.empty()) {

@@ -24,6 +24,8 @@ class RealSystem final : public System {
     std::uint64_t tickCount64() override;
     Status startDetached(const std::string& exe, const std::string& commandLine) override;
     std::string systemDir() override;
+    std::string knownFolder(KnownFolder which) override;
+    Result<std::shared_ptr<void>> actAsPlayer() override;
     std::string windowsDir() override;
     std::string programFiles() override;
     std::string programFilesX86() override;

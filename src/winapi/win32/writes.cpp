@@ -1,7 +1,7 @@
 #include "winapi/win32/writes.hpp"
 
 #include <algorithm>
-#include <atomic>
+#include <optional>
 
 #include "winapi/win32/files.hpp"
 #include "winapi/win32/win32.hpp"
@@ -9,14 +9,18 @@
 namespace raz::winapi::win32 {
 namespace {
 
-// A name beside the target that nothing else uses: the process id and a counter. CREATE_NEW
-// refuses a name that exists (a file or a link planted there), and the next one is tried.
-std::wstring tempName(const std::wstring& target, unsigned attempt) {
-    static std::atomic<unsigned> counter{0};
-    wchar_t suffix[64];
-    swprintf(suffix, 64, L".raz%lu-%u-%u.tmp", GetCurrentProcessId(), counter.fetch_add(1),
-             attempt);
-    return target + suffix;
+// A name beside the target that nobody can guess: 16 random bytes. CREATE_NEW refuses a name
+// that exists (a file or a link planted there), and another one is tried.
+std::optional<std::wstring> tempName(const std::wstring& target) {
+    unsigned char bytes[16];
+    if (!systemRandom(bytes, sizeof bytes)) return std::nullopt;
+    static constexpr wchar_t kHex[] = L"0123456789abcdef";
+    std::wstring out = target + L".raz-";
+    for (unsigned char b : bytes) {
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+    }
+    return out + L".tmp";
 }
 
 Status writeAll(HANDLE h, std::string_view bytes) {
@@ -40,7 +44,9 @@ Status RealWrites::writeWhole(const std::string& path, std::string_view bytes, b
     std::wstring temp;
     Handle h;
     for (unsigned attempt = 0; attempt < 8 && !h; ++attempt) {
-        temp = tempName(*target, attempt);
+        auto name = tempName(*target);
+        if (!name) return winError(ERROR_GEN_FAILURE);
+        temp = std::move(*name);
         h = Handle(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!h && GetLastError() != ERROR_FILE_EXISTS) return lastError();
@@ -69,15 +75,28 @@ Status RealWrites::clearReadOnly(const std::string& path) {
     return {};
 }
 
-Status RealWrites::removeFile(const std::string& path) {
+Result<bool> RealWrites::isReadOnly(const std::string& path) {
     auto p = longPath(path);
     if (!p) return invalidPath(path);
-    if (DeleteFileW(p->c_str())) return {};
-    DWORD code = GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
-    if (code == ERROR_ACCESS_DENIED && clearReadOnly(path) && DeleteFileW(p->c_str())) return {};
-    if (code == ERROR_ACCESS_DENIED) code = GetLastError();
-    return winError(code);
+    const DWORD attrs = GetFileAttributesW(p->c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) return lastError();
+    return (attrs & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+Status RealWrites::makeReadOnly(const std::string& path) {
+    auto p = longPath(path);
+    if (!p) return invalidPath(path);
+    const DWORD attrs = GetFileAttributesW(p->c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) return lastError();
+    if (attrs & FILE_ATTRIBUTE_READONLY) return {};
+    const DWORD keep = attrs & ~DWORD(FILE_ATTRIBUTE_NORMAL);
+    if (!SetFileAttributesW(p->c_str(), keep | FILE_ATTRIBUTE_READONLY)) return lastError();
+    return {};
+}
+
+// The one file removal: through a handle on the file itself, a link refused (RealFiles).
+Status RealWrites::removeFile(const std::string& path) {
+    return RealFiles{}.removeFile(path);
 }
 
 }  // namespace raz::winapi::win32

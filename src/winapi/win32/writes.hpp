@@ -10,6 +10,8 @@ class RealWrites final : public FileWrites {
   public:
     Status writeWhole(const std::string& path, std::string_view bytes, bool replace) override;
     Status clearReadOnly(const std::string& path) override;
+    Result<bool> isReadOnly(const std::string& path) override;
+    Status makeReadOnly(const std::string& path) override;
     Status removeFile(const std::string& path) override;
 };
 
