@@ -99,7 +99,11 @@ int App::run() {
     addModules(services);
     for (auto& m : modules_) m->join(wiring);
 
-    server_ = std::thread([this] { listener_.serve(router_); });
+    server_ = std::thread([this] {
+        listener_.serve(router_, [this](const server::Request& req) {
+            return server::authed(req, state_.token);
+        });
+    });
     // The scripts are unpacked once the listener serves, beside the parts' start: nothing can
     // run one before the window has the token, and every step waits for the folder anyway.
     scripts_->extractInBackground();
