@@ -232,17 +232,35 @@ class Server final : public httplib::Server {
         Waiting::Connection c{sock, {}};
         waiting_.admit(c);
         currentConnection = &c;
-        const bool ret = httplib::detail::process_server_socket(
-            svr_sock_, sock, keep_alive_max_count_, keep_alive_timeout_sec_, read_timeout_sec_,
-            read_timeout_usec_, write_timeout_sec_, write_timeout_usec_,
-            [this](httplib::Stream& strm, bool close, bool& closed) {
-                return process_request(strm, close, closed, nullptr);
-            });
+        // The library's own loop, but waiting for the next request in quarter seconds rather
+        // than polling every 10 ms: under Wine each look is a call to its server, and a few
+        // dozen idle connections polling that often slowed every accept to a crawl.
+        bool ret = false;
+        for (std::size_t left = keep_alive_max_count_; left > 0 && nextRequest(sock); --left) {
+            httplib::detail::SocketStream strm(sock, read_timeout_sec_, read_timeout_usec_,
+                                               write_timeout_sec_, write_timeout_usec_);
+            bool closed = false;
+            ret = process_request(strm, left == 1, closed, nullptr);
+            if (!ret || closed) break;
+        }
         currentConnection = nullptr;
         waiting_.leave(c);
         httplib::detail::shutdown_socket(sock);
         httplib::detail::close_socket(sock);
         return ret;
+    }
+
+    // Whether bytes (or the connection's end) arrived within the keep-alive time, the server
+    // still listening.
+    bool nextRequest(socket_t sock) const {
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::seconds(std::max<time_t>(1, keep_alive_timeout_sec_));
+        while (svr_sock_ != INVALID_SOCKET) {
+            const auto ready = httplib::detail::select_read(sock, 0, 250'000);
+            if (ready != 0) return ready > 0;
+            if (std::chrono::steady_clock::now() >= until) return false;
+        }
+        return false;
     }
 
     Waiting waiting_;
