@@ -124,4 +124,46 @@ Status secureFolder(winapi::FileOps& files, const std::string& dir, std::string_
     return guardFolder(walk, dir, 0, !*ours);
 }
 
+namespace {
+
+Status closeTree(Walk& w, const std::string& folder, std::size_t depth) {
+    if (depth > w.limits.depth) return fail("a pasta " + folder + " tem níveis demais");
+    const std::size_t budget = w.limits.entries - w.seen;
+    auto listing = w.files.list(folder, budget);
+    if (!listing)
+        return fail("não foi possível ler a pasta " + folder + ": " + listing.error().message);
+    if (listing->entries.size() > budget) return fail("a pasta " + folder + " tem entradas demais");
+    w.seen += listing->entries.size();
+    for (const auto& e : listing->entries) {
+        if (!plainName(e.name)) return fail("nome inválido na pasta " + folder + ": " + e.name);
+        const std::string path = joinPath(folder, e.name);
+        auto guard = w.files.lockDownPrivate(path, false);
+        if (!guard) return fail("não foi possível fechar " + path + ": " + guard.error().message);
+        if (*guard == winapi::Guard::Done && e.directory && !e.reparsePoint)
+            if (auto r = closeTree(w, path, depth + 1); !r) return r;
+    }
+    return {};
+}
+
+}  // namespace
+
+Status securePrivateFolder(winapi::FileOps& files, const std::string& dir,
+                           winapi::TreeLimits limits) {
+    auto entry = files.entry(dir);
+    if (!entry) return fail("não foi possível ler " + dir + ": " + entry.error().message);
+    if (*entry && ((*entry)->reparsePoint || !(*entry)->directory))
+        return fail(dir + " não é uma pasta");
+    if (!*entry) {
+        if (auto r = files.makeFolder(dir); !r)
+            return fail("não foi possível criar " + dir + ": " + r.error().message);
+    }
+    if (auto closed = files.isPrivate(dir); closed && *closed) return {};
+    Walk walk{files, {}, limits};
+    if (auto r = closeTree(walk, dir, 0); !r) return r;
+    auto top = files.lockDownPrivate(dir, true);
+    if (!top) return fail("não foi possível fechar " + dir + ": " + top.error().message);
+    if (*top != winapi::Guard::Done) return fail(dir + " mudou enquanto era fechada");
+    return {};
+}
+
 }  // namespace raz::appdata

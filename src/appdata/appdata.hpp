@@ -57,4 +57,12 @@ class AppData {
 Status secureFolder(winapi::FileOps& files, const std::string& dir, std::string_view tail,
                     winapi::TreeLimits limits = {});
 
+// Makes the folder at dir (inside the app data folder) closed to the user: owner
+// Administrators, SYSTEM and Administrators alone, on the folder and on everything in it (a
+// link inside is left as it is and not entered). The window's profile, where the browser we
+// start (with our rights) keeps the page's session. The folder is marked closed only once
+// everything in it is, so a walk cut short is done again at the next start.
+Status securePrivateFolder(winapi::FileOps& files, const std::string& dir,
+                           winapi::TreeLimits limits = {});
+
 }  // namespace raz::appdata

@@ -72,6 +72,7 @@ int App::run() {
         return 0;
     }
     state_.token = winapi::randHex(sys, 16);
+    state_.pageCode = winapi::randHex(sys, 16);
     run::limparPastasAntigas(platform_.files, state_.appDir);
     state_.scriptDir = joinPath(state_.appDir, "s_" + winapi::randHex(sys, 6));
 
@@ -101,7 +102,7 @@ int App::run() {
 
     server_ = std::thread([this] {
         listener_.serve(router_, [this](const server::Request& req) {
-            return server::authed(req, state_.token);
+            return server::trustedRequest(req, state_);
         });
     });
     // The scripts are unpacked once the listener serves, beside the parts' start: nothing can
@@ -115,7 +116,12 @@ int App::run() {
         sys.msgBox(kAppName, "Não foi possível preparar os arquivos:\n" + r.error().message);
         return 0;
     }
-    const std::string pageAddress = "http://" + *address + "/?t=" + state_.token;
+    // The window's address is kept in the browser's history: it carries the one-time code,
+    // never the token.
+    const std::string pageAddress = "http://" + *address + "/?c=" + state_.pageCode;
+    // The browser keeps the page's session in its profile: closed to the user's own programs
+    // (the browser runs with our rights). A profile that cannot be closed still opens.
+    (void)appdata::securePrivateFolder(platform_.files, joinPath(state_.appDir, kWindowProfile));
     state_.lastPing.store(platform_.clock.nowUnix());
     if (auto r = openWindow(sys, platform_.reg, options_.exists, state_.appDir, pageAddress); !r) {
         sys.msgBox(kAppName, "Não foi possível abrir a janela: " + r.error().message);

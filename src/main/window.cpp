@@ -50,7 +50,7 @@ Status openWindow(winapi::System& sys, winapi::Registry& reg, const ExistsFn& ex
                   const std::string& appDir, const std::string& address) {
     const std::string browser = findBrowser(sys, reg, exists);
     if (browser.empty()) return sys.shellExec("open", address, "", "");
-    const auto args = windowArgs(address, joinPath(appDir, "janela"));
+    const auto args = windowArgs(address, joinPath(appDir, kWindowProfile));
     return sys.startDetached(browser, winapi::joinCommandLine(browser, args));
 }
 

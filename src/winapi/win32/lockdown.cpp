@@ -90,12 +90,14 @@ Result<Sid> tokenUser() {
 constexpr DWORD kUserRights = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE;
 
 // Who gets what: SYSTEM and Administrators full control, the user read and execute.
+// A private list leaves the user out.
 struct Grants {
     Sid system, admins, user;
-    std::array<std::pair<PSID, DWORD>, 3> list() {
-        return {{{system.get(), FILE_ALL_ACCESS},
-                 {admins.get(), FILE_ALL_ACCESS},
-                 {user.get(), kUserRights}}};
+    std::vector<std::pair<PSID, DWORD>> list(bool withUser = true) {
+        std::vector<std::pair<PSID, DWORD>> out{{system.get(), FILE_ALL_ACCESS},
+                                                {admins.get(), FILE_ALL_ACCESS}};
+        if (withUser) out.emplace_back(user.get(), kUserRights);
+        return out;
     }
 };
 
@@ -130,7 +132,9 @@ Handle openItself(const std::wstring& path, DWORD access) {
 
 }  // namespace
 
-Result<Guard> RealFiles::lockDown(const std::string& path, bool top) {
+namespace {
+
+Result<Guard> lockDownWith(const std::string& path, bool top, bool withUser) {
     auto p = longPath(path);
     if (!p) return invalidPath(path);
     auto who = grants();
@@ -152,7 +156,7 @@ Result<Guard> RealFiles::lockDown(const std::string& path, bool top) {
     std::array<std::uint8_t, 512> aclBytes{};
     auto* acl = reinterpret_cast<ACL*>(aclBytes.data());
     if (!InitializeAcl(acl, sizeof aclBytes, ACL_REVISION)) return lastError();
-    for (auto [sid, rights] : who->list())
+    for (auto [sid, rights] : who->list(withUser))
         if (!AddAccessAllowedAceEx(acl, ACL_REVISION, aceFlags(top, folder), rights, sid))
             return lastError();
     SECURITY_DESCRIPTOR sd{};
@@ -169,7 +173,7 @@ Result<Guard> RealFiles::lockDown(const std::string& path, bool top) {
     return Guard::Done;
 }
 
-Result<bool> RealFiles::isLockedDown(const std::string& path) {
+Result<bool> isLockedDownWith(const std::string& path, bool withUser) {
     auto p = longPath(path);
     if (!p) return invalidPath(path);
     auto who = grants();
@@ -197,7 +201,7 @@ Result<bool> RealFiles::isLockedDown(const std::string& path) {
     ACL* acl = nullptr;
     if (!GetSecurityDescriptorDacl(sd, &present, &acl, &defaulted) || !present || !acl)
         return false;
-    auto expected = who->list();
+    auto expected = who->list(withUser);
     if (acl->AceCount != expected.size()) return false;
     for (DWORD i = 0; i < acl->AceCount; ++i) {
         void* raw = nullptr;
@@ -210,6 +214,24 @@ Result<bool> RealFiles::isLockedDown(const std::string& path) {
             return false;
     }
     return true;
+}
+
+}  // namespace
+
+Result<Guard> RealFiles::lockDown(const std::string& path, bool top) {
+    return lockDownWith(path, top, true);
+}
+
+Result<bool> RealFiles::isLockedDown(const std::string& path) {
+    return isLockedDownWith(path, true);
+}
+
+Result<Guard> RealFiles::lockDownPrivate(const std::string& path, bool top) {
+    return lockDownWith(path, top, false);
+}
+
+Result<bool> RealFiles::isPrivate(const std::string& path) {
+    return isLockedDownWith(path, false);
 }
 
 }  // namespace raz::winapi::win32
