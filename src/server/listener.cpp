@@ -186,10 +186,13 @@ class Waiting {
         while (!stopped_) {
             const auto now = std::chrono::steady_clock::now();
             while (!list_.empty() && list_.front()->deadline <= now) cut(list_.front());
-            if (list_.empty())
+            if (list_.empty()) {
                 changed_.wait(hold);
-            else
-                changed_.wait_until(hold, list_.front()->deadline);
+            } else {
+                // A copy: the connection may be gone by the time the wait ends.
+                const auto next = list_.front()->deadline;
+                changed_.wait_until(hold, next);
+            }
         }
     }
     void stop() {
@@ -229,9 +232,26 @@ class Server final : public httplib::Server {
 
   private:
     bool process_and_close_socket(socket_t sock) override {
+        const bool ret = serveConnection(sock);
+        httplib::detail::shutdown_socket(sock);
+        httplib::detail::close_socket(sock);
+        return ret;
+    }
+
+    // The connection's requests, listed as waiting until one is trusted; off the list however
+    // this ends, before the socket is closed.
+    bool serveConnection(socket_t sock) {
         Waiting::Connection c{sock, {}};
         waiting_.admit(c);
         currentConnection = &c;
+        struct Leave {
+            Waiting& w;
+            Waiting::Connection& c;
+            ~Leave() {
+                currentConnection = nullptr;
+                w.leave(c);
+            }
+        } leave{waiting_, c};
         // The library's own loop, but waiting for the next request in quarter seconds rather
         // than polling every 10 ms: under Wine each look is a call to its server, and a few
         // dozen idle connections polling that often slowed every accept to a crawl.
@@ -243,10 +263,6 @@ class Server final : public httplib::Server {
             ret = process_request(strm, left == 1, closed, nullptr);
             if (!ret || closed) break;
         }
-        currentConnection = nullptr;
-        waiting_.leave(c);
-        httplib::detail::shutdown_socket(sock);
-        httplib::detail::close_socket(sock);
         return ret;
     }
 

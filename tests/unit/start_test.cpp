@@ -189,8 +189,9 @@ TEST_F(StartTest, AFullRunServesTheWindowAndCleansUpAtTheEnd) {
     // Every status key, including those other parts contribute.
     EXPECT_EQ(d.at("status").size(), 24u) << info;
     EXPECT_EQ(d.at("status").at("modojogo"), 0);
-    // The crashed run's folder went at the start, this run's at the end.
-    EXPECT_TRUE(leftOver().empty()) << leftOver().front();
+    // The crashed run's folder went at the start, this run's at the end; the window's profile
+    // was made (to be closed) before the window opened.
+    EXPECT_EQ(leftOver(), std::vector<std::string>{"janela"});
 }
 
 }  // namespace
