@@ -166,4 +166,28 @@ Status securePrivateFolder(winapi::FileOps& files, const std::string& dir,
     return {};
 }
 
+Status adoptOldDnsBackup(winapi::FileOps& files, const AppData& data,
+                         const std::string& programData) {
+    // Without the variable the path would be relative.
+    if (programData.empty() || data.has(kDnsBackup)) return {};
+    const std::string folder = joinPath(programData, "DAZ");
+    const std::string file = joinPath(folder, kDnsBackup);
+    auto dir = files.entry(folder);
+    if (!dir || !*dir || !(*dir)->directory || (*dir)->reparsePoint) return {};
+    auto old = files.entry(file);
+    if (!old || !*old || (*old)->directory || (*old)->reparsePoint) return {};
+    for (const auto& p : {folder, file}) {
+        auto admins = files.ownedByAdmins(p);
+        if (!admins || !*admins) return fail(p + " não é de um administrador; não foi lido");
+    }
+    // The file itself, bounded: a link or a second name of another file is refused here too.
+    auto bytes = files.readOwn(file, 1u << 20);
+    if (!bytes) return fail("não foi possível ler " + file + ": " + bytes.error().message);
+    if (!*bytes) return {};
+    if (auto r = data.write(kDnsBackup, **bytes); !r) return r;
+    if (auto r = files.removeFile(file); !r) return r;
+    (void)files.removeFolder(folder);  // only when nothing else is in it
+    return {};
+}
+
 }  // namespace raz::appdata

@@ -19,6 +19,9 @@
 
 namespace raz::appdata {
 
+// The DNS script's copy of the DNS of before ("6 - Novos\\DNS rapido (Cloudflare)").
+inline constexpr std::string_view kDnsBackup = "dns_backup.json";
+
 // What an entry moved aside is renamed to: its name, this mark and a random tail.
 inline constexpr std::string_view kAsideMark = ".afastado-";
 
@@ -64,5 +67,13 @@ Status secureFolder(winapi::FileOps& files, const std::string& dir, std::string_
 // everything in it is, so a walk cut short is done again at the next start.
 Status securePrivateFolder(winapi::FileOps& files, const std::string& dir,
                            winapi::TreeLimits limits = {});
+
+// Earlier versions kept the DNS backup in %ProgramData%\\DAZ, a folder any user can make
+// first. Its file is taken into the app data folder once, only when the folder and the file are
+// owned by Administrators or SYSTEM and neither is a link (and the app data folder has none of
+// its own), then removed there with the folder when that is left empty. Anything else is left
+// where it is and never read.
+Status adoptOldDnsBackup(winapi::FileOps& files, const AppData& data,
+                         const std::string& programData);
 
 }  // namespace raz::appdata

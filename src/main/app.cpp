@@ -71,6 +71,10 @@ int App::run() {
                        r.error().message);
         return 0;
     }
+    // The DNS backup of an earlier version, taken in when it is an administrator's (the one
+    // read of it); a failure leaves it where it is.
+    (void)appdata::adoptOldDnsBackup(platform_.files, {platform_.files, state_.appDir},
+                                     sys.env("ProgramData"));
     state_.token = winapi::randHex(sys, 16);
     state_.pageCode = winapi::randHex(sys, 16);
     run::limparPastasAntigas(platform_.files, state_.appDir);

@@ -91,6 +91,9 @@ class FileOps {
         return Error{"não implementado"};
     }
     virtual Result<bool> isPrivate(const std::string&) { return false; }
+    // Whether the entry at path itself (never what a link leads to) is owned by Administrators
+    // or SYSTEM, that is, was not made by a program without elevation.
+    virtual Result<bool> ownedByAdmins(const std::string&) { return false; }
 };
 
 // What looking for things on disk asks of the file system (finding installed games). Unlike

@@ -234,4 +234,24 @@ Result<bool> RealFiles::isPrivate(const std::string& path) {
     return isLockedDownWith(path, false);
 }
 
+Result<bool> RealFiles::ownedByAdmins(const std::string& path) {
+    auto p = longPath(path);
+    if (!p) return invalidPath(path);
+    auto who = grants();
+    if (!who) return who.error();
+    const Handle h = openItself(*p, READ_CONTROL);
+    if (!h) return lastError();
+    DWORD need = 0;
+    GetKernelObjectSecurity(h.get(), OWNER_SECURITY_INFORMATION, nullptr, 0, &need);
+    if (need == 0 || need > 64 * 1024) return false;
+    std::vector<std::uint8_t> buf(need);
+    auto* sd = reinterpret_cast<PSECURITY_DESCRIPTOR>(buf.data());
+    if (!GetKernelObjectSecurity(h.get(), OWNER_SECURITY_INFORMATION, sd, need, &need))
+        return lastError();
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    if (!GetSecurityDescriptorOwner(sd, &owner, &defaulted) || !owner) return false;
+    return EqualSid(owner, who->admins.get()) || EqualSid(owner, who->system.get());
+}
+
 }  // namespace raz::winapi::win32
