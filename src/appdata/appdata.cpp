@@ -49,7 +49,8 @@ Status guardEntry(Walk& w, const std::string& path, std::size_t depth, bool deep
     return {};
 }
 
-Status guardFolder(Walk& w, const std::string& folder, std::size_t depth, bool deep) {
+// A folder's entries within the walk's limits, each with a plain name.
+Result<winapi::Listing> listWithin(Walk& w, const std::string& folder, std::size_t depth) {
     if (depth > w.limits.depth) return fail("a pasta " + folder + " tem níveis demais");
     const std::size_t budget = w.limits.entries - w.seen;
     auto listing = w.files.list(folder, budget);
@@ -57,10 +58,16 @@ Status guardFolder(Walk& w, const std::string& folder, std::size_t depth, bool d
         return fail("não foi possível ler a pasta " + folder + ": " + listing.error().message);
     if (listing->entries.size() > budget) return fail("a pasta " + folder + " tem entradas demais");
     w.seen += listing->entries.size();
-    for (const auto& e : listing->entries) {
+    for (const auto& e : listing->entries)
         if (!plainName(e.name)) return fail("nome inválido na pasta " + folder + ": " + e.name);
+    return listing;
+}
+
+Status guardFolder(Walk& w, const std::string& folder, std::size_t depth, bool deep) {
+    auto listing = listWithin(w, folder, depth);
+    if (!listing) return listing.error();
+    for (const auto& e : listing->entries)
         if (auto r = guardEntry(w, joinPath(folder, e.name), depth, deep); !r) return r;
-    }
     return {};
 }
 
@@ -127,15 +134,9 @@ Status secureFolder(winapi::FileOps& files, const std::string& dir, std::string_
 namespace {
 
 Status closeTree(Walk& w, const std::string& folder, std::size_t depth) {
-    if (depth > w.limits.depth) return fail("a pasta " + folder + " tem níveis demais");
-    const std::size_t budget = w.limits.entries - w.seen;
-    auto listing = w.files.list(folder, budget);
-    if (!listing)
-        return fail("não foi possível ler a pasta " + folder + ": " + listing.error().message);
-    if (listing->entries.size() > budget) return fail("a pasta " + folder + " tem entradas demais");
-    w.seen += listing->entries.size();
+    auto listing = listWithin(w, folder, depth);
+    if (!listing) return listing.error();
     for (const auto& e : listing->entries) {
-        if (!plainName(e.name)) return fail("nome inválido na pasta " + folder + ": " + e.name);
         const std::string path = joinPath(folder, e.name);
         auto guard = w.files.lockDownPrivate(path, false);
         if (!guard) return fail("não foi possível fechar " + path + ": " + guard.error().message);

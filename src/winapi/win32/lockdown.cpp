@@ -173,20 +173,28 @@ Result<Guard> lockDownWith(const std::string& path, bool top, bool withUser) {
     return Guard::Done;
 }
 
-Result<bool> isLockedDownWith(const std::string& path, bool withUser) {
+// The entry's own security descriptor (a link's, never its target's); empty when Windows
+// gives none or one too large to be ours.
+Result<std::vector<std::uint8_t>> securityOf(const std::string& path, SECURITY_INFORMATION asked) {
     auto p = longPath(path);
     if (!p) return invalidPath(path);
-    auto who = grants();
-    if (!who) return who.error();
     const Handle h = openItself(*p, READ_CONTROL);
     if (!h) return lastError();
-    const SECURITY_INFORMATION asked = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
     DWORD need = 0;
     GetKernelObjectSecurity(h.get(), asked, nullptr, 0, &need);
-    if (need == 0 || need > 64 * 1024) return false;
+    if (need == 0 || need > 64 * 1024) return std::vector<std::uint8_t>{};
     std::vector<std::uint8_t> buf(need);
-    auto* sd = reinterpret_cast<PSECURITY_DESCRIPTOR>(buf.data());
-    if (!GetKernelObjectSecurity(h.get(), asked, sd, need, &need)) return lastError();
+    if (!GetKernelObjectSecurity(h.get(), asked, buf.data(), need, &need)) return lastError();
+    return buf;
+}
+
+Result<bool> isLockedDownWith(const std::string& path, bool withUser) {
+    auto who = grants();
+    if (!who) return who.error();
+    auto buf = securityOf(path, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION);
+    if (!buf) return buf.error();
+    if (buf->empty()) return false;
+    auto* sd = reinterpret_cast<PSECURITY_DESCRIPTOR>(buf->data());
 
     PSID owner = nullptr;
     BOOL defaulted = FALSE;
@@ -235,19 +243,12 @@ Result<bool> RealFiles::isPrivate(const std::string& path) {
 }
 
 Result<bool> RealFiles::ownedByAdmins(const std::string& path) {
-    auto p = longPath(path);
-    if (!p) return invalidPath(path);
     auto who = grants();
     if (!who) return who.error();
-    const Handle h = openItself(*p, READ_CONTROL);
-    if (!h) return lastError();
-    DWORD need = 0;
-    GetKernelObjectSecurity(h.get(), OWNER_SECURITY_INFORMATION, nullptr, 0, &need);
-    if (need == 0 || need > 64 * 1024) return false;
-    std::vector<std::uint8_t> buf(need);
-    auto* sd = reinterpret_cast<PSECURITY_DESCRIPTOR>(buf.data());
-    if (!GetKernelObjectSecurity(h.get(), OWNER_SECURITY_INFORMATION, sd, need, &need))
-        return lastError();
+    auto buf = securityOf(path, OWNER_SECURITY_INFORMATION);
+    if (!buf) return buf.error();
+    if (buf->empty()) return false;
+    auto* sd = reinterpret_cast<PSECURITY_DESCRIPTOR>(buf->data());
     PSID owner = nullptr;
     BOOL defaulted = FALSE;
     if (!GetSecurityDescriptorOwner(sd, &owner, &defaulted) || !owner) return false;
