@@ -6,7 +6,7 @@
 $ipv4 = @('1.1.1.1', '1.0.0.1')
 $ipv6 = @('2606:4700:4700::1111', '2606:4700:4700::1001')
 # A pasta de dados do programa: a que contem a pasta destes scripts (s_...\6 - Novos).
-$pasta = Split-Path (Split-Path $PSScriptRoot -Parent) -Parent
+$pasta = Split-Path -LiteralPath (Split-Path -LiteralPath $PSScriptRoot -Parent) -Parent
 if (-not $PSScriptRoot -or -not (Test-Path -LiteralPath $pasta -PathType Container)) {
     Write-Output 'A pasta de dados do programa nao foi encontrada; o DNS nao foi mudado.'
     exit 1

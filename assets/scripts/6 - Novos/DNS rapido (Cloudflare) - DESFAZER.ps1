@@ -1,7 +1,7 @@
 # Devolve a cada adaptador o DNS guardado pelo APLICAR em dns_backup.json, na pasta de dados do
 # programa (os servidores fixos de antes, ou o automatico do roteador) e apaga a copia.
 # A pasta de dados do programa: a que contem a pasta destes scripts (s_...\6 - Novos).
-$pasta = Split-Path (Split-Path $PSScriptRoot -Parent) -Parent
+$pasta = Split-Path -LiteralPath (Split-Path -LiteralPath $PSScriptRoot -Parent) -Parent
 if (-not $PSScriptRoot -or -not (Test-Path -LiteralPath $pasta -PathType Container)) {
     Write-Output 'A pasta de dados do programa nao foi encontrada.'
     exit 1
