@@ -49,7 +49,8 @@ Status guardEntry(Walk& w, const std::string& path, std::size_t depth, bool deep
     return {};
 }
 
-Status guardFolder(Walk& w, const std::string& folder, std::size_t depth, bool deep) {
+// A folder's entries within the walk's limits, each with a plain name.
+Result<winapi::Listing> listWithin(Walk& w, const std::string& folder, std::size_t depth) {
     if (depth > w.limits.depth) return fail("a pasta " + folder + " tem níveis demais");
     const std::size_t budget = w.limits.entries - w.seen;
     auto listing = w.files.list(folder, budget);
@@ -57,10 +58,16 @@ Status guardFolder(Walk& w, const std::string& folder, std::size_t depth, bool d
         return fail("não foi possível ler a pasta " + folder + ": " + listing.error().message);
     if (listing->entries.size() > budget) return fail("a pasta " + folder + " tem entradas demais");
     w.seen += listing->entries.size();
-    for (const auto& e : listing->entries) {
+    for (const auto& e : listing->entries)
         if (!plainName(e.name)) return fail("nome inválido na pasta " + folder + ": " + e.name);
+    return listing;
+}
+
+Status guardFolder(Walk& w, const std::string& folder, std::size_t depth, bool deep) {
+    auto listing = listWithin(w, folder, depth);
+    if (!listing) return listing.error();
+    for (const auto& e : listing->entries)
         if (auto r = guardEntry(w, joinPath(folder, e.name), depth, deep); !r) return r;
-    }
     return {};
 }
 
@@ -131,6 +138,66 @@ Result<std::shared_ptr<void>> secureFolder(winapi::FileOps& files, const std::st
     Walk walk{files, limits};
     if (auto r = guardFolder(walk, dir, 0, !*ours); !r) return r.error();
     return std::move(*hold);
+}
+
+namespace {
+
+Status closeTree(Walk& w, const std::string& folder, std::size_t depth) {
+    auto listing = listWithin(w, folder, depth);
+    if (!listing) return listing.error();
+    for (const auto& e : listing->entries) {
+        const std::string path = joinPath(folder, e.name);
+        auto guard = w.files.lockDownPrivate(path, false);
+        if (!guard) return fail("não foi possível fechar " + path + ": " + guard.error().message);
+        if (*guard == winapi::Guard::Done && e.directory && !e.reparsePoint)
+            if (auto r = closeTree(w, path, depth + 1); !r) return r;
+    }
+    return {};
+}
+
+}  // namespace
+
+Status securePrivateFolder(winapi::FileOps& files, const std::string& dir,
+                           winapi::TreeLimits limits) {
+    auto entry = files.entry(dir);
+    if (!entry) return fail("não foi possível ler " + dir + ": " + entry.error().message);
+    if (*entry && ((*entry)->reparsePoint || !(*entry)->directory))
+        return fail(dir + " não é uma pasta");
+    if (!*entry) {
+        if (auto r = files.makeFolder(dir); !r)
+            return fail("não foi possível criar " + dir + ": " + r.error().message);
+    }
+    if (auto closed = files.isPrivate(dir); closed && *closed) return {};
+    Walk walk{files, {}, limits};
+    if (auto r = closeTree(walk, dir, 0); !r) return r;
+    auto top = files.lockDownPrivate(dir, true);
+    if (!top) return fail("não foi possível fechar " + dir + ": " + top.error().message);
+    if (*top != winapi::Guard::Done) return fail(dir + " mudou enquanto era fechada");
+    return {};
+}
+
+Status adoptOldDnsBackup(winapi::FileOps& files, const AppData& data,
+                         const std::string& programData) {
+    // Without the variable the path would be relative.
+    if (programData.empty() || data.has(kDnsBackup)) return {};
+    const std::string folder = joinPath(programData, "DAZ");
+    const std::string file = joinPath(folder, kDnsBackup);
+    auto dir = files.entry(folder);
+    if (!dir || !*dir || !(*dir)->directory || (*dir)->reparsePoint) return {};
+    auto old = files.entry(file);
+    if (!old || !*old || (*old)->directory || (*old)->reparsePoint) return {};
+    for (const auto& p : {folder, file}) {
+        auto admins = files.ownedByAdmins(p);
+        if (!admins || !*admins) return fail(p + " não é de um administrador; não foi lido");
+    }
+    // The file itself, bounded: a link or a second name of another file is refused here too.
+    auto bytes = files.readOwn(file, 1u << 20);
+    if (!bytes) return fail("não foi possível ler " + file + ": " + bytes.error().message);
+    if (!*bytes) return {};
+    if (auto r = data.write(kDnsBackup, **bytes); !r) return r;
+    if (auto r = files.removeFile(file); !r) return r;
+    (void)files.removeFolder(folder);  // only when nothing else is in it
+    return {};
 }
 
 }  // namespace raz::appdata

@@ -22,6 +22,9 @@
 
 namespace raz::appdata {
 
+// The DNS script's copy of the DNS of before ("6 - Novos\\DNS rapido (Cloudflare)").
+inline constexpr std::string_view kDnsBackup = "dns_backup.json";
+
 // What an entry moved aside is renamed to: its name, this mark and a random tail.
 inline constexpr std::string_view kAsideMark = ".afastado-";
 
@@ -66,5 +69,21 @@ bool movedAside(std::string_view name);
 // program must not start.
 Result<std::shared_ptr<void>> secureFolder(winapi::FileOps& files, const std::string& dir,
                                            winapi::TreeLimits limits = {});
+
+// Makes the folder at dir (inside the app data folder) closed to the user: owner
+// Administrators, SYSTEM and Administrators alone, on the folder and on everything in it (a
+// link inside is left as it is and not entered). The window's profile, where the browser we
+// start (with our rights) keeps the page's session. The folder is marked closed only once
+// everything in it is, so a walk cut short is done again at the next start.
+Status securePrivateFolder(winapi::FileOps& files, const std::string& dir,
+                           winapi::TreeLimits limits = {});
+
+// Earlier versions kept the DNS backup in %ProgramData%\\DAZ, a folder any user can make
+// first. Its file is taken into the app data folder once, only when the folder and the file are
+// owned by Administrators or SYSTEM and neither is a link (and the app data folder has none of
+// its own), then removed there with the folder when that is left empty. Anything else is left
+// where it is and never read.
+Status adoptOldDnsBackup(winapi::FileOps& files, const AppData& data,
+                         const std::string& programData);
 
 }  // namespace raz::appdata

@@ -17,6 +17,12 @@ struct ProcessState {
     std::string appDir;     // %LOCALAPPDATA%\RAZ Edevuradov
     std::string scriptDir;  // appDir\s_<12 hex digits>
     std::string token;      // 32 hex digits
+    // The window's address carries this instead of the token: the page exchanges it once for
+    // the token ("/api/sessao"), so the address kept in the browser's history opens nothing.
+    // A window opened again (from the notification area, or by a second start) gets a new one,
+    // under the lock.
+    std::string pageCode;  // 32 hex digits
+    mutable std::mutex pageCodeLock;
     std::string page;       // the unscrambled page
     std::string_view icon;  // the 256 px PNG
 
@@ -26,6 +32,7 @@ struct ProcessState {
     // Held while a registered action runs: actions run one at a time, and the program does not
     // end in the middle of one.
     std::mutex runLock;
+    std::atomic<bool> pageCodeSpent{false};
 };
 
 }  // namespace raz

@@ -76,6 +76,10 @@ int App::run() {
         return 0;
     }
     appDirHold_ = std::move(*pinned);
+    // The DNS backup of an earlier version, taken in when it is an administrator's (the one
+    // read of it); a failure leaves it where it is.
+    (void)appdata::adoptOldDnsBackup(platform_.files, {platform_.files, state_.appDir},
+                                     sys.knownFolder(winapi::KnownFolder::ProgramData));
     state_.token = winapi::randHex(sys, 16);
     run::limparPastasAntigas(platform_.files, state_.appDir);
     state_.scriptDir = joinPath(state_.appDir, "s_" + winapi::randHex(sys, 6));
@@ -104,7 +108,11 @@ int App::run() {
     addModules(services);
     for (auto& m : modules_) m->join(wiring);
 
-    server_ = std::thread([this] { listener_.serve(router_); });
+    server_ = std::thread([this] {
+        listener_.serve(router_, [this](const server::Request& req) {
+            return server::trustedRequest(req, state_);
+        });
+    });
     // The scripts are unpacked once the listener serves, beside the parts' start: nothing can
     // run one before the window has the token, and every step waits for the folder anyway.
     scripts_->extractInBackground();
@@ -116,18 +124,17 @@ int App::run() {
         sys.msgBox(kAppName, "Não foi possível preparar os arquivos:\n" + r.error().message);
         return 0;
     }
-    const std::string pageAddress = "http://" + *address + "/?t=" + state_.token;
+    pageHost_ = *address;
+    // The browser keeps the page's session in its profile: closed to the user's own programs
+    // (the browser runs with our rights). A profile that cannot be closed still opens.
+    (void)appdata::securePrivateFolder(platform_.files, joinPath(state_.appDir, kWindowProfile));
     state_.lastPing.store(platform_.clock.nowUnix());
-    const ExistsFn exists =
-        options_.exists ? options_.exists : [&q = platform_.fileQueries](const std::string& p) {
-            return q.status(p).has_value();
-        };
-    if (auto r = openWindow(sys, platform_.reg, exists, state_.appDir, pageAddress); !r) {
+    if (auto r = showWindow(); !r) {
         sys.msgBox(kAppName, "Não foi possível abrir a janela: " + r.error().message);
         return 0;
     }
 
-    const Lifetime life = startTray(pageAddress);
+    const Lifetime life = startTray();
     // Held until the process ends: no action starts while the program is ending.
     const auto idle = heartbeatLoop(state_, platform_.clock, platform_.clock.nowUnixMs(), life);
     return 0;
@@ -138,17 +145,30 @@ void App::handOver() {
     platform_.sys.msgBox(kAppName, "O RAZ Edevuradov já está aberto.");
 }
 
-Lifetime App::startTray(const std::string& pageAddress) {
+Status App::showWindow() {
+    // The window's address is kept in the browser's history: it carries a one-time code of its
+    // own, never the token, and a window opened again spends a new one.
+    std::string address;
+    {
+        const std::lock_guard<std::mutex> hold(state_.pageCodeLock);
+        state_.pageCode = winapi::randHex(platform_.sys, 16);
+        state_.pageCodeSpent = false;
+        address = "http://" + pageHost_ + "/?c=" + state_.pageCode;
+    }
+    const ExistsFn exists =
+        options_.exists ? options_.exists : [&q = platform_.fileQueries](const std::string& p) {
+            return q.status(p).has_value();
+        };
+    return openWindow(platform_.sys, platform_.reg, exists, state_.appDir, address);
+}
+
+Lifetime App::startTray() {
     // However the program ends, a Game Mode that automatic Game Mode switched on goes back.
     Lifetime life{.beforeEnd = [this] { autoGame_->encerrar(); }};
     Tray* tray = options_.tray;
     if (!tray) return life;
     const bool started = tray->start(TrayEvents{
-        .open =
-            [this, pageAddress] {
-                (void)openWindow(platform_.sys, platform_.reg, options_.exists, state_.appDir,
-                                 pageAddress);
-            },
+        .open = [this] { (void)showWindow(); },
         .quit = [this] { quit_ = true; },
         .endSession = [this] { autoGame_->encerrar(); },
         .busy =

@@ -32,7 +32,7 @@ inline constexpr const char* kAppName = "RAZ Edevuradov";
 // What the start sequence takes besides the platform; tests change them.
 struct StartOptions {
     // Whether a browser's executable is there; unset, the platform's file queries say.
-    ExistsFn exists;
+    ExistsFn exists = {};
     // The gzip stream of the shipped scripts (unscrambled on every call).
     std::function<std::string()> scriptsArchive = obf::scriptsArchive;
     std::string listenHost = "127.0.0.1";
@@ -59,7 +59,9 @@ class App {
     // The second copy: the running one opens its window, or the player is told it runs.
     void handOver();
     // The notification area's side of the program's life (none without a tray).
-    Lifetime startTray(const std::string& pageAddress);
+    // Opens the window on a fresh one-time code.
+    Status showWindow();
+    Lifetime startTray();
     // Adds one module and hands it back, so that a later module can be given what it offers.
     template <class M, class... Args>
     M& add(Args&&... args) {
@@ -75,6 +77,7 @@ class App {
     // The app data folder, held from the start's check to the end of the process (it outlives
     // everything below that uses the folder).
     std::shared_ptr<void> appDirHold_;
+    std::string pageHost_;  // the listener's address, "127.0.0.1:<port>"
     std::unique_ptr<run::ScriptFolder> scripts_;
     server::Listener listener_;
     std::unique_ptr<server::Frame> frame_;

@@ -78,7 +78,7 @@ Status openWindow(winapi::System& sys, winapi::Registry& reg, const ExistsFn& ex
                            address);
         return {};
     }
-    const auto args = windowArgs(address, joinPath(appDir, "janela"));
+    const auto args = windowArgs(address, joinPath(appDir, kWindowProfile));
     return sys.startDetached(browser, winapi::joinCommandLine(browser, args));
 }
 

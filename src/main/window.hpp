@@ -12,6 +12,9 @@
 
 namespace raz::app {
 
+// The window's profile folder, in the app data folder.
+inline constexpr const char* kWindowProfile = "janela";
+
 using ExistsFn = std::function<bool(const std::string&)>;
 
 // The candidates in the order they are tried (the Edge "App Paths" entry only when set).

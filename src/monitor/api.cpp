@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include "core/text.hpp"
@@ -181,7 +182,17 @@ ojson MonitorApi::kill(std::string_view name) {
 }
 
 ojson MonitorApi::block(const Causa& cause, std::string_view prog) {
-    const Status r = sources_.causas.desligarCausa(prog, cause);
+    // The program is one the sampler knows (one that came back, or one that is open), and its
+    // path is the one the sampler found, as "why" was asked with.
+    const Picture foto = sources_.vigia.foto();
+    std::optional<std::pair<std::string, std::string>> program;
+    if (const auto it = foto.voltas.find(lowerText(prog)); it != foto.voltas.end())
+        program.emplace(it->second.Name, it->second.Path);
+    for (const auto& p : foto.procs)
+        if (!program && !prog.empty() && equalsNoCase(p.Name, prog))
+            program.emplace(p.Name, p.Path);
+    if (!program) return ojson{{"ok", false}, {"error", kProgramaDesconhecido}};
+    const Status r = sources_.causas.desligarCausa(program->first, program->second, cause);
     if (r && sources_.invalidateStatus) sources_.invalidateStatus();
     return okReply(r);
 }

@@ -48,6 +48,9 @@ std::vector<TopItem> topItems(const std::vector<ProcInfo>& procs,
 std::vector<Volta> ordenarVoltas(const std::map<std::string, Volta>& voltas);
 // Names the kill route refuses: empty, protected, or with a path character or a wildcard.
 bool killRecusado(std::string_view name);
+// A block for a program the sampler has not seen come back or open.
+inline constexpr std::string_view kProgramaDesconhecido =
+    "esse programa não está aberto nem entre os que voltam; nada foi mudado";
 inline constexpr std::string_view kKillRecusado =
     "Esse programa é do Windows e não pode ser fechado por aqui.";
 
@@ -78,6 +81,8 @@ class MonitorApi {
     nlohmann::ordered_json count();
     nlohmann::ordered_json why(std::string_view name, std::string_view path);
     nlohmann::ordered_json kill(std::string_view name);
+    // Blocks the cause of cause's Tipo, ID and Loc among those found now for prog, a program
+    // the sampler knows (see Causes::desligarCausa).
     nlohmann::ordered_json block(const Causa& cause, std::string_view prog);
     nlohmann::ordered_json blocked();
     // Entry i; with prog given, only when entry i is that program's ("item não encontrado").

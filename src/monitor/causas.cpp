@@ -263,26 +263,32 @@ Status rodarComSaida(run::Runner& runner, const run::Command& command) {
     return fail(output.empty() ? r.error().message : output);
 }
 
-Status Causes::desligarCausa(std::string_view prog, const Causa& cause) {
+Status Causes::desligarCausa(std::string_view prog, std::string_view path, const Causa& wanted) {
+    if (trimSpace(prog).empty()) return fail(kNaoECausa);
+    // The page only chooses: what is switched off is a cause found here, now, for that program.
+    std::optional<Causa> found;
+    for (auto& c : porQueVolta(prog, path))
+        if (c.Tipo == wanted.Tipo && c.ID == wanted.ID && c.Loc == wanted.Loc) {
+            found = std::move(c);
+            break;
+        }
+    if (!found) return fail(kNaoECausa);
+    const Causa& cause = *found;
     // What is already off is left alone: "blocking" it would record a start to undo that never
     // was, and for a service "start= demand" would make a disabled one startable again.
+    if (!cause.Ativo) return fail(kJaDesligado);
+    if (!cause.Pode) return fail(kDoWindows);
     std::string antes;
     if (cause.Tipo == "task") {
-        for (const auto& t : carregarTarefasServicos().tarefas)
-            if (t.TaskPath + t.TaskName == cause.ID && equalsNoCase(t.State, "Disabled"))
-                return fail(kJaDesligado);
         if (auto r = rodarComSaida(
                 sources_.runner,
                 run::hidden("schtasks.exe", {"/change", "/tn", cause.ID, "/disable"}, kFerramenta));
             !r)
             return fail("o Windows não deixou desativar a tarefa: " + r.error().message);
     } else if (cause.Tipo == "service") {
-        // Only a service known to start by itself is lowered, and "antes" is what it was.
+        // "antes" is what the service was, as the same listing gave it.
         for (const auto& s : carregarTarefasServicos().servicos)
-            if (s.Name == cause.ID) {
-                if (!iniciaSozinho(s.Start)) return fail(kJaDesligado);
-                antes = modoSc(s.Start, s.Delayed);
-            }
+            if (s.Name == cause.ID) antes = modoSc(s.Start, s.Delayed);
         if (antes.empty()) return fail("serviço não encontrado");
         if (auto r = rodarComSaida(
                 sources_.runner,
@@ -291,10 +297,6 @@ Status Causes::desligarCausa(std::string_view prog, const Causa& cause) {
             return fail("o Windows não deixou mudar o serviço: " + r.error().message);
     } else if (cause.Tipo == "startup") {
         if (!sources_.toggleStartup) return fail("não dá para desligar isso");
-        if (sources_.listStartup)
-            for (const auto& e : sources_.listStartup())
-                if (e.name == cause.ID && e.loc == cause.Loc && !e.enabled)
-                    return fail(kJaDesligado);
         if (auto r = sources_.toggleStartup(cause.ID, cause.Loc, false); !r) return r;
     } else {
         return fail("não dá para desligar isso");

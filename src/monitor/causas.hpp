@@ -112,7 +112,16 @@ class Causes {
 
     // Refused, with nothing changed, for a cause that is already off.
     static constexpr const char* kJaDesligado = "isso já está desligado; nada foi mudado";
-    Status desligarCausa(std::string_view prog, const Causa& cause);
+    // A cause the system does not offer to switch off (Windows' own tasks and services).
+    static constexpr const char* kDoWindows =
+        "Isso faz parte do Windows e não pode ser bloqueado por aqui.";
+    static constexpr const char* kNaoECausa =
+        "isso não está entre o que abre esse programa; nada foi mudado";
+    // Blocks one of the causes that porQueVolta(prog, path) finds now: the one of wanted's
+    // Tipo, ID and Loc (its other fields are not used). What is blocked and recorded is the
+    // found cause; one that is not found, already off or not "pode" is refused, running
+    // nothing. An empty program name (which every text contains) is refused.
+    Status desligarCausa(std::string_view prog, std::string_view path, const Causa& wanted);
     // Entry i of the list; when prog is given, only if that entry is that program's.
     Status religarBloqueio(std::int64_t i, std::string_view prog = {});
 

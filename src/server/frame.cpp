@@ -19,7 +19,7 @@ void handlePage(const Frame& f, const Request& req, Response& res) {
         res.plain(404, "404 page not found");
         return;
     }
-    if (!authed(req, f.state.token)) {
+    if (!authed(req, f.state.token) && !hasPageCode(req, f.state)) {
         res.plain(403, "Abra o RAZ Edevuradov pelo atalho.");
         return;
     }
@@ -69,6 +69,24 @@ bool authed(const Request& req, std::string_view token) {
     return !candidate.empty() && sameSecret(candidate, token);
 }
 
+bool hasPageCode(const Request& req, const ProcessState& state) {
+    const std::string code = req.param("c");
+    const std::lock_guard<std::mutex> hold(state.pageCodeLock);
+    return !code.empty() && !state.pageCode.empty() && sameSecret(code, state.pageCode);
+}
+
+bool spendPageCode(const Request& req, ProcessState& state) {
+    const std::string code = req.param("c");
+    // Checked and spent under one hold: a window opened meanwhile gets its own code.
+    const std::lock_guard<std::mutex> hold(state.pageCodeLock);
+    if (code.empty() || state.pageCode.empty() || !sameSecret(code, state.pageCode)) return false;
+    return !state.pageCodeSpent.exchange(true);
+}
+
+bool trustedRequest(const Request& req, const ProcessState& state) {
+    return authed(req, state.token) || hasPageCode(req, state);
+}
+
 Handler protegido(ProcessState& state, Clock& clock, Handler handler) {
     return [&state, &clock, handler = std::move(handler)](const Request& req, Response& res) {
         if (!authed(req, state.token)) {
@@ -87,6 +105,17 @@ void addShellRoutes(Router& r, const Frame& frame) {
     r.add("/icon.png", [f](const Request&, Response& res) {
         res.setHeader("Content-Type", "image/png");
         res.body.assign(f->state.icon);
+    });
+    r.add("/api/sessao", [f](const Request& req, Response& res) {
+        // The first one to bring the code takes the token; the address is spent after that.
+        if (!spendPageCode(req, f->state)) {
+            res.plain(403, "forbidden");
+            return;
+        }
+        f->state.lastPing.store(f->clock.nowUnix());
+        json reply = json::object();
+        reply["token"] = f->state.token;
+        writeJSON(res, reply);
     });
     guarded.add("/api/ping", [](const Request&, Response& res) {
         res.setHeader("Content-Type", "text/plain; charset=utf-8");

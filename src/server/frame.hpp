@@ -27,6 +27,14 @@ struct Frame {
 // header is absent or empty, the "t" query parameter. Compared in constant time.
 bool authed(const Request& req, std::string_view token);
 
+// True when the request's "c" is the window's one-time code (spent or not). It opens only the
+// page; the token is had once, from "/api/sessao".
+bool hasPageCode(const Request& req, const ProcessState& state);
+// What lets a connection stay on the listener: the token, or the window's code.
+// The window's code, spent by its first exchange: true for that one alone.
+bool spendPageCode(const Request& req, ProcessState& state);
+bool trustedRequest(const Request& req, const ProcessState& state);
+
 // Wraps a handler: an authorised request refreshes the last-ping time and runs it; any
 // other gets 403 "forbidden".
 Handler protegido(ProcessState& state, Clock& clock, Handler handler);
@@ -34,7 +42,8 @@ Handler protegido(ProcessState& state, Clock& clock, Handler handler);
 // How often "/api/live" writes to the window.
 inline constexpr std::int64_t kLiveCommentEveryMs = 3'000;
 
-// The shell's own routes.
+// The shell's own routes: the page, the icon, "/api/sessao" (the code exchanged, once, for
+// {"token": ...}; 403 "forbidden" after), "/api/ping", "/api/bye" and "/api/info".
 void addShellRoutes(Router& router, const Frame& frame);
 
 // Where the parts of the program add their routes: every one of them behind protegido.

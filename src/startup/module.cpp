@@ -25,7 +25,8 @@ void registerStartupAPI(server::Routes& routes, const Entries& entries,
     });
     routes.add("/api/startup/toggle", [&entries, invalidate = std::move(invalidate)](
                                           const server::Request& req, server::Response& res) {
-        const auto r = entries.toggle(req.param("name"), req.param("loc"), req.param("on") == "1");
+        const auto r =
+            entries.toggleListed(req.param("name"), req.param("loc"), req.param("on") == "1");
         invalidate();
         server::ordered_json reply{{"ok", bool(r)}};
         if (!r) reply["error"] = r.error().message;

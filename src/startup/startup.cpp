@@ -231,15 +231,30 @@ std::optional<std::vector<StartupItem>> readStartup(winapi::Registry& reg,
     return items;
 }
 
+bool knownLocation(std::string_view loc) {
+    return std::ranges::any_of(kRunKeys, [&](const RunKey& k) { return k.loc == loc; }) ||
+           std::ranges::any_of(kFolders, [&](const StartupFolder& f) { return f.loc == loc; });
+}
+
 Status toggleStartup(winapi::Registry& reg, std::string_view name, std::string_view loc, bool on) {
+    // Only the five places Windows starts programs from: any other sub-key of StartupApproved
+    // is not ours to write.
+    if (!knownLocation(loc)) return fail("local inválido");
     const auto bar = loc.find('|');
-    if (bar == std::string_view::npos) return fail("local inválido");
     // Byte 0 says on (0x02) or off (0x03); Task Manager keeps the time of the switch in the
     // rest, which nothing needs: zeros.
     std::string data(12, '\0');
     data[0] = on ? '\x02' : '\x03';
     return reg.set(rootOf(loc.substr(0, bar)), approvalKey(loc.substr(bar + 1)), name,
                    winapi::kRegBinary, data);
+}
+
+Status Entries::toggleListed(std::string_view name, std::string_view loc, bool on) const {
+    if (!knownLocation(loc)) return fail("local inválido");
+    for (const auto& item : list())
+        if (item.name == name && item.loc == loc)
+            return toggleStartup(reg_, item.name, item.loc, on);
+    return fail(kNaoListado);
 }
 
 Status desligarStartupSeguros(winapi::Registry& reg, winapi::FileQueries& files,

@@ -39,8 +39,13 @@ std::vector<StartupItem> listStartup(winapi::Registry& reg, winapi::FileQueries&
 std::optional<std::vector<StartupItem>> readStartup(winapi::Registry& reg,
                                                     winapi::FileQueries& files,
                                                     winapi::System& sys);
-// Writes the entry's approval value; "local inválido" when loc has no "|".
+// Writes the entry's approval value; "local inválido" when loc is not one of the five codes
+// the listing gives.
 Status toggleStartup(winapi::Registry& reg, std::string_view name, std::string_view loc, bool on);
+// One of the five location codes.
+bool knownLocation(std::string_view loc);
+inline constexpr const char* kNaoListado =
+    "esse programa não está na inicialização; nada foi mudado";
 
 // Whether an entry of hive word ("HKLM" or any other for the user's hive), group and name is
 // switched on: only a REG_BINARY approval value with the lowest bit of its first byte set
@@ -65,9 +70,13 @@ class Entries {
 
     std::vector<StartupItem> list() const { return listStartup(reg_, files_, sys_); }
     std::optional<std::vector<StartupItem>> read() const { return readStartup(reg_, files_, sys_); }
+    // For a name and location recorded or just listed by the program itself.
     Status toggle(std::string_view name, std::string_view loc, bool on) const {
         return toggleStartup(reg_, name, loc, on);
     }
+    // For a name and location that come from outside: only an entry the listing finds there
+    // now is switched; anything else writes nothing.
+    Status toggleListed(std::string_view name, std::string_view loc, bool on) const;
     Status desligarStartupSeguros(const run::Emitter& emit) const {
         return startup::desligarStartupSeguros(reg_, files_, sys_, emit);
     }

@@ -124,16 +124,8 @@ Dict TweakStatus::compute(std::vector<std::string>& unread) {
         if (!off) unread.emplace_back("usb");
     }
     d["nic"] = actions::hasMarker(src_.appData, "nic");
-    {
-        // Without the variable there is no folder to look in (an empty one would mean the
-        // current directory).
-        const std::string programData = src_.sys.env("ProgramData");
-        std::error_code ec;
-        if (programData.empty()) unread.emplace_back("dns");
-        d["dns"] =
-            !programData.empty() &&
-            std::filesystem::exists(fsPath(joinPath(programData, "DAZ\\dns_backup.json")), ec);
-    }
+    // The DNS script's backup of the DNS of before, in the app data folder.
+    d["dns"] = src_.appData.has(appdata::kDnsBackup);
     {
         const char* dg = "SYSTEM\\CurrentControlSet\\Control\\DeviceGuard";
         auto hvci = winapi::regDword(

@@ -39,16 +39,14 @@ class HttpClient {
     virtual Result<HttpReply> get(const HttpGet& request) = 0;
 };
 
-// Who signed an executable, as its signer certificate names it. Two executables come from the
-// same publisher when the subjects of their signer certificates are equal (compared as encoded
-// in the certificates, not as displayed); the chain up to a trusted root is the signature
-// check's. The issuer is not compared: a renewed certificate may come from a renamed
-// intermediate authority.
+// Who signed an executable, as its signer certificate names it. Names do not tell publishers
+// apart (a signing service can give every project's certificate the same subject): an update is
+// taken from a signer whose public key is one of a built-in list (update/signers.hpp).
 struct Publisher {
-    std::string name;     // the subject's display name, for messages
-    std::string subject;  // the encoded subject name
-    std::string issuer;   // the encoded issuer name
-    bool samePublisher(const Publisher& o) const { return subject == o.subject; }
+    std::string name;       // the subject's display name, for messages
+    std::string subject;    // the encoded subject name
+    std::string issuer;     // the encoded issuer name
+    std::string publicKey;  // the SubjectPublicKeyInfo, DER, lower-case hexadecimal
 };
 
 // A file to check: its path and, when the program holds it open, that handle, so that the

@@ -127,8 +127,8 @@ Status Updater::selfUpdate() {
     return replace(*exe, info->Versao);
 }
 
-// Nothing moves before the new file is written and its signature is known to come from the
-// publisher of the running copy; any failure after the first move puts the running
+// Nothing moves before the new file is written and its signature is known to come from a
+// listed publisher key; any failure after the first move puts the running
 // executable back under its own name.
 Status Updater::replace(const std::string& data, const std::string& versao) {
     const std::string exePath = deps_.sys.exePath();
@@ -147,7 +147,7 @@ Status Updater::replace(const std::string& data, const std::string& versao) {
     if (!fresh)
         return fail("a versão baixada não tem uma assinatura digital válida (" +
                     fresh.error().message + "); nada foi alterado");
-    if (!fresh->samePublisher(*running))
+    if (!keyListed(deps_.signerKeys, fresh->publicKey))
         return fail("a versão baixada foi assinada por outro editor (" + fresh->name +
                     "), não pelo editor deste programa; nada foi alterado");
     // Never back to an older build, and only the build the manifest announced.

@@ -16,6 +16,7 @@
 #include "core/result.hpp"
 #include "core/state.hpp"
 #include "update/ports.hpp"
+#include "update/signers.hpp"
 
 namespace raz::winapi {
 class System;
@@ -79,6 +80,8 @@ struct UpdaterDeps {
     std::function<Status()> removeScripts;  // the script folder, before the restart
     std::string endpoint;                   // the manifest's address, the time appended
     Pause& pause;
+    // The signer keys an update is taken from.
+    std::vector<std::string> signerKeys = builtInSignerKeys();
 };
 
 class Updater {

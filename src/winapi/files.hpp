@@ -100,6 +100,16 @@ class FileOps {
     virtual Result<Guard> lockDown(const std::string& path, bool top) = 0;
     // Whether the folder at path has that owner and exactly that protected list.
     virtual Result<bool> isLockedDown(const std::string& path) = 0;
+    // As lockDown and isLockedDown, with a list that leaves the user out: SYSTEM and
+    // Administrators alone (a folder the user's own programs cannot read at all, while a
+    // program we start keeps our rights). Where not implemented, nothing is changed.
+    virtual Result<Guard> lockDownPrivate(const std::string&, bool) {
+        return Error{"não implementado"};
+    }
+    virtual Result<bool> isPrivate(const std::string&) { return false; }
+    // Whether the entry at path itself (never what a link leads to) is owned by Administrators
+    // or SYSTEM, that is, was not made by a program without elevation.
+    virtual Result<bool> ownedByAdmins(const std::string&) { return false; }
 };
 
 // What looking for things on disk asks of the file system (finding installed games). Unlike

@@ -28,7 +28,7 @@ struct MemStatus {
 
 // Folders Windows knows by id, read from the shell (never from the environment, which the
 // user sets).
-enum class KnownFolder { LocalAppData, Profile, Windows };
+enum class KnownFolder { LocalAppData, Profile, Windows, ProgramData };
 
 class System {
   public:

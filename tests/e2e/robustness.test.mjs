@@ -14,6 +14,17 @@ const rssKiB = (pid) => {
   return m ? Number(m[1]) : 0;
 };
 const MiB = 1 << 20;
+const threadsOf = (pid) => {
+  // The program's own Linux process under Wine: the one with most threads named after it.
+  let most = 0;
+  for (const p of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      if (!/RAZ Edevuradov\.exe/i.test(fs.readFileSync(`/proc/${p}/cmdline`, 'utf8'))) continue;
+      most = Math.max(most, fs.readdirSync(`/proc/${p}/task`).length);
+    } catch { /* gone */ }
+  }
+  return most || fs.readdirSync(`/proc/${pid}/task`).length;
+};
 
 // Sends raw bytes and resolves with what came back before the connection closed (or the
 // first bytes after a short wait).
@@ -169,6 +180,64 @@ describe('robustness', () => {
     assert.equal(got.text.match(/HTTP\/1\.1 /g)?.length, 1, got.text);
     assert.match(got.text, /^HTTP\/1\.1 200 [^]*\r\nConnection: close\r\n/i);
     assert.doesNotMatch(got.text, /Keep-Alive/i, got.text);
+  });
+
+  // Any local program, without the token, could open connections that never finish their
+  // request: each held a thread of the elevated process, and the page's own calls waited.
+  test('500 connections without the token, idle or trickling: threads stay bounded and the page is answered', { timeout: 240_000 }, async () => {
+    // The page's own connection, kept alive, as the window keeps one.
+    assert.equal((await app.api('/api/ping')).status, 200);
+    const before = threadsOf(app.child.pid);
+    const socks = [];
+    let ended = 0;
+    let held = 0;  // the longest a connection stayed open, from its connect to its end
+    const settled = [];
+    for (let i = 0; i < 500; i++) {
+      const s = net.connect(port, '127.0.0.1');
+      socks.push(s);
+      settled.push(new Promise((resolve) => {
+        let at = 0;
+        s.on('connect', () => { at = Date.now(); });
+        s.on('error', () => {});
+        s.on('close', () => { ended++; if (at) held = Math.max(held, Date.now() - at); resolve(); });
+      }));
+    }
+    // Half of them trickle a request head without the token, a byte every 500 ms.
+    const head = 'GET /api/monitor HTTP/1.1\r\nHost: x\r\nX-a: ';
+    let n = 0;
+    const trickle = setInterval(() => {
+      socks.forEach((s, i) => { if (i % 2 && s.readyState === 'open') s.write(head[Math.min(n, head.length - 1)]); });
+      n++;
+    }, 500);
+    let peak = before;
+    const pings = [];
+    const started = Date.now();
+    try {
+      // For 40 s, or until the server has ended every one of them, the page keeps calling.
+      // (Connects the system's queue dropped are retried by the system after seconds, so a
+      // few are still on their way at the end.)
+      while (ended < 500 && Date.now() - started < 40_000) {
+        peak = Math.max(peak, threadsOf(app.child.pid));
+        const t0 = Date.now();
+        const r = await app.api('/api/ping');
+        pings.push({ status: r.status, body: await r.text(), ms: Date.now() - t0 });
+        await sleep(500);
+      }
+    } finally {
+      clearInterval(trickle);
+    }
+    console.log(`threads: ${before} before, at most ${peak} during; ${ended} of 500 ended by the server ` +
+      `in ${Date.now() - started} ms, each held at most ${held} ms; ${pings.length} pings, the slowest ` +
+      `${Math.max(...pings.map((p) => p.ms))} ms`);
+    for (const p of pings) assert.deepEqual([p.status, p.body], [200, 'ok']);
+    // 64 waiting connections at most, each a thread for up to 2 s, plus those being closed.
+    assert.ok(peak <= before + 100, `threads rose from ${before} to ${peak}`);
+    // Every connection is ended within seconds of its connect, however slowly it trickles.
+    assert.ok(held <= 10_000, `a connection without the token was held ${held} ms`);
+    assert.ok(ended >= 250, `only ${ended} of 500 were ended by the server`);
+    for (const s of socks) s.destroy();
+    await Promise.all(settled);
+    assert.equal(app.exited(), null, 'the program died');
   });
 
   test('50 connections for 20 seconds: no failure, memory settles', { timeout: 120_000 }, async () => {

@@ -25,7 +25,9 @@ describe('a running program', () => {
   test('opens the window with the seven arguments', () => {
     const args = splitCommandLine(app.commandLine);
     assert.match(args[0], /Microsoft\\Edge\\Application\\msedge\.exe$/);
-    assert.match(args[1], /^--app=http:\/\/127\.0\.0\.1:\d+\/\?t=[0-9a-f]{32}$/);
+    // The one-time code, never the token: the address stays in the browser's history.
+    assert.match(args[1], /^--app=http:\/\/127\.0\.0\.1:\d+\/\?c=[0-9a-f]{32}$/);
+    assert.ok(!args[1].includes(app.token));
     assert.match(args[2], /^--user-data-dir=C:\\users\\[^\\]+\\AppData\\Local\\RAZ Edevuradov\\janela$/);
     assert.deepEqual(args.slice(3), [
       '--no-first-run',
@@ -50,6 +52,11 @@ describe('a running program', () => {
       assert.equal(ok.headers.get('content-type'), 'text/html; charset=utf-8');
       assert.match(await ok.text(), /<html/i);
     }
+    // The window's address still opens the page, but its code is spent: no second token.
+    assert.equal((await raw(app, `/?c=${app.code}`)).status, 200);
+    const again = await raw(app, `/api/sessao?c=${app.code}`);
+    assert.equal(again.status, 403);
+    assert.equal((await raw(app, `/api/ping?t=${app.code}`)).status, 403);
     const refused = await raw(app, '/');
     assert.equal(refused.status, 403);
     assert.equal(await refused.text(), 'Abra o RAZ Edevuradov pelo atalho.\n');

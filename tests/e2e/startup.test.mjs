@@ -128,12 +128,16 @@ describe('startup programs in the test machine', () => {
     assert.deepEqual(await toggle({ ...leitor, on: 'true' }), { ok: true });
     assert.deepEqual(approval(leitor.loc, leitor.name), { type: 'REG_BINARY', data: off12 });
 
-    // A made-up hive word writes under the user's hive; a location without a bar writes nothing.
-    assert.deepEqual(await toggle({ name: 'RazT Leitor', loc: 'Maquina|Run32', on: '1' }), { ok: true });
-    assert.deepEqual(approval('HKCU|Run32', 'RazT Leitor'), { type: 'REG_BINARY', data: on12 });
+    // Only an entry listed at one of the five locations is switched: a made-up location, one
+    // without a bar, or a name that is not there writes nothing.
+    const none = { ok: false, error: 'esse programa não está na inicialização; nada foi mudado' };
+    assert.deepEqual(await toggle({ name: 'RazT Leitor', loc: 'Maquina|Run32', on: '1' }), { ok: false, error: 'local inválido' });
+    assert.equal(approval('HKCU|Run32', 'RazT Leitor'), null);
     assert.deepEqual(await toggle({ name: 'RazT Nada', loc: 'HKCU', on: '1' }), { ok: false, error: 'local inválido' });
+    assert.deepEqual(await toggle({ name: 'RazT Nada', loc: 'HKCU|Run', on: '1' }), none);
+    assert.deepEqual(await toggle({ name: 'RazT Leitor', loc: 'HKCU|Run', on: '1' }), none);
     assert.equal(approval('HKCU|Run', 'RazT Nada'), null);
-    regImport({ [approvalKey('HKCU|Run32')]: { 'RazT Leitor': null } });
+    assert.equal(approval('HKCU|Run', 'RazT Leitor'), null);
   });
 
   test('"startup_off" switches off only the enabled safe entries and says so', async () => {

@@ -31,6 +31,10 @@ describe('the update of the real program', () => {
     const other = path.join(signers.dir, 'outra.exe');
     signers.sign(exe, other, 'outra');
     files.other = fs.readFileSync(other);
+    // The newer build signed by a certificate with the publisher's very names and another key.
+    const namesake = path.join(signers.dir, 'xara.exe');
+    signers.sign(path.join(signers.dir, 'novo-sem-assinatura.exe'), namesake, 'xara', 'RAZ Edevuradov 1.2.0');
+    files.namesake = fs.readFileSync(namesake);
     // The running build signed again: valid, but not newer.
     const same = path.join(signers.dir, 'mesma.exe');
     signers.sign(exe, same, 'raz', 'RAZ Edevuradov de novo');
@@ -110,6 +114,7 @@ describe('the update of the real program', () => {
       ['unsigned', files.unsigned, /^a versão baixada não tem uma assinatura digital válida \(sem assinatura digital\)/],
       ['tampered', files.tampered, /alterado depois de assinado\); nada foi alterado$/],
       ['another publisher', files.other, /^a versão baixada foi assinada por outro editor \(Outra Editora\)/],
+      ['the publisher\'s names on another key', files.namesake, /^a versão baixada foi assinada por outro editor \(RAZ Teste Editora\)/],
       ['not newer', files.same, /^a versão baixada \(1\.1\.3\.0\) não é mais nova que esta \(1\.1\.3\); nada foi alterado$/],
     ];
     for (const [what, data, error] of cases) {

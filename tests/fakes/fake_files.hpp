@@ -36,6 +36,12 @@ class FakeFiles final : public winapi::FileOps, public winapi::FileQueries {
     Status makeFolder(const std::string& path) override;
     Result<winapi::Guard> lockDown(const std::string& path, bool top) override;
     Result<bool> isLockedDown(const std::string& path) override;
+    // True for the paths in adminOwned: entries made by an administrator; anything else is a
+    // user's.
+    Result<bool> ownedByAdmins(const std::string& path) override {
+        return adminOwned.contains(path);
+    }
+    std::set<std::string> adminOwned;
 
     std::optional<winapi::DirEntry> status(const std::string& path) override;
     Result<std::vector<winapi::DirEntry>> children(const std::string& folder,

@@ -90,10 +90,16 @@ class FakeVerifier final : public update::Verifier {
                 "não foi possível confirmar que o certificado não foi revogado (sem acesso ao "
                 "servidor de revogação)");
         if (kind != "SIG") return fail("sem assinatura digital");
-        const auto by = who.find('@');
-        const std::string name = who.substr(0, by);
+        // "Name@Issuer#key": the key defaults to one of the name's own.
+        const auto hash = who.find('#');
+        const std::string key = hash == std::string::npos ? "KEY:" + who.substr(0, who.find('@'))
+                                                          : who.substr(hash + 1);
+        const std::string named = who.substr(0, hash);
+        const auto by = named.find('@');
+        const std::string name = named.substr(0, by);
         return update::Publisher{name, "CN=" + name,
-                                 by == std::string::npos ? "CN=Raiz" : "CN=" + who.substr(by + 1)};
+                                 by == std::string::npos ? "CN=Raiz" : "CN=" + named.substr(by + 1),
+                                 key};
     }
 
   private:

@@ -481,7 +481,8 @@ describe('the page when the program goes away', () => {
   });
 
   test('says so in a banner instead of failing silently', async () => {
-    app = await startApp();
+    // The page spends the window's code itself here, as in the real window.
+    app = await startApp({ exchange: false });
     browser = await launch();
     const { page } = await openPage(browser.context, app.url);
     await page.locator('[data-tweak="jogos"]:not([data-state="checking"])').waitFor();

@@ -189,5 +189,65 @@ TEST(AppDataFiles, AreReadAsThemselvesAndBounded) {
     EXPECT_EQ(disk.read("C:\\fora.json"), "{\"on\":true}");
 }
 
+// The DNS backup of earlier versions sat in %ProgramData%\\DAZ, which any user can make first
+// and fill: it is taken in only from an administrator's folder and file, neither a link, and
+// only when the app data folder has none; anything else is left there unread.
+TEST(AppDataFiles, TheOldDnsBackupIsTakenInOnlyWhenAnAdministratorWroteIt) {
+    const std::string pd = "C:\\ProgramData";
+    const std::string daz = pd + "\\DAZ";
+    const std::string old = daz + "\\dns_backup.json";
+    const struct {
+        const char* name;
+        std::function<void(fakes::FakeFiles&)> arrange;
+        bool taken;
+    } cases[] = {
+        {"an administrator's", [](auto&) {}, true},
+        {"a user's folder", [&](fakes::FakeFiles& d) { d.adminOwned.erase(daz); }, false},
+        {"a user's file", [&](fakes::FakeFiles& d) { d.adminOwned.erase(old); }, false},
+        {"a folder that is a link",
+         [&](fakes::FakeFiles& d) {
+             (void)d.removeFile(old);
+             (void)d.removeFolder(daz);
+             d.folder("C:\\alvo");
+             d.file("C:\\alvo\\dns_backup.json", "{\"de\":\"outro\"}");
+             d.link(daz, "C:\\alvo");
+         },
+         false},
+        {"a file that is a link",
+         [&](fakes::FakeFiles& d) {
+             d.file("C:\\fora.json", "{\"de\":\"outro\"}");
+             d.link(daz + "\\dns_backup.json", "C:\\fora.json", false);
+         },
+         false},
+        {"one already in the app data folder",
+         [](fakes::FakeFiles& d) { d.file(at("dns_backup.json"), "{\"nosso\":1}"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes::FakeFiles disk;
+        disk.folder(kDir);
+        disk.folder(daz);
+        disk.file(old, "{\"adaptadores\":[]}");
+        disk.adminOwned = {daz, old};
+        c.arrange(disk);
+        const AppData folder(disk, kDir);
+        const std::string before = disk.read(old).value_or("(nada)");
+        (void)adoptOldDnsBackup(disk, folder, pd);
+        if (c.taken) {
+            EXPECT_EQ(**folder.read("dns_backup.json", 64), "{\"adaptadores\":[]}");
+            EXPECT_FALSE(disk.read(old));
+        } else {
+            EXPECT_EQ(disk.read(old).value_or("(nada)"), before);
+            if (std::string(c.name) != "one already in the app data folder") {
+                EXPECT_FALSE(folder.has("dns_backup.json"));
+            }
+        }
+    }
+    // Without the variable nothing is looked for.
+    fakes::FakeFiles disk;
+    disk.folder(kDir);
+    EXPECT_TRUE(adoptOldDnsBackup(disk, {disk, kDir}, ""));
+}
+
 }  // namespace
 }  // namespace raz::appdata

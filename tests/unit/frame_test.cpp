@@ -82,6 +82,7 @@ class FrameTest : public ::testing::Test {
 
     void SetUp() override {
         state.token = "abcdefabcdefabcdefabcdefabcdef12";
+        state.pageCode = "c0dec0dec0dec0dec0dec0dec0dec0de";
         state.page = "<html>page</html>";
         state.icon = "PNGDATA";
         addShellRoutes(router, frame);
@@ -128,6 +129,38 @@ TEST_F(FrameTest, ProtectedRoutesRefuseWithoutTokenAndRefreshLastPingWithIt) {
     EXPECT_EQ(ping.body, "ok");
     EXPECT_EQ(state.lastPing.load(), clock.nowUnix());
     EXPECT_EQ(call(withToken("/api/sub")).body, "sub");
+}
+
+// The window's address carries a code, not the token: it opens the page, and the first call
+// that brings it to "/api/sessao" gets the token; after that the address (kept in the
+// browser's history) gets nothing but the page.
+TEST_F(FrameTest, TheWindowsCodeIsExchangedOnceForTheToken) {
+    const Request page = get("/", {{"c", state.pageCode}});
+    EXPECT_EQ(call(page).body, state.page);
+    EXPECT_TRUE(trustedRequest(page, state));
+    for (const char* wrong : {"", "c0dec0dec0dec0dec0dec0dec0dec0d", "x"}) {
+        EXPECT_EQ(call(get("/api/sessao", {{"c", wrong}})).status, 403) << wrong;
+        EXPECT_FALSE(trustedRequest(get("/", {{"c", wrong}}), state)) << wrong;
+    }
+    // The code is no token: it opens no other route.
+    EXPECT_EQ(call(get("/api/ping", {{"t", state.pageCode}})).status, 403);
+    EXPECT_EQ(call(get("/api/ping", {{"c", state.pageCode}})).status, 403);
+    EXPECT_EQ(state.lastPing.load(), 0);
+
+    const auto first = call(get("/api/sessao", {{"c", state.pageCode}}));
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(first.body, "{\"token\":\"" + state.token + "\"}\n");
+    EXPECT_EQ(first.header("Cache-Control"), "no-store");
+    EXPECT_EQ(state.lastPing.load(), clock.nowUnix());
+    const auto again = call(get("/api/sessao", {{"c", state.pageCode}}));
+    EXPECT_EQ(again.status, 403);
+    EXPECT_EQ(again.body, "forbidden\n");
+    EXPECT_EQ(call(page).body, state.page);
+
+    // Without a code drawn (a program that never opened a window) nothing matches.
+    state.pageCode.clear();
+    state.pageCodeSpent = false;
+    EXPECT_EQ(call(get("/api/sessao", {{"c", ""}})).status, 403);
 }
 
 TEST_F(FrameTest, IconNeedsNoToken) {

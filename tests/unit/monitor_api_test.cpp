@@ -517,16 +517,14 @@ TEST_F(CausesTest, StartupEntriesThenTasksThenServicesEachWithWhetherItCanBeSwit
 
 TEST_F(CausesTest, BlockAndRestoreEveryKindKeepingTheListOnDisk) {
     clock.advance(1000);
-    ASSERT_TRUE(causas.desligarCausa(
-        "Discord.exe", causa("service", "DiscordSvc", "", "Serviço: Discord Helper")));
-    ASSERT_TRUE(causas.desligarCausa("Discord.exe",
-                                     causa("service", "DiscordBoot", "", "Serviço: Discord Boot")));
-    ASSERT_TRUE(causas.desligarCausa(
-        "Discord.exe", causa("task", "\\Atualizador", "", "Tarefa agendada: Atualizador")));
+    // The page's own "nome" is not what is recorded: the found cause's is.
+    ASSERT_TRUE(causas.desligarCausa("Discord.exe", "", causa("service", "DiscordSvc", "", "x")));
+    ASSERT_TRUE(causas.desligarCausa("Discord.exe", "", causa("service", "DiscordBoot", "", "x")));
+    ASSERT_TRUE(causas.desligarCausa("Discord.exe", "", causa("task", "\\Atualizador", "", "x")));
     ASSERT_TRUE(
-        causas.desligarCausa("Discord.exe", causa("startup", "Discord", "HKCU|Run", "Abre")));
+        causas.desligarCausa("Discord.exe", "", causa("startup", "Discord", "HKCU|Run", "")));
     ASSERT_TRUE(
-        causas.desligarCausa("Discord.exe", causa("startup", "Discord", "HKCU|Run", "Abre")));
+        causas.desligarCausa("Discord.exe", "", causa("startup", "Discord", "HKCU|Run", "")));
     const auto cmds = lines();
     EXPECT_NE(std::find(cmds.begin(), cmds.end(), "sc.exe config DiscordSvc start= demand"),
               cmds.end());
@@ -552,11 +550,13 @@ TEST_F(CausesTest, BlockAndRestoreEveryKindKeepingTheListOnDisk) {
             "\"Discord.exe\",\n  \"quando\": " +
             q +
             "\n },\n {\n  \"tipo\": \"startup\",\n  \"id\": "
-            "\"Discord\",\n  \"loc\": \"HKCU|Run\",\n  \"nome\": \"Abre\",\n  \"prog\": "
+            "\"Discord\",\n  \"loc\": \"HKCU|Run\",\n  \"nome\": \"Abre junto com o Windows "
+            "(Discord)\",\n  \"prog\": "
             "\"Discord.exe\",\n  \"quando\": " +
             q +
             "\n },\n {\n  \"tipo\": \"startup\",\n  \"id\": "
-            "\"Discord\",\n  \"loc\": \"HKCU|Run\",\n  \"nome\": \"Abre\",\n  \"prog\": "
+            "\"Discord\",\n  \"loc\": \"HKCU|Run\",\n  \"nome\": \"Abre junto com o Windows "
+            "(Discord)\",\n  \"prog\": "
             "\"Discord.exe\",\n  \"quando\": " +
             q + "\n }\n]");
     // Every block refreshed the causes.
@@ -596,20 +596,21 @@ TEST_F(CausesTest, WhatIsAlreadyOffIsShownOffNotOfferedAndNeverBlocked) {
          R"({"n":"Manual","d":"M","p":"C:\\Apps\\x.exe","m":"Manual","s":"Stopped","dl":false},)"
          R"({"n":"Desativado","d":"D","p":"C:\\Apps\\x.exe","m":"Disabled","s":"Stopped","dl":false}]})"});
     struct Case {
+        const char* prog;
         const char* tipo;
         const char* id;
         const char* loc;
         bool ativo;  // shown on, offered and blocked; otherwise none of these
         const char* command;
     } cases[] = {
-        {"startup", "Discord", "HKCU|Run", true, ""},
-        {"startup", "Steam.lnk", "HKCU|StartupFolder", false, ""},
-        {"task", "\\Ligada", "", true, "schtasks.exe /change /tn \\Ligada /disable"},
-        {"task", "\\Desligada", "", false, ""},
-        {"service", "Auto", "", true, "sc.exe config Auto start= demand"},
-        {"service", "Sistema", "", true, "sc.exe config Sistema start= demand"},
-        {"service", "Manual", "", false, ""},
-        {"service", "Desativado", "", false, ""},
+        {"Discord.exe", "startup", "Discord", "HKCU|Run", true, ""},
+        {"Steam.exe", "startup", "Steam.lnk", "HKCU|StartupFolder", false, ""},
+        {"x.exe", "task", "\\Ligada", "", true, "schtasks.exe /change /tn \\Ligada /disable"},
+        {"x.exe", "task", "\\Desligada", "", false, ""},
+        {"x.exe", "service", "Auto", "", true, "sc.exe config Auto start= demand"},
+        {"x.exe", "service", "Sistema", "", true, "sc.exe config Sistema start= demand"},
+        {"x.exe", "service", "Manual", "", false, ""},
+        {"x.exe", "service", "Desativado", "", false, ""},
     };
     const auto shown = causas.porQueVolta("", "");
     for (const auto& c : cases) {
@@ -628,7 +629,7 @@ TEST_F(CausesTest, WhatIsAlreadyOffIsShownOffNotOfferedAndNeverBlocked) {
         };
         const auto before = tools();
         const std::size_t listed = causas.bloqueados().size();
-        const Status r = causas.desligarCausa("x.exe", causa(c.tipo, c.id, c.loc, c.id));
+        const Status r = causas.desligarCausa(c.prog, "", causa(c.tipo, c.id, c.loc, c.id));
         if (c.ativo) {
             ASSERT_TRUE(r) << r.error().message;
             EXPECT_EQ(causas.bloqueados().size(), listed + 1);
@@ -655,26 +656,76 @@ TEST_F(CausesTest, WhatIsAlreadyOffIsShownOffNotOfferedAndNeverBlocked) {
 TEST_F(CausesTest, FailuresSayWhatWindowsSaidAndWriteNothing) {
     runner.on("schtasks.exe", {"ERRO: acesso negado.\r\n", 1});
     runner.on("sc.exe", {"[SC] OpenService FALHA 1060:\r\n\r\nO serviço não existe.\r\n", 1060});
-    toggleResult = fail("local inválido");
-    EXPECT_EQ(causas.desligarCausa("x", causa("task", "\\T", "", "T")).error().message,
+    toggleResult = fail("acesso negado");
+    EXPECT_EQ(causas.desligarCausa("Discord.exe", "", causa("task", "\\Atualizador", "", "T"))
+                  .error()
+                  .message,
               "o Windows não deixou desativar a tarefa: ERRO: acesso negado.");
-    EXPECT_EQ(causas.desligarCausa("x", causa("service", "DiscordSvc", "", "S")).error().message,
+    EXPECT_EQ(causas.desligarCausa("Discord.exe", "", causa("service", "DiscordSvc", "", "S"))
+                  .error()
+                  .message,
               "o Windows não deixou mudar o serviço: [SC] OpenService FALHA 1060:\nO serviço não "
               "existe.");
-    // A service we do not know the start mode of is left alone.
-    EXPECT_EQ(causas.desligarCausa("x", causa("service", "S", "", "S")).error().message,
-              "serviço não encontrado");
-    EXPECT_EQ(causas.desligarCausa("x", causa("startup", "S", "semBarra", "S")).error().message,
-              "local inválido");
-    EXPECT_EQ(causas.desligarCausa("x", causa("driver", "S", "", "S")).error().message,
-              "não dá para desligar isso");
+    EXPECT_EQ(causas.desligarCausa("Discord.exe", "", causa("startup", "Discord", "HKCU|Run", "S"))
+                  .error()
+                  .message,
+              "acesso negado");
     EXPECT_FALSE(fs::exists(dir / "bloqueados.json"));
     // A restore that fails keeps its entry.
     runner.on("schtasks.exe", {"", 0});
-    ASSERT_TRUE(causas.desligarCausa("x", causa("task", "\\T", "", "T")));
+    ASSERT_TRUE(causas.desligarCausa("Discord.exe", "", causa("task", "\\Atualizador", "", "T")));
     runner.on("schtasks.exe", {"ERRO\r\n", 5});
     EXPECT_EQ(causas.religarBloqueio(0).error().message, "exit status 5");
     EXPECT_EQ(causas.bloqueados().size(), 1u);
+}
+
+// The request only chooses among the causes found now for the program it names: anything else,
+// and anything of Windows' own, is refused before a tool runs or the list is touched.
+TEST_F(CausesTest, ABlockOfAnythingButAnOfferedCauseOfThatProgramRunsNothing) {
+    runner.on(
+        FakeRunner::scriptHas("Get-ScheduledTask"),
+        {R"({"t":[{"n":"Volta","p":"\\","s":"Ready","e":"C:\\Apps\\volta.exe","a":"","g":""},)"
+         R"({"n":"Defrag","p":"\\Microsoft\\Windows\\Defrag\\","s":"Ready","e":"C:\\Apps\\volta.exe","a":"","g":""},)"
+         R"({"n":"Outra","p":"\\","s":"Ready","e":"notepad.exe","a":"","g":""}],)"
+         R"("s":[{"n":"VoltaSvc","d":"V","p":"C:\\Apps\\volta.exe","m":"Auto","s":"Running","dl":false},)"
+         R"({"n":"WinSvc","d":"W","p":"C:\\Windows\\System32\\volta.exe","m":"Auto","s":"Running","dl":false},)"
+         R"({"n":"Spooler","d":"P","p":"C:\\Windows\\System32\\spoolsv.exe","m":"Auto","s":"Running","dl":false}]})"});
+    const std::string protegido = Causes::kDoWindows;
+    const std::string alheio = Causes::kNaoECausa;
+    struct Case {
+        const char* prog;
+        const char* tipo;
+        const char* id;
+        const char* loc;
+        const std::string& error;
+    } cases[] = {
+        {"volta.exe", "task", "\\Outra", "", alheio},  // another program's task
+        {"volta.exe", "task", "\\Microsoft\\Windows\\Defrag\\ScheduledDefrag", "", alheio},
+        {"volta.exe", "task", "\\Microsoft\\Windows\\Defrag\\Defrag", "", protegido},
+        {"volta.exe", "service", "Spooler", "", alheio},
+        {"volta.exe", "service", "WinSvc", "", protegido},
+        {"volta.exe", "service", "voltasvc", "", alheio},  // the id is exact
+        {"volta.exe", "startup", "Discord", "HKCU|Run", alheio},
+        {"Discord.exe", "startup", "Discord", "HKLM|Run", alheio},  // another location
+        {"Discord.exe", "startup", "Discord", "HKCU|RunOnce", alheio},
+        {"", "task", "\\Volta", "", alheio},  // the empty name every text contains
+        {" ", "task", "\\Volta", "", alheio},
+        {"volta.exe", "driver", "VoltaSvc", "", alheio},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.prog) + " " + c.tipo + " " + c.id);
+        const Status r = causas.desligarCausa(c.prog, "", causa(c.tipo, c.id, c.loc, "x"));
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message, c.error);
+    }
+    for (const auto& line : lines())
+        EXPECT_FALSE(line.starts_with("sc.exe") || line.starts_with("schtasks.exe")) << line;
+    EXPECT_TRUE(toggles.empty());
+    EXPECT_FALSE(fs::exists(dir / "bloqueados.json"));
+    // The program's own causes go through.
+    ASSERT_TRUE(causas.desligarCausa("volta.exe", "", causa("task", "\\Volta", "", "")));
+    ASSERT_TRUE(causas.desligarCausa("VOLTA.EXE", "", causa("service", "VoltaSvc", "", "")));
+    EXPECT_EQ(causas.bloqueados().size(), 2u);
 }
 
 // The list is read back from the app data folder: an entry the program could not have written is
@@ -722,7 +773,8 @@ TEST_F(CausesTest, ACorruptListReadsAsEmptyAndIsKeptAsideBeforeTheNextBlock) {
         std::ofstream(dir / "bloqueados.json") << bad;
         EXPECT_TRUE(causas.bloqueados().empty());
         EXPECT_FALSE(causas.religarBloqueio(0));
-        ASSERT_TRUE(causas.desligarCausa("x", causa("task", "\\T", "", "T")));
+        ASSERT_TRUE(
+            causas.desligarCausa("Discord.exe", "", causa("task", "\\Atualizador", "", "T")));
         EXPECT_EQ(causas.bloqueados().size(), 1u);
         std::vector<std::string> aside;
         for (const auto& e : fs::directory_iterator(dir)) {
@@ -887,15 +939,35 @@ TEST_F(ApiTest, KillRefusesWithOneMessageAndOtherwiseMarksTheCloseAndEndsTheTree
     EXPECT_EQ(api.count().dump(), R"({"n":0})");
 }
 
+// Tasks of a.exe, b.exe and p.exe, each program open.
+void causasDeTeste(FakeRunner& runner, fakes::FakeProcesses& table, Vigia& vigia) {
+    runner.on(FakeRunner::scriptHas("Get-ScheduledTask"),
+              {R"({"t":[{"n":"A","p":"\\","s":"Ready","e":"D:\\a.exe","a":"","g":""},)"
+               R"({"n":"B","p":"\\","s":"Ready","e":"D:\\b.exe","a":"","g":""},)"
+               R"({"n":"T","p":"\\","s":"Ready","e":"D:\\p.exe","a":"","g":""}],"s":[]})"});
+    for (const char* name : {"a.exe", "b.exe", "p.exe"})
+        table.start(name, std::string("D:\\") + name, 4);
+    vigia.amostra(true);
+}
+
 TEST_F(ApiTest, BlockUnblockAndTheBlockedList) {
+    causasDeTeste(runner, table, vigia);
     EXPECT_EQ(api.blocked().dump(), R"({"items":[]})");
-    EXPECT_EQ(api.block(causa("driver", "x", "", "x"), "p").dump(),
-              R"({"ok":false,"error":"não dá para desligar isso"})");
+    EXPECT_EQ(
+        api.block(causa("driver", "x", "", "x"), "p.exe").dump(),
+        R"({"ok":false,"error":"isso não está entre o que abre esse programa; nada foi mudado"})");
+    // A program the sampler has not seen: nothing is looked up for it.
+    EXPECT_EQ(
+        api.block(causa("task", "\\T", "", "T"), "nada.exe").dump(),
+        R"({"ok":false,"error":"esse programa não está aberto nem entre os que voltam; nada foi mudado"})");
+    EXPECT_EQ(api.block(causa("task", "\\T", "", "T"), "").dump(),
+              api.block(causa("task", "\\T", "", "T"), "nada.exe").dump());
     EXPECT_EQ(invalidated, 0);
-    EXPECT_EQ(api.block(causa("task", "\\T", "", "Tarefa agendada: T"), "p.exe").dump(),
-              R"({"ok":true})");
+    EXPECT_EQ(api.block(causa("task", "\\T", "", "x"), "P.EXE").dump(), R"({"ok":true})");
     EXPECT_EQ(invalidated, 1);
     EXPECT_EQ(api.blocked()["items"][0]["id"], "\\T");
+    EXPECT_EQ(api.blocked()["items"][0]["nome"], "Tarefa agendada: T");
+    EXPECT_EQ(api.blocked()["items"][0]["prog"], "p.exe");
     // Without "i" (or with garbage) entry 0 is restored.
     EXPECT_EQ(api.unblock("").dump(), R"({"ok":true})");
     EXPECT_EQ(invalidated, 2);
@@ -906,6 +978,7 @@ TEST_F(ApiTest, BlockUnblockAndTheBlockedList) {
 // "Restaurar" names the entry's program too: a second click on an entry that is gone, whose
 // index now holds another program's entry, changes nothing.
 TEST_F(ApiTest, UnblockWithTheProgramRestoresOnlyThatProgramsEntry) {
+    causasDeTeste(runner, table, vigia);
     ASSERT_EQ(api.block(causa("task", "\\A", "", "Tarefa agendada: A"), "a.exe").dump(),
               R"({"ok":true})");
     ASSERT_EQ(api.block(causa("task", "\\B", "", "Tarefa agendada: B"), "b.exe").dump(),

@@ -189,16 +189,23 @@ TEST_F(StartTest, AFullRunServesTheWindowAndCleansUpAtTheEnd) {
     fs::create_directories(appDir() / "s_oldcrashed00" / "sub");  // left by a crashed run
     std::string info, ping, scriptDirDuringRun;
     bool scriptsThere = false;
+    // Distinct draws: the folder's tail, the token, the window's code.
+    sys.randomSource = std::string(6, '\x01') + std::string(16, '\x02') + std::string(16, '\x03');
     App app(platform, options);
     clock.firstSleep = [&] {
         ASSERT_EQ(sys.started.size(), 1u);
         std::smatch m;
         const std::string line = sys.started[0].second;
+        // The address carries the one-time code, never the token.
         ASSERT_TRUE(std::regex_search(
-            line, m, std::regex(R"(--app=http://127\.0\.0\.1:(\d+)/\?t=([0-9a-f]{32}) )")))
+            line, m, std::regex(R"(--app=http://127\.0\.0\.1:(\d+)/\?c=([0-9a-f]{32}) )")))
             << line;
+        EXPECT_EQ(line.find(app.state().token), std::string::npos);
         httplib::Client client("127.0.0.1", std::stoi(m.str(1)));
-        auto res = client.Get(("/api/info?t=" + m.str(2)).c_str());
+        auto session = client.Get(("/api/sessao?c=" + m.str(2)).c_str());
+        ASSERT_TRUE(session);
+        const std::string token = server::json::parse(session->body).at("token");
+        auto res = client.Get(("/api/info?t=" + token).c_str());
         ASSERT_TRUE(res);
         info = res->body;
         auto denied = client.Get("/api/ping?t=wrong");
@@ -217,8 +224,9 @@ TEST_F(StartTest, AFullRunServesTheWindowAndCleansUpAtTheEnd) {
     // Every status key, including those other parts contribute.
     EXPECT_EQ(d.at("status").size(), 24u) << info;
     EXPECT_EQ(d.at("status").at("modojogo"), 0);
-    // The crashed run's folder went at the start, this run's at the end.
-    EXPECT_TRUE(leftOver().empty()) << leftOver().front();
+    // The crashed run's folder went at the start, this run's at the end; the window's profile
+    // was made (to be closed) before the window opened.
+    EXPECT_EQ(leftOver(), std::vector<std::string>{"janela"});
 }
 
 }  // namespace

@@ -231,9 +231,8 @@ TEST(ToggleStartup, WritesTwelveBytesUnderTheHiveAndGroupOfTheLocation) {
     } cases[] = {
         {"HKLM|Run32", false, Root::LocalMachine, "Run32"},
         {"HKCU|StartupFolder", true, Root::CurrentUser, "StartupFolder"},
-        {"inventado|Run", false, Root::CurrentUser, "Run"},
-        {"hklm|Run", true, Root::CurrentUser, "Run"},  // only "HKLM" exactly is the machine's
-        {"HKCU|a|b", false, Root::CurrentUser, "a|b"},
+        {"HKLM|StartupFolder", true, Root::LocalMachine, "StartupFolder"},
+        {"HKCU|Run", false, Root::CurrentUser, "Run"},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(toggleStartup(w.reg, "App", c.loc, c.on)) << c.loc;
@@ -246,10 +245,16 @@ TEST(ToggleStartup, WritesTwelveBytesUnderTheHiveAndGroupOfTheLocation) {
     ASSERT_TRUE(toggleStartup(w.reg, "App", "HKLM|Run32", true));
     EXPECT_EQ(w.reg.query(Root::LocalMachine, std::string(kApproved) + "Run32", "App")->data, on);
 
-    const auto bad = toggleStartup(w.reg, "Novo", "HKCU", false);
-    ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error().message, "local inválido");
-    EXPECT_FALSE(w.reg.query(Root::CurrentUser, std::string(kApproved) + "Run", "Novo"));
+    // Only the five codes: any other sub-key of StartupApproved is never written.
+    for (const char* loc : {"HKCU", "inventado|Run", "hklm|Run", "HKCU|a|b", "HKCU|Run|x",
+                            "HKLM|..\\..\\Run", "HKCU|RunOnce", ""}) {
+        const auto bad = toggleStartup(w.reg, "Novo", loc, false);
+        ASSERT_FALSE(bad) << loc;
+        EXPECT_EQ(bad.error().message, "local inválido");
+    }
+    for (const char* group : {"Run", "RunOnce", "a|b", "Run|x"})
+        for (Root root : {Root::CurrentUser, Root::LocalMachine})
+            EXPECT_FALSE(w.reg.query(root, std::string(kApproved) + group, "Novo")) << group;
 
     w.reg.refuse(Root::LocalMachine, std::string(kApproved) + "Run");
     const auto denied = toggleStartup(w.reg, "App", "HKLM|Run", false);
@@ -348,6 +353,7 @@ TEST(StartupModule, ToggleRouteOnlyOneMeansOnAndEveryCallDropsTheStatus) {
         const char* on;  // nullptr: no "on" parameter
         const std::string& written;
     } cases[] = {{"1", on}, {"true", off}, {nullptr, off}, {"1 ", off}, {"", off}};
+    p.reg.setString(Root::LocalMachine, kRun32, "Steam", R"(C:\Steam\steam.exe -silent)");
     for (const auto& c : cases) {
         std::multimap<std::string, std::string> q{{"name", "Steam"}, {"loc", "HKLM|Run32"}};
         if (c.on) q.emplace("on", c.on);
@@ -365,6 +371,37 @@ TEST(StartupModule, ToggleRouteOnlyOneMeansOnAndEveryCallDropsTheStatus) {
               "{\"ok\":false,\"error\":\"local inválido\"}\n");
     (void)p.program.status.status();
     EXPECT_EQ(p.computed, before + 1);  // dropped even when nothing was written
+}
+
+// The switch acts only on an entry the listing finds at that location now: a name that is not
+// there, or one listed under another location, writes nothing.
+TEST(StartupModule, ToggleRouteSwitchesOnlyAnEntryFoundThere) {
+    StartupProgram p;
+    p.reg.setString(Root::CurrentUser, kRunUser, "Discord", R"(C:\Discord\Update.exe)");
+    const struct {
+        const char* name;
+        const char* loc;
+        const char* reply;
+    } cases[] = {
+        {"Nada", "HKCU|Run", "esse programa não está na inicialização; nada foi mudado"},
+        {"Discord", "HKLM|Run", "esse programa não está na inicialização; nada foi mudado"},
+        {"discord", "HKCU|Run", "esse programa não está na inicialização; nada foi mudado"},
+        {"Discord", "HKCU|RunOnce", "local inválido"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(p.call("/api/startup/toggle", {{"name", c.name}, {"loc", c.loc}}),
+                  std::string("{\"ok\":false,\"error\":\"") + c.reply + "\"}\n")
+            << c.name << " " << c.loc;
+    }
+    for (const char* group : {"Run", "RunOnce"}) {
+        EXPECT_EQ(p.written(Root::CurrentUser, group, "Discord"), "(none)");
+        EXPECT_EQ(p.written(Root::LocalMachine, group, "Discord"), "(none)");
+        EXPECT_EQ(p.written(Root::CurrentUser, group, "Nada"), "(none)");
+    }
+    EXPECT_EQ(p.call("/api/startup/toggle", {{"name", "Discord"}, {"loc", "HKCU|Run"}}),
+              "{\"ok\":true}\n");
+    EXPECT_EQ(p.written(Root::CurrentUser, "Run", "Discord"),
+              bytes({3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(StartupModule, GivesTheStepOfStartupOff) {

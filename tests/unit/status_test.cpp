@@ -65,8 +65,7 @@ class StatusTest : public ::testing::Test {
 };
 
 // Every key with its source set to the applied value.
-void applyAll(fakes::FakeRegistry& reg, FakeRunner& tools, const fs::path& app,
-              const fs::path& programData) {
+void applyAll(fakes::FakeRegistry& reg, FakeRunner& tools, const fs::path& app) {
     auto dw = [&](Root r, const char* k, const char* n, std::uint32_t v) {
         reg.setDword(r, k, n, v);
     };
@@ -109,8 +108,7 @@ void applyAll(fakes::FakeRegistry& reg, FakeRunner& tools, const fs::path& app,
     tools.on(FakeRunner::lineHas(kBcd), {"identifier {current}\ndisabledynamictick      Yes"});
     fakes::StdFiles disk;
     actions::setMarker({disk, pathText(app)}, "nic", true, 0);
-    fs::create_directories(programData / "DAZ");
-    std::ofstream(programData / "DAZ" / "dns_backup.json") << "{}";
+    std::ofstream(app / "dns_backup.json") << "{}";
 }
 
 TEST_F(StatusTest, TwentyFourKeysAllOffOnAnUntouchedPc) {
@@ -132,7 +130,7 @@ TEST_F(StatusTest, TwentyFourKeysAllOffOnAnUntouchedPc) {
 }
 
 TEST_F(StatusTest, EveryKeyReadsItsSource) {
-    applyAll(reg, tools, dir / "app", dir / "pd");
+    applyAll(reg, tools, dir / "app");
     since = 1'700'000'123;
     const Dict d = fresh();
     for (const auto& [k, v] : d.items()) {
@@ -291,11 +289,12 @@ TEST_F(StatusTest, PlanUsbNicDnsAndGameModeRules) {
     EXPECT_FALSE(key("plano"));  // only the first GUID counts
     actions::setMarker({files, pathText(dir / "app")}, "nic", true, 0);
     EXPECT_TRUE(key("nic"));
+    // The old place counts no more; the app data folder's copy does.
     fs::create_directories(dir / "pd" / "DAZ");
     std::ofstream(dir / "pd" / "DAZ" / "dns_backup.json") << "{}";
-    EXPECT_TRUE(key("dns"));
-    sys.environment.erase("ProgramData");
     EXPECT_FALSE(key("dns"));
+    std::ofstream(dir / "app" / "dns_backup.json") << "{}";
+    EXPECT_TRUE(key("dns"));
     // Keys of other parts are theirs: without the contribution there is no such key.
     TweakStatus alone{StatusDeps{reg, tools, sys, clock, {files, pathText(dir / "app")}}};
     EXPECT_FALSE(alone.status()->contains("modojogo"));
@@ -304,7 +303,7 @@ TEST_F(StatusTest, PlanUsbNicDnsAndGameModeRules) {
 // The status only asks: every tool it runs gets the short limit, so a stuck one holds the
 // status (and every page waiting for it) for seconds, not for ever.
 TEST_F(StatusTest, ToolsRunWithTheQueryLimit) {
-    applyAll(reg, tools, dir / "app", dir / "pd");
+    applyAll(reg, tools, dir / "app");
     fresh();
     st.bcdCurrent();
     const auto cmds = tools.commands();
@@ -348,7 +347,7 @@ TEST_F(StatusTest, BootConfigurationIsReadAtMostOnceAMinute) {
 }
 
 TEST_F(StatusTest, ConcurrentReadersAndInvalidationsShareOneComputation) {
-    applyAll(reg, tools, dir / "app", dir / "pd");
+    applyAll(reg, tools, dir / "app");
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {

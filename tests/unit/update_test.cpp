@@ -217,7 +217,8 @@ class UpdateTest : public ::testing::Test {
                 state,
                 std::move(removeScripts),
                 "http://127.0.0.1:47821/manifesto?ts=",
-                waits};
+                waits,
+                {"KEY:RAZ Editora", "KEY:RAZ Editora 2027"}};
     }
 
     // The disk beside the executable: only the executable itself, unchanged.
@@ -465,8 +466,30 @@ TEST_F(UpdateTest, AFileSwappedAfterItsPlacingIsNeverStarted) {
     }
 }
 
+// The signer is known by its public key alone: a certificate of the same name from another
+// authority, or from the same one with another key, is another publisher.
+TEST_F(UpdateTest, ASignerWhoseKeyIsNotListedIsAnotherPublisherWhateverItsNames) {
+    for (const char* signer : {"SIG:RAZ Editora@Outra Autoridade#KEY:de outro;",
+                               "SIG:RAZ Editora#KEY:de outro;", "SIG:RAZ Editora#;"}) {
+        fresh();
+        download->body = fakeExe(signer, 2 << 20, {{1, 2, 0, 0}});
+        EXPECT_EQ(applyError(),
+                  "a versão baixada foi assinada por outro editor (RAZ Editora), não pelo editor "
+                  "deste programa; nada foi alterado")
+            << signer;
+        expectUntouched(signer);
+    }
+}
+
 TEST_F(UpdateTest, ARenewedCertificateFromARenamedAuthorityIsTheSamePublisher) {
     download->body = fakeExe("SIG:RAZ Editora@Nova Autoridade;", 2 << 20, {{1, 2, 0, 0}});
+    EXPECT_EQ(applyError(), "ok");
+}
+
+// The next key, listed a release ahead, takes over without a break.
+TEST_F(UpdateTest, TheNextListedKeyIsThePublisherToo) {
+    download->body = fakeExe("SIG:RAZ Editora Nova@Nova Autoridade#KEY:RAZ Editora 2027;", 2 << 20,
+                             {{1, 2, 0, 0}});
     EXPECT_EQ(applyError(), "ok");
 }
 

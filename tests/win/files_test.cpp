@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "appdata/appdata.hpp"
 #include "fakes/files_cases.hpp"
 #include "win/host.hpp"
 #include "winapi/win32/files.hpp"
@@ -253,6 +254,31 @@ TEST(RealFiles, TheAppDataCallsNeverFollowALinkOrASecondName) {
     // Wine cannot remove a host link, so the folder holding one may stay behind there.
     (void)removeTree(files, top);
     for (const auto& p : {top + "-alvo", top + "-fora.txt"}) EXPECT_TRUE(removeTree(files, p));
+}
+
+// The window's profile: closed to the user on the folder and on what was in it before. Wine
+// keeps access lists only in part, so here the calls run through a real tree (links inside
+// left alone); what the list then reads, and that the user's programs are refused, is
+// Windows' to prove.
+TEST(RealFiles, AFolderIsClosedToTheUserDownToItsLastFile) {
+    const std::string top = scratch("fechada");
+    const std::string profile = top + "\\janela";
+    RealFiles files;
+    ASSERT_TRUE(files.makeFolder(top));
+    ASSERT_EQ(*files.lockDown(top, true), Guard::Done);
+    ASSERT_TRUE(files.makeFolder(profile));
+    ASSERT_TRUE(files.makeFolder(profile + "\\Default"));
+    ASSERT_TRUE(files.writeFile(profile + "\\Default\\History", "h"));
+    ASSERT_TRUE(files.makeFolder(top + "-alvo"));
+    (void)makeLink(profile + "\\Default\\Cache", top + "-alvo");
+    const auto closed = appdata::securePrivateFolder(files, profile);
+    EXPECT_TRUE(closed) << closed.error().message;
+    EXPECT_EQ(*files.lockDownPrivate(profile + "\\Default\\History", false), Guard::Done);
+    EXPECT_TRUE(files.isPrivate(profile));
+    EXPECT_TRUE(appdata::securePrivateFolder(files, top + "\\nova"));  // made when missing
+    EXPECT_TRUE(files.entry(top + "\\nova").value().has_value());
+    (void)removeTree(files, top);
+    EXPECT_TRUE(removeTree(files, top + "-alvo"));
 }
 
 }  // namespace

@@ -1,7 +1,37 @@
 // The page's only way to the program: the loopback API of the server that served it.
-// The access token comes from "t" of the page's own address; without it every call is refused.
+// The window's address carries a one-time code ("c"), which the page exchanges on its first
+// load for the access token (startSession); without the token every call is refused. The
+// address in the browser's history is spent by then. The token is kept for this tab only
+// (sessionStorage), so that reloading the page keeps working.
 
-export const token = new URLSearchParams(location.search).get('t') ?? '';
+export let token = '';
+
+const kSession = 'raz.sessao';
+
+// Learns the token: from this tab's earlier load of the same address, or by spending the code.
+export async function startSession(): Promise<void> {
+  const code = new URLSearchParams(location.search).get('c') ?? '';
+  if (!code) return;
+  try {
+    const kept = JSON.parse(sessionStorage.getItem(kSession) ?? 'null') as { c?: string; t?: string } | null;
+    if (kept?.c === code && kept.t) {
+      token = kept.t;
+      return;
+    }
+  } catch {
+    // Nothing usable kept: ask the program.
+  }
+  try {
+    const res = await fetch(`/api/sessao?c=${encodeURIComponent(code)}`, { cache: 'no-store' });
+    if (!res.ok) return;
+    const got = (await res.json()) as { token?: unknown };
+    if (typeof got.token !== 'string') return;
+    token = got.token;
+    sessionStorage.setItem(kSession, JSON.stringify({ c: code, t: token }));
+  } catch {
+    // The program is not there: the banner says so.
+  }
+}
 
 // How the program answers, as the shell shows it.
 export type Conn = 'ok' | 'down' | 'forbidden';

@@ -1,7 +1,9 @@
 import { render } from 'preact';
 import { App } from './App';
-import { startHeartbeat } from './api';
+import { startHeartbeat, startSession } from './api';
 import './styles.css';
 
-startHeartbeat();
-render(<App />, document.getElementById('app')!);
+void startSession().then(() => {
+  startHeartbeat();
+  render(<App />, document.getElementById('app')!);
+});

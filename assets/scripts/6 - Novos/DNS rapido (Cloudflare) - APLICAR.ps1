@@ -2,17 +2,18 @@ $PSModuleAutoloadingPreference = 'None'
 $pastaModulos = [Environment]::SystemDirectory + '\WindowsPowerShell\v1.0\Modules\'
 Import-Module -Name ($pastaModulos + 'Microsoft.PowerShell.Management'), ($pastaModulos + 'Microsoft.PowerShell.Utility'), ($pastaModulos + 'NetAdapter'), ($pastaModulos + 'DnsClient') -ErrorAction Stop
 # Troca o DNS dos adaptadores de rede ligados pelo da Cloudflare (1.1.1.1 e 1.0.0.1, e os
-# equivalentes em IPv6). Antes guarda o DNS de cada adaptador em
-# %ProgramData%\DAZ\dns_backup.json, que o DESFAZER usa para voltar ao que era. A copia e
+# equivalentes em IPv6). Antes guarda o DNS de cada adaptador em dns_backup.json, na pasta de
+# dados do programa (so administradores gravam nela), que o DESFAZER usa para voltar ao que era. A copia e
 # tambem o que o programa le para mostrar o DNS como aplicado: se nenhum adaptador mudou, a copia
 # feita nesta execucao e apagada de novo.
 $ipv4 = @('1.1.1.1', '1.0.0.1')
 $ipv6 = @('2606:4700:4700::1111', '2606:4700:4700::1001')
-if (-not $env:ProgramData) {
-    Write-Output 'A pasta ProgramData nao foi encontrada; o DNS nao foi mudado.'
+# A pasta de dados do programa: a que contem a pasta destes scripts (s_...\6 - Novos).
+$pasta = Split-Path -LiteralPath (Split-Path -LiteralPath $PSScriptRoot -Parent) -Parent
+if (-not $PSScriptRoot -or -not (Test-Path -LiteralPath $pasta -PathType Container)) {
+    Write-Output 'A pasta de dados do programa nao foi encontrada; o DNS nao foi mudado.'
     exit 1
 }
-$pasta = Join-Path $env:ProgramData 'DAZ'
 $arquivo = Join-Path $pasta 'dns_backup.json'
 
 $adaptadores = @(Get-NetAdapter -Physical -ErrorAction SilentlyContinue | Where-Object { $_.Status -eq 'Up' })
@@ -29,10 +30,9 @@ function Get-DnsFixo([string]$chave) {
     $valor -split '[,\s]+' | Where-Object { $_ }
 }
 
-# A copia gravada nesta execucao ($copiaDestaVez) e a pasta DAZ, se foi criada agora e ficou
-# vazia. Uma copia que ja existia antes guarda o DNS original e nunca e apagada aqui.
+# A copia gravada nesta execucao ($copiaDestaVez). Uma copia que ja existia antes guarda o DNS
+# original e nunca e apagada aqui.
 $copiaDestaVez = $false
-$pastaNova = $false
 function Remove-CopiaDestaVez {
     if ($copiaDestaVez -and (Test-Path -LiteralPath $arquivo)) {
         try {
@@ -42,9 +42,6 @@ function Remove-CopiaDestaVez {
             return
         }
     }
-    if ($copiaDestaVez -and $pastaNova -and -not (Get-ChildItem -LiteralPath $pasta -Force -ErrorAction SilentlyContinue)) {
-        Remove-Item -LiteralPath $pasta -Force -ErrorAction SilentlyContinue
-    }
 }
 
 # Uma copia que ja existe e a do DNS original: regrava-la agora guardaria o da Cloudflare.
@@ -53,7 +50,6 @@ if (Test-Path -LiteralPath $arquivo) {
 } else {
     # Daqui em diante, o que houver nesse caminho foi gravado por esta execucao.
     $copiaDestaVez = $true
-    $pastaNova = -not (Test-Path -LiteralPath $pasta)
     $copia = foreach ($a in $adaptadores) {
         $guid = $a.InterfaceGuid
         [pscustomobject]@{
@@ -64,7 +60,6 @@ if (Test-Path -LiteralPath $arquivo) {
         }
     }
     try {
-        New-Item -ItemType Directory -Path $pasta -Force -ErrorAction Stop | Out-Null
         $json = ConvertTo-Json -InputObject ([pscustomobject]@{ adaptadores = @($copia) }) -Depth 5
         Set-Content -LiteralPath $arquivo -Value $json -Encoding UTF8 -ErrorAction Stop
         Write-Output "DNS anterior guardado em $arquivo."

@@ -1,13 +1,14 @@
 $PSModuleAutoloadingPreference = 'None'
 $pastaModulos = [Environment]::SystemDirectory + '\WindowsPowerShell\v1.0\Modules\'
 Import-Module -Name ($pastaModulos + 'Microsoft.PowerShell.Management'), ($pastaModulos + 'Microsoft.PowerShell.Utility'), ($pastaModulos + 'NetAdapter'), ($pastaModulos + 'DnsClient') -ErrorAction Stop
-# Devolve a cada adaptador o DNS guardado em %ProgramData%\DAZ\dns_backup.json pelo APLICAR
-# (os servidores fixos de antes, ou o automatico do roteador) e apaga a copia.
-if (-not $env:ProgramData) {
-    Write-Output 'A pasta ProgramData nao foi encontrada.'
+# Devolve a cada adaptador o DNS guardado pelo APLICAR em dns_backup.json, na pasta de dados do
+# programa (os servidores fixos de antes, ou o automatico do roteador) e apaga a copia.
+# A pasta de dados do programa: a que contem a pasta destes scripts (s_...\6 - Novos).
+$pasta = Split-Path -LiteralPath (Split-Path -LiteralPath $PSScriptRoot -Parent) -Parent
+if (-not $PSScriptRoot -or -not (Test-Path -LiteralPath $pasta -PathType Container)) {
+    Write-Output 'A pasta de dados do programa nao foi encontrada.'
     exit 1
 }
-$pasta = Join-Path $env:ProgramData 'DAZ'
 $arquivo = Join-Path $pasta 'dns_backup.json'
 if (-not (Test-Path -LiteralPath $arquivo)) {
     Write-Output 'Nenhuma copia do DNS anterior; nada para desfazer.'
@@ -53,8 +54,5 @@ try {
 } catch {
     Write-Output "Nao foi possivel apagar a copia do DNS anterior: $($_.Exception.Message)"
     exit 1
-}
-if (-not (Get-ChildItem -LiteralPath $pasta -Force -ErrorAction SilentlyContinue)) {
-    Remove-Item -LiteralPath $pasta -Force -ErrorAction SilentlyContinue
 }
 exit 0

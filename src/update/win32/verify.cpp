@@ -55,6 +55,21 @@ std::string blob(const CERT_NAME_BLOB& b) {
     return winapi::hexOf(std::string_view(reinterpret_cast<const char*>(b.pbData), b.cbData));
 }
 
+// The certificate's SubjectPublicKeyInfo in DER, as hexadecimal: what the signer pin lists.
+std::string publicKeyOf(PCCERT_CONTEXT cert) {
+    DWORD size = 0;
+    if (!CryptEncodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO,
+                             &cert->pCertInfo->SubjectPublicKeyInfo, 0, nullptr, nullptr, &size) ||
+        size == 0 || size > 64 * 1024)
+        return {};
+    std::string der(size, '\0');
+    if (!CryptEncodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO,
+                             &cert->pCertInfo->SubjectPublicKeyInfo, 0, nullptr, der.data(), &size))
+        return {};
+    der.resize(size);
+    return winapi::hexOf(der);
+}
+
 }  // namespace
 
 namespace {
@@ -95,6 +110,7 @@ Result<Publisher> verify(const std::wstring& path, HANDLE h) {
                 p.name = u8(name);
             p.subject = blob(cert->pCertInfo->Subject);
             p.issuer = blob(cert->pCertInfo->Issuer);
+            p.publicKey = publicKeyOf(cert);
             if (!p.subject.empty()) out = std::move(p);
         }
     }

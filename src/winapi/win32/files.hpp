@@ -52,6 +52,9 @@ class RealFiles final : public FileOps, public FileQueries {
     Status makeFolder(const std::string& path) override;
     Result<Guard> lockDown(const std::string& path, bool top) override;  // lockdown.cpp
     Result<bool> isLockedDown(const std::string& path) override;         // lockdown.cpp
+    Result<Guard> lockDownPrivate(const std::string& path, bool top) override;
+    Result<bool> isPrivate(const std::string& path) override;
+    Result<bool> ownedByAdmins(const std::string& path) override;
 
     std::optional<DirEntry> status(const std::string& path) override;
     Result<std::vector<DirEntry>> children(const std::string& folder, std::size_t limit) override;

@@ -90,12 +90,14 @@ Result<Sid> tokenUser() {
 constexpr DWORD kUserRights = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE;
 
 // Who gets what: SYSTEM and Administrators full control, the user read and execute.
+// A private list leaves the user out.
 struct Grants {
     Sid system, admins, user;
-    std::array<std::pair<PSID, DWORD>, 3> list() {
-        return {{{system.get(), FILE_ALL_ACCESS},
-                 {admins.get(), FILE_ALL_ACCESS},
-                 {user.get(), kUserRights}}};
+    std::vector<std::pair<PSID, DWORD>> list(bool withUser = true) {
+        std::vector<std::pair<PSID, DWORD>> out{{system.get(), FILE_ALL_ACCESS},
+                                                {admins.get(), FILE_ALL_ACCESS}};
+        if (withUser) out.emplace_back(user.get(), kUserRights);
+        return out;
     }
 };
 
@@ -130,7 +132,9 @@ Handle openItself(const std::wstring& path, DWORD access) {
 
 }  // namespace
 
-Result<Guard> RealFiles::lockDown(const std::string& path, bool top) {
+namespace {
+
+Result<Guard> lockDownWith(const std::string& path, bool top, bool withUser) {
     auto p = longPath(path);
     if (!p) return invalidPath(path);
     auto who = grants();
@@ -152,7 +156,7 @@ Result<Guard> RealFiles::lockDown(const std::string& path, bool top) {
     std::array<std::uint8_t, 512> aclBytes{};
     auto* acl = reinterpret_cast<ACL*>(aclBytes.data());
     if (!InitializeAcl(acl, sizeof aclBytes, ACL_REVISION)) return lastError();
-    for (auto [sid, rights] : who->list())
+    for (auto [sid, rights] : who->list(withUser))
         if (!AddAccessAllowedAceEx(acl, ACL_REVISION, aceFlags(top, folder), rights, sid))
             return lastError();
     SECURITY_DESCRIPTOR sd{};
@@ -169,20 +173,28 @@ Result<Guard> RealFiles::lockDown(const std::string& path, bool top) {
     return Guard::Done;
 }
 
-Result<bool> RealFiles::isLockedDown(const std::string& path) {
+// The entry's own security descriptor (a link's, never its target's); empty when Windows
+// gives none or one too large to be ours.
+Result<std::vector<std::uint8_t>> securityOf(const std::string& path, SECURITY_INFORMATION asked) {
     auto p = longPath(path);
     if (!p) return invalidPath(path);
-    auto who = grants();
-    if (!who) return who.error();
     const Handle h = openItself(*p, READ_CONTROL);
     if (!h) return lastError();
-    const SECURITY_INFORMATION asked = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
     DWORD need = 0;
     GetKernelObjectSecurity(h.get(), asked, nullptr, 0, &need);
-    if (need == 0 || need > 64 * 1024) return false;
+    if (need == 0 || need > 64 * 1024) return std::vector<std::uint8_t>{};
     std::vector<std::uint8_t> buf(need);
-    auto* sd = reinterpret_cast<PSECURITY_DESCRIPTOR>(buf.data());
-    if (!GetKernelObjectSecurity(h.get(), asked, sd, need, &need)) return lastError();
+    if (!GetKernelObjectSecurity(h.get(), asked, buf.data(), need, &need)) return lastError();
+    return buf;
+}
+
+Result<bool> isLockedDownWith(const std::string& path, bool withUser) {
+    auto who = grants();
+    if (!who) return who.error();
+    auto buf = securityOf(path, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION);
+    if (!buf) return buf.error();
+    if (buf->empty()) return false;
+    auto* sd = reinterpret_cast<PSECURITY_DESCRIPTOR>(buf->data());
 
     PSID owner = nullptr;
     BOOL defaulted = FALSE;
@@ -197,7 +209,7 @@ Result<bool> RealFiles::isLockedDown(const std::string& path) {
     ACL* acl = nullptr;
     if (!GetSecurityDescriptorDacl(sd, &present, &acl, &defaulted) || !present || !acl)
         return false;
-    auto expected = who->list();
+    auto expected = who->list(withUser);
     if (acl->AceCount != expected.size()) return false;
     for (DWORD i = 0; i < acl->AceCount; ++i) {
         void* raw = nullptr;
@@ -210,6 +222,37 @@ Result<bool> RealFiles::isLockedDown(const std::string& path) {
             return false;
     }
     return true;
+}
+
+}  // namespace
+
+Result<Guard> RealFiles::lockDown(const std::string& path, bool top) {
+    return lockDownWith(path, top, true);
+}
+
+Result<bool> RealFiles::isLockedDown(const std::string& path) {
+    return isLockedDownWith(path, true);
+}
+
+Result<Guard> RealFiles::lockDownPrivate(const std::string& path, bool top) {
+    return lockDownWith(path, top, false);
+}
+
+Result<bool> RealFiles::isPrivate(const std::string& path) {
+    return isLockedDownWith(path, false);
+}
+
+Result<bool> RealFiles::ownedByAdmins(const std::string& path) {
+    auto who = grants();
+    if (!who) return who.error();
+    auto buf = securityOf(path, OWNER_SECURITY_INFORMATION);
+    if (!buf) return buf.error();
+    if (buf->empty()) return false;
+    auto* sd = reinterpret_cast<PSECURITY_DESCRIPTOR>(buf->data());
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    if (!GetSecurityDescriptorOwner(sd, &owner, &defaulted) || !owner) return false;
+    return EqualSid(owner, who->admins.get()) || EqualSid(owner, who->system.get());
 }
 
 }  // namespace raz::winapi::win32

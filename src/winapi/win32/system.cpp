@@ -213,9 +213,10 @@ std::string RealSystem::systemDir() {
 }
 
 std::string RealSystem::knownFolder(KnownFolder which) {
-    const KNOWNFOLDERID& id = which == KnownFolder::LocalAppData ? FOLDERID_LocalAppData
-                              : which == KnownFolder::Profile    ? FOLDERID_Profile
-                                                                 : FOLDERID_Windows;
+    const KNOWNFOLDERID& id = which == KnownFolder::LocalAppData  ? FOLDERID_LocalAppData
+                              : which == KnownFolder::Profile     ? FOLDERID_Profile
+                              : which == KnownFolder::ProgramData ? FOLDERID_ProgramData
+                                                                  : FOLDERID_Windows;
     return u8(win32::knownFolder(id));
 }
 

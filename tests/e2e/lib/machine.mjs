@@ -176,7 +176,14 @@ process.on('exit', () => {
 
 // Starts the program (the build's executable, or a copy of it at `program`); resolves once its
 // window (the Edge stand-in) was opened. `env` adds to the machine's environment (a DISPLAY).
-export async function startApp({ timeout = 60_000, program = exe, env = {} } = {}) {
+// The sessions the tests took, by page address: { c, t }, as the page keeps its own in the
+// tab's sessionStorage (key "raz.sessao"), so that a browser opened on the address uses the
+// token the test took instead of spending the code again (tests/ui/lib/browser.mjs).
+export const sessions = new Map();
+
+// The program's window address carries a one-time code; the token is had by spending it once
+// at "/api/sessao", as the page does. With exchange false the code is left for the page.
+export async function startApp({ timeout = 60_000, program = exe, env = {}, exchange = true } = {}) {
   prepareMachine();
   const before = readRecord().length;
   // The program's standard error goes to a file, with what it tells a debugger (Wine prints
@@ -215,12 +222,20 @@ export async function startApp({ timeout = 60_000, program = exe, env = {} } = {
   }
   const url = line.match(/--app=(\S+)/)[1];
   const { origin, searchParams } = new URL(url);
-  const token = searchParams.get('t');
+  const code = searchParams.get('c');
+  let token = null;
+  if (exchange) {
+    const res = await fetch(`${origin}/api/sessao?c=${code}`);
+    if (res.status !== 200) throw new Error(`the window's code was refused: ${res.status}`);
+    token = (await res.json()).token;
+    sessions.set(url, { c: code, t: token });
+  }
   const app = {
     child,
     commandLine: line,
     url,
     base: origin,
+    code,
     token,
     exited: () => exited,
     // Resolves with { code, at } when the program ends (or null after ms).

@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
-import { driveC, exe } from './machine.mjs';
+import { build, driveC, exe } from './machine.mjs';
 
 export const updatePort = 47821;
 export const endpointText = `http://127.0.0.1:${updatePort}/manifesto?ts=`;
@@ -25,17 +25,15 @@ function run(cmd, args) {
 export function makeSigners() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'raz-sign-'));
   const f = (n) => path.join(dir, n);
-  run('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', f('root.key'), '-out', f('root.crt'),
-    '-days', '2', '-subj', '/CN=RAZ Teste Raiz', '-addext', 'basicConstraints=critical,CA:TRUE',
-    '-addext', 'keyUsage=critical,keyCertSign,cRLSign']);
-  run('openssl', ['req', '-newkey', 'rsa:2048', '-nodes', '-keyout', f('raz.key'), '-out', f('raz.csr'),
-    '-subj', '/O=RAZ Teste Editora/CN=RAZ Teste Editora']);
-  fs.writeFileSync(f('leaf.ext'),
-    'basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n');
-  run('openssl', ['x509', '-req', '-in', f('raz.csr'), '-CA', f('root.crt'), '-CAkey', f('root.key'),
-    '-CAcreateserial', '-out', f('raz.crt'), '-days', '2', '-extfile', f('leaf.ext')]);
+  // "raz" is the publisher whose key the test build pins (tests/e2e/make-test-signer.sh, made
+  // in the build folder); "outra" is anybody else, made here.
+  const pinned = path.join(build, 'test-signer');
+  for (const n of ['root.crt', 'raz.crt', 'raz.key']) fs.copyFileSync(path.join(pinned, n), f(n));
   run('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', f('outra.key'), '-out', f('outra.crt'),
     '-days', '2', '-subj', '/O=Outra Editora/CN=Outra Editora', '-addext', 'extendedKeyUsage=codeSigning']);
+  // The pinned publisher's name on another key: names alone are not the publisher.
+  run('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', f('xara.key'), '-out', f('xara.crt'),
+    '-days', '2', '-subj', '/O=RAZ Teste Editora/CN=RAZ Teste Editora', '-addext', 'extendedKeyUsage=codeSigning']);
   return {
     dir,
     // The description goes into the signature: two copies signed with different ones differ.

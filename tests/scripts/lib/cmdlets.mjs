@@ -24,6 +24,9 @@ const table = {
   'ConvertFrom-Json': ['InputObject'],
   // Microsoft.PowerShell.Management
   'Join-Path': ['Path', 'ChildPath', 'Resolve', 'Credential'],
+  // Windows PowerShell 5.1 (-Extension and -LeafBase came with PowerShell 6).
+  'Split-Path': ['Path', 'LiteralPath', 'Parent', 'Leaf', 'Qualifier', 'NoQualifier', 'IsAbsolute',
+    'Resolve', 'Credential', 'UseTransaction'],
   'Test-Path': ['Path', 'LiteralPath', 'Filter', 'Include', 'Exclude', 'PathType', 'IsValid',
     'Credential', 'OlderThan', 'NewerThan'],
   'New-Item': ['Path', 'Name', 'ItemType', 'Value', 'Force', 'Credential', 'WhatIf', 'Confirm'],

@@ -5,7 +5,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 
-import { startApp } from '../../e2e/lib/machine.mjs';
+import { sessions, startApp } from '../../e2e/lib/machine.mjs';
 
 export const windowSize = { width: 1220, height: 800 };
 
@@ -31,8 +31,25 @@ export async function launch() {
   };
 }
 
+// Gives the context's pages the session the test took for that program (its window's code
+// is spent), as the page keeps it for its tab; once per context and program.
+const given = new WeakMap();
+async function giveSession(context, url) {
+  const address = url.split('#')[0];
+  const session = sessions.get(address);
+  if (!session) return;
+  const done = given.get(context) ?? new Set();
+  given.set(context, done);
+  if (done.has(address)) return;
+  done.add(address);
+  await context.addInitScript(([origin, value]) => {
+    if (location.origin === origin) sessionStorage.setItem('raz.sessao', value);
+  }, [new URL(address).origin, JSON.stringify(session)]);
+}
+
 // Opens a page and collects what it reports as broken.
 export async function openPage(context, url) {
+  await giveSession(context, url);
   const page = await context.newPage();
   const problems = [];
   page.on('console', (msg) => {
