@@ -247,7 +247,7 @@ inline constexpr std::array<Tweak, 25> kTweaks = {{
      .risk = Risk::Baixo, .riskNote = "a internet pode piscar por um instante durante a troca.",
      .applyScript = "6 - Novos\\DNS rapido (Cloudflare) - APLICAR.ps1",
      .undoScript = "6 - Novos\\DNS rapido (Cloudflare) - DESFAZER.ps1",
-     .applyChanges = "DNS dos adaptadores de rede ligados|1.1.1.1 e 1.0.0.1 (e os da Cloudflare em IPv6)|Set-DnsClientServerAddress Clear-DnsClientCache\nCópia do DNS anterior|%ProgramData%\\DAZ\\dns_backup.json|Set-Content New-Item Remove-Item",
+     .applyChanges = "DNS dos adaptadores de rede ligados|1.1.1.1 e 1.0.0.1 (e os da Cloudflare em IPv6)|Set-DnsClientServerAddress Clear-DnsClientCache\nCópia do DNS anterior|dns_backup.json, na pasta de dados do programa|Set-Content Remove-Item",
      .undoChanges = "DNS dos adaptadores de rede|o que era antes da troca|Set-DnsClientServerAddress Clear-DnsClientCache\nCópia do DNS anterior|apagada|Remove-Item",
      .restart = false,
     },

@@ -168,7 +168,7 @@ Status securePrivateFolder(winapi::FileOps& files, const std::string& dir,
             return fail("não foi possível criar " + dir + ": " + r.error().message);
     }
     if (auto closed = files.isPrivate(dir); closed && *closed) return {};
-    Walk walk{files, {}, limits};
+    Walk walk{files, limits};
     if (auto r = closeTree(walk, dir, 0); !r) return r;
     auto top = files.lockDownPrivate(dir, true);
     if (!top) return fail("não foi possível fechar " + dir + ": " + top.error().message);

@@ -187,7 +187,7 @@ Status Updater::replace(const std::string& data, const std::string& versao) {
         return fail("não foi possível abrir a versão nova para iniciá-la (" + held.error().message +
                     "); ela fica em " + exePath + " e abre na próxima vez");
     const auto placed = deps_.verifier.check((*held)->file());
-    if (!placed || !placed->samePublisher(*running))
+    if (!placed || !keyListed(deps_.signerKeys, placed->publicKey))
         return fail("o arquivo da versão nova mudou depois de conferido (" +
                     (placed ? "assinado por " + placed->name : placed.error().message) +
                     "); ele não foi iniciado");

@@ -30,7 +30,7 @@
 //                                                  HKLM\SOFTWARE\Microsoft\WindowsUpdate\UX\Settings
 //                                                  (start now, end in 7 days, UTC); DESFAZER
 //                                                  deletes them
-//   "DNS rapido (Cloudflare) - APLICAR.ps1"        writes %ProgramData%\DAZ\dns_backup.json
+//   "DNS rapido (Cloudflare) - APLICAR.ps1"        writes dns_backup.json in the data folder
 //                                                  unless it exists; DESFAZER deletes it
 //
 // While the file C:\raz-machine\powershell-nada exists they do nothing either (a PC where the
@@ -187,18 +187,21 @@ int pauseUpdates(bool on) {
     return 0;
 }
 
-int fastDns(bool on) {
-    wchar_t pd[MAX_PATH];
-    const DWORD n = GetEnvironmentVariableW(L"ProgramData", pd, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return 1;
-    const std::wstring folder = std::wstring(pd) + L"\\DAZ";
-    const std::wstring file = folder + L"\\dns_backup.json";
+// The scripts keep their backup in the program's data folder, the one holding the script
+// folder: <data>\s_...\6 - Novos\<script>.
+int fastDns(const std::string& script, bool on) {
+    std::string folder = script;
+    for (int up = 0; up < 3; ++up) {
+        const auto cut = folder.find_last_of("\\/");
+        if (cut == std::string::npos) return 1;
+        folder.resize(cut);
+    }
+    const std::u16string wide = raz::toUtf16(folder + "\\dns_backup.json");
+    const std::wstring file(wide.begin(), wide.end());
     if (!on) {
         DeleteFileW(file.c_str());
-        RemoveDirectoryW(folder.c_str());
         return 0;
     }
-    CreateDirectoryW(folder.c_str(), nullptr);
     HANDLE f = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f != INVALID_HANDLE_VALUE) {
@@ -218,8 +221,8 @@ int shippedScript(const std::string& path) {
     const std::string name = raz::lowerText(path.substr(path.find_last_of("\\/") + 1));
     if (name == "pausar windows update 7 dias - aplicar.ps1") return pauseUpdates(true);
     if (name == "pausar windows update 7 dias - desfazer.ps1") return pauseUpdates(false);
-    if (name == "dns rapido (cloudflare) - aplicar.ps1") return fastDns(true);
-    if (name == "dns rapido (cloudflare) - desfazer.ps1") return fastDns(false);
+    if (name == "dns rapido (cloudflare) - aplicar.ps1") return fastDns(path, true);
+    if (name == "dns rapido (cloudflare) - desfazer.ps1") return fastDns(path, false);
     return -1;
 }
 
