@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/kept_list.hpp"
+
 namespace raz::fps {
 
 namespace {
@@ -144,30 +146,16 @@ ordered_json toJson(const Kept& k) {
 }
 
 std::string capturasText(const std::vector<Kept>& kept) {
-    ordered_json items = ordered_json::array();
-    for (const auto& k : kept) items.push_back(toJson(k));
-    return ordered_json{{"capturas", std::move(items)}}.dump();
+    return keptListText("capturas", kept, [](const Kept& k) { return toJson(k); });
 }
 
 std::vector<Kept> parseCapturas(std::string_view text) {
-    if (text.size() > kMaxFileBytes) return {};
-    const json j = json::parse(text, nullptr, false);
-    if (!j.is_object()) return {};
-    const auto items = j.find("capturas");
-    if (items == j.end() || !items->is_array() || items->size() > kMaxKept) return {};
-    std::vector<Kept> out;
-    for (const auto& item : *items) {
-        auto k = parseOne(item);
-        if (!k) return {};
-        out.push_back(std::move(*k));
-    }
-    return out;
+    return parseKeptList<Kept>(text, "capturas", kMaxFileBytes, kMaxKept,
+                               [](const json& item) { return parseOne(item); });
 }
 
 std::vector<Kept> withNew(std::vector<Kept> kept, Kept k) {
-    kept.push_back(std::move(k));
-    while (kept.size() > kMaxKept) kept.erase(kept.begin() + 1);
-    return kept;
+    return withNewKept(std::move(kept), std::move(k), kMaxKept);
 }
 
 std::string fileOf(std::string_view jogo) {

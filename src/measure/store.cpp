@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/kept_list.hpp"
 #include "winapi/files.hpp"
 
 namespace raz::measure {
@@ -106,30 +107,16 @@ ordered_json toJson(const Measurement& m) {
 }
 
 std::string medicoesText(const std::vector<Measurement>& kept) {
-    ordered_json items = ordered_json::array();
-    for (const auto& m : kept) items.push_back(toJson(m));
-    return ordered_json{{"items", std::move(items)}}.dump();
+    return keptListText("items", kept, [](const Measurement& m) { return toJson(m); });
 }
 
 std::vector<Measurement> parseMedicoes(std::string_view text) {
-    if (text.size() > kMaxFileBytes) return {};
-    const json j = json::parse(text, nullptr, false);
-    if (!j.is_object()) return {};
-    const auto items = j.find("items");
-    if (items == j.end() || !items->is_array() || items->size() > kMaxKept) return {};
-    std::vector<Measurement> out;
-    for (const auto& item : *items) {
-        auto m = parseOne(item);
-        if (!m) return {};
-        out.push_back(std::move(*m));
-    }
-    return out;
+    return parseKeptList<Measurement>(text, "items", kMaxFileBytes, kMaxKept,
+                                      [](const json& item) { return parseOne(item); });
 }
 
 std::vector<Measurement> withNew(std::vector<Measurement> kept, Measurement m) {
-    kept.push_back(std::move(m));
-    while (kept.size() > kMaxKept) kept.erase(kept.begin() + 1);
-    return kept;
+    return withNewKept(std::move(kept), std::move(m), kMaxKept);
 }
 
 std::vector<Measurement> readMedicoes(const appdata::AppData& folder) {
