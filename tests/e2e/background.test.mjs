@@ -82,7 +82,14 @@ test('with automatic Game Mode on the program outlives its window until "Sair"',
   const second = spawnSync('wine', [exe], { env: { ...wineEnv, DISPLAY: display }, timeout: 60_000 });
   assert.equal(second.status, 0);
   await until('the window opened again', () => readRecord().length > opened, { ms: 20_000 });
-  assert.match(readRecord().at(-1), new RegExp(`--app=${app.url.replace(/[.?]/g, '\\$&')}`));
+  // The same page, on a one-time code of its own (the first window's is spent): it gives the
+  // token once.
+  const reopened = new URL(readRecord().at(-1).match(/--app=(\S+)/)[1]);
+  assert.equal(reopened.origin, app.base);
+  assert.notEqual(reopened.searchParams.get('c'), app.code);
+  const session = await fetch(`${app.base}/api/sessao?c=${reopened.searchParams.get('c')}`);
+  assert.equal(session.status, 200);
+  assert.equal((await session.json()).token, app.token);
   assert.equal(app.exited(), null);
 
   // "Sair": Game Mode back, the power plan too, and the end.

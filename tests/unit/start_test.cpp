@@ -189,8 +189,12 @@ TEST_F(StartTest, AFullRunServesTheWindowAndCleansUpAtTheEnd) {
     fs::create_directories(appDir() / "s_oldcrashed00" / "sub");  // left by a crashed run
     std::string info, ping, scriptDirDuringRun;
     bool scriptsThere = false;
-    // Distinct draws: the folder's tail, the token, the window's code.
-    sys.randomSource = std::string(6, '\x01') + std::string(16, '\x02') + std::string(16, '\x03');
+    // Distinct draws: the token, the folder's tail, the window's code, the second window's.
+    sys.randomSource = std::string(16, '\x01') + std::string(6, '\x02') + std::string(16, '\x03') +
+                       std::string(16, '\x04');
+    FakeTray tray;
+    options.tray = &tray;
+    std::string reopened, oldCode, newCode;
     App app(platform, options);
     clock.firstSleep = [&] {
         ASSERT_EQ(sys.started.size(), 1u);
@@ -211,6 +215,21 @@ TEST_F(StartTest, AFullRunServesTheWindowAndCleansUpAtTheEnd) {
         auto denied = client.Get("/api/ping?t=wrong");
         ASSERT_TRUE(denied);
         ping = std::to_string(denied->status) + " " + denied->body;
+        // A window opened again (the notification area's "Abrir", a second start) gets a code
+        // of its own: the first one stays spent, the new one gives the same token once.
+        ASSERT_TRUE(tray.events.open);
+        tray.events.open();
+        ASSERT_EQ(sys.started.size(), 2u);
+        std::smatch again;
+        const std::string second = sys.started[1].second;
+        ASSERT_TRUE(std::regex_search(second, again, std::regex(R"(/\?c=([0-9a-f]{32}) )")));
+        EXPECT_NE(again.str(1), m.str(2));
+        oldCode = std::to_string(client.Get(("/api/sessao?c=" + m.str(2)).c_str())->status);
+        auto fresh = client.Get(("/api/sessao?c=" + again.str(1)).c_str());
+        ASSERT_TRUE(fresh);
+        newCode = server::json::parse(fresh->body).value("token", "");
+        reopened = std::to_string(client.Get(("/api/sessao?c=" + again.str(1)).c_str())->status);
+        EXPECT_EQ(newCode, token);
         scriptDirDuringRun = app.state().scriptDir;
         scriptsThere = fs::exists(fsPath(joinPath(scriptDirDuringRun, "1 - Limpeza")));
     };
@@ -219,6 +238,8 @@ TEST_F(StartTest, AFullRunServesTheWindowAndCleansUpAtTheEnd) {
     EXPECT_TRUE(sys.boxes.empty());
     EXPECT_TRUE(scriptsThere);
     EXPECT_EQ(ping, "403 forbidden\n");
+    EXPECT_EQ(oldCode, "403");
+    EXPECT_EQ(reopened, "403");  // the second window's code is spent by its exchange too
     const auto d = server::json::parse(info);
     EXPECT_EQ(d.at("admin"), true);
     // Every status key, including those other parts contribute.
