@@ -2,7 +2,7 @@
 # the fuzz build names the file to add here.
 set(RAZ_FUZZ_SOURCES "")
 foreach(f IN ITEMS core/*.cpp run/*.cpp obf/*.cpp update/update.cpp update/version.cpp
-                   update/zip.cpp restore/regfile.cpp games/rewrite.cpp diag/diag.cpp
+                   update/zip.cpp update/signers.cpp restore/regfile.cpp games/rewrite.cpp diag/diag.cpp
                    diag/checks.cpp diag/inventory.cpp actions/gpu_vendor.cpp
                    winapi/files.cpp fps/events.cpp fps/figures.cpp fps/store.cpp
                    measure/stats.cpp appdata/appdata.cpp)

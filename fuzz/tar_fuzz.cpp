@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/paths.hpp"
+#include "fakes/std_files.hpp"
 #include "run/scripts.hpp"
 
 namespace fs = std::filesystem;
@@ -18,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code ec;
     fs::remove_all(sandbox, ec);
     fs::create_directories(target, ec);
-    (void)raz::run::extractTar(raz::pathText(target),
+    static raz::fakes::StdFiles files;
+    (void)raz::run::extractTar(files, raz::pathText(target),
                                std::string_view(reinterpret_cast<const char*>(data), size));
     for (const auto& e : fs::directory_iterator(sandbox)) {
         if (e.path().filename() != "target") std::abort();  // escaped the folder

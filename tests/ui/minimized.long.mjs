@@ -14,6 +14,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
+import { chromium } from 'playwright-core';
 
 import { appData, build, driveC, splitCommandLine, startApp, wineEnv } from '../e2e/lib/machine.mjs';
 import { activePlan, balancedPlan as balanced, forgetPlans, gameModeFile, startDisplay } from '../e2e/lib/playing.mjs';
@@ -37,8 +38,11 @@ before(async () => {
   fs.rmSync(corner, { recursive: true, force: true });
   forgetPlans();
   fs.rmSync(gameModeFile(), { force: true });
-  app = await startApp();
-  assert.deepEqual(await (await app.api('/api/auto', { on: '1' })).json(), { on: true });
+  // The window's one-time code is left for the page, which spends it as the real window does;
+  // automatic Game Mode is on from the option the program keeps (no call needs the token).
+  fs.mkdirSync(appData(), { recursive: true });
+  fs.writeFileSync(optionFile(), '{"on":true}');
+  app = await startApp({ exchange: false });
 });
 
 after(async () => {
@@ -58,7 +62,10 @@ test('ten minutes minimized with a game: the program stays and Game Mode follows
   const args = splitCommandLine(app.commandLine).slice(1)
     .filter((a) => !a.startsWith('--user-data-dir='))
     .concat([`--user-data-dir=${profile}`, '--no-sandbox', '--disable-gpu',
-      '--disable-background-networking', '--disable-component-update']);
+      '--disable-background-networking', '--disable-component-update',
+      // Nothing attaches until the end: the page's token is read from it then, once being
+      // visible no longer matters.
+      '--remote-debugging-port=0']);
   assert.ok(args.some((a) => a.startsWith('--app=')));
   const browser = spawn('/usr/bin/chromium', args, { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
   children.push(browser);
@@ -98,7 +105,13 @@ test('ten minutes minimized with a game: the program stays and Game Mode follows
   assert.equal(app.exited(), null);
 
   // Automatic Game Mode off, then the window closed: the program ends with it.
-  assert.deepEqual(await (await app.api('/api/auto', { on: '0' })).json(), { on: false });
+  const port = fs.readFileSync(path.join(profile, 'DevToolsActivePort'), 'utf8').split('\n')[0];
+  const cdp = await chromium.connectOverCDP(`http://127.0.0.1:${port}`);
+  const page = cdp.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith(app.base));
+  const token = await page.evaluate(() => JSON.parse(sessionStorage.getItem('raz.sessao')).t);
+  await cdp.close();
+  const off = await fetch(`${app.base}/api/auto?on=0`, { headers: { 'X-Token': token } });
+  assert.deepEqual(await off.json(), { on: false });
   const closedAt = Date.now();
   browser.kill('SIGTERM');
   const ended = await app.waitExit(20_000);

@@ -6,7 +6,11 @@
 #include <evntcons.h>
 // clang-format on
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -72,9 +76,22 @@ std::string startError(ULONG code) {
     }
 }
 
+// What the reading thread shares with the session: the sink while the session wants events,
+// and whether the thread has ended. The thread keeps it alive, so a thread that outlives its
+// session (a ProcessTrace that does not return) touches nothing freed.
+struct Reader {
+    std::mutex lock;
+    std::condition_variable ended;
+    TraceSink* sink = nullptr;  // null once the session stopped
+    bool done = false;
+};
+
+// How long a stop waits for ProcessTrace to return once the session was closed.
+constexpr auto kReaderEnd = std::chrono::seconds(5);
+
 class RealSession final : public TraceSession {
   public:
-    RealSession(TraceSink& sink) : sink_(sink) {}
+    RealSession(TraceSink& sink) : reader_(std::make_shared<Reader>()) { reader_->sink = &sink; }
     ~RealSession() override { (void)stop(); }
 
     Status open() {
@@ -111,13 +128,18 @@ class RealSession final : public TraceSession {
         log.LoggerName = const_cast<wchar_t*>(sessionName().c_str());
         log.ProcessTraceMode = PROCESS_TRACE_MODE_REAL_TIME | PROCESS_TRACE_MODE_EVENT_RECORD;
         log.EventRecordCallback = &RealSession::onRecord;
-        log.Context = this;
+        log.Context = reader_.get();
         consumer_ = OpenTraceW(&log);
         if (consumer_ == INVALID_PROCESSTRACE_HANDLE)
             return fail("a sessão de rastreamento não pôde ser lida (" +
                         startError(GetLastError()) + ")");
         consumerOpen_ = true;
-        thread_ = std::thread([this] { (void)ProcessTrace(&consumer_, 1, nullptr, nullptr); });
+        thread_ = std::thread([reader = reader_, handle = consumer_]() mutable {
+            (void)ProcessTrace(&handle, 1, nullptr, nullptr);
+            const std::lock_guard<std::mutex> hold(reader->lock);
+            reader->done = true;
+            reader->ended.notify_all();
+        });
         return {};
     }
 
@@ -134,7 +156,19 @@ class RealSession final : public TraceSession {
             (void)CloseTrace(consumer_);
             consumerOpen_ = false;
         }
-        if (thread_.joinable()) thread_.join();
+        if (thread_.joinable()) {
+            std::unique_lock<std::mutex> hold(reader_->lock);
+            reader_->sink = nullptr;  // nothing more reaches the capture
+            const bool ended =
+                reader_->ended.wait_for(hold, kReaderEnd, [&] { return reader_->done; });
+            hold.unlock();
+            // A reader that the closed session did not let go is left to end on its own: the
+            // capture (and the program's end, which waits for it) never hangs on it.
+            if (ended)
+                thread_.join();
+            else
+                thread_.detach();
+        }
         return lost;
     }
 
@@ -159,7 +193,7 @@ class RealSession final : public TraceSession {
     }
 
     static void WINAPI onRecord(PEVENT_RECORD r) {
-        auto* self = static_cast<RealSession*>(r->UserContext);
+        auto* reader = static_cast<Reader*>(r->UserContext);
         EventRecord rec;
         rec.provider = fromGuid(r->EventHeader.ProviderId);
         rec.id = r->EventHeader.EventDescriptor.Id;
@@ -167,10 +201,11 @@ class RealSession final : public TraceSession {
         rec.pid = r->EventHeader.ProcessId;
         rec.timestamp = r->EventHeader.TimeStamp.QuadPart;
         rec.data = {static_cast<const std::uint8_t*>(r->UserData), r->UserDataLength};
-        self->sink_.onEvent(rec);
+        const std::lock_guard<std::mutex> hold(reader->lock);
+        if (reader->sink) reader->sink->onEvent(rec);
     }
 
-    TraceSink& sink_;
+    std::shared_ptr<Reader> reader_;
     TRACEHANDLE session_ = 0;
     TRACEHANDLE consumer_ = INVALID_PROCESSTRACE_HANDLE;
     bool started_ = false;

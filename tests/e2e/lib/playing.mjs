@@ -24,13 +24,29 @@ export const gameModeFile = () => path.join(appData(), 'modojogo.json');
 
 // Starts Xvfb on a free display (and openbox on it when asked); its processes go into
 // `children`, for the test to end. Resolves with the display's name (":N").
+// The number is chosen here, from a range of our own, and not by Xvfb's -displayfd: on a display
+// Xvfb picked that way, Wine programs sharing it did not see each other's windows (the tray's
+// hidden window was never found by the test's helper), where the same programs on a numbered
+// display do. A number whose lock file or socket is there is in use (or was left by a killed server).
 export async function startDisplay(children, { windowManager = false } = {}) {
-  const x = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x900x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'pipe', 'ignore'] });
-  children.push(x);
-  const display = await new Promise((resolve, reject) => {
-    x.stdout.once('data', (d) => resolve(`:${String(d).trim()}`));
-    x.once('exit', () => reject(new Error('Xvfb ended')));
-  });
+  let display = null;
+  for (let n = 60 + (process.pid % 20); n < 140 && !display; n++) {
+    const socket = `/tmp/.X11-unix/X${n}`;
+    if (fs.existsSync(`/tmp/.X${n}-lock`) || fs.existsSync(socket)) continue;
+    const x = spawn('Xvfb', [`:${n}`, '-screen', '0', '1280x900x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
+    let ended = false;
+    x.once('exit', () => { ended = true; });
+    for (let waited = 0; waited < 5000 && !ended && !fs.existsSync(socket); waited += 50) {
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    if (ended || !fs.existsSync(socket)) {
+      if (!ended) x.kill('SIGKILL');
+      continue;
+    }
+    children.push(x);
+    display = `:${n}`;
+  }
+  if (!display) throw new Error('no free display for Xvfb');
   if (windowManager) children.push(spawn('openbox', [], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' }));
   return display;
 }
