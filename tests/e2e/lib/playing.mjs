@@ -1,6 +1,6 @@
 // What the tests of a player at play share: a display of their own (Xvfb, and a window
 // manager where a window is minimized), and Game Mode as the test machine shows it.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -24,10 +24,8 @@ export const gameModeFile = () => path.join(appData(), 'modojogo.json');
 
 // Starts Xvfb on a free display (and openbox on it when asked); its processes go into
 // `children`, for the test to end. Resolves with the display's name (":N").
-// The number is chosen here, from a range of our own, and not by Xvfb's -displayfd: on a display
-// Xvfb picked that way, Wine programs sharing it did not see each other's windows (the tray's
-// hidden window was never found by the test's helper), where the same programs on a numbered
-// display do. A number whose lock file or socket is there is in use (or was left by a killed server).
+// The number is chosen here, from a range of our own; a number whose lock file or socket is
+// there is in use (or was left by a killed server).
 export async function startDisplay(children, { windowManager = false } = {}) {
   let display = null;
   for (let n = 60 + (process.pid % 20); n < 140 && !display; n++) {
@@ -47,6 +45,12 @@ export async function startDisplay(children, { windowManager = false } = {}) {
     display = `:${n}`;
   }
   if (!display) throw new Error('no free display for Xvfb');
+  // Served once a client is answered; and a Wine program that connected within about a second
+  // of the server's start got windows no other program of the machine could find (measured:
+  // never found in 20 s when started at once, found within 3 s when started 2 s later).
+  const answers = () => spawnSync('xdotool', ['getdisplaygeometry'], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore', timeout: 5000 }).status === 0;
+  for (let waited = 0; !answers() && waited < 10_000; waited += 100) await new Promise((r) => setTimeout(r, 100));
+  await new Promise((r) => setTimeout(r, 2000));
   if (windowManager) children.push(spawn('openbox', [], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' }));
   return display;
 }
