@@ -119,7 +119,7 @@ const modules = {
   'Microsoft.PowerShell.Core': ['Where-Object', 'ForEach-Object', 'Out-Null', 'Import-Module'],
   'Microsoft.PowerShell.Utility': ['Select-Object', 'Write-Output', 'Write-Host', 'ConvertTo-Json',
     'ConvertFrom-Json', 'Measure-Object', 'Start-Sleep'],
-  'Microsoft.PowerShell.Management': ['Join-Path', 'Test-Path', 'New-Item', 'Remove-Item',
+  'Microsoft.PowerShell.Management': ['Join-Path', 'Split-Path', 'Test-Path', 'New-Item', 'Remove-Item',
     'Get-ChildItem', 'Get-Content', 'Set-Content', 'Get-ItemProperty', 'Set-ItemProperty',
     'New-ItemProperty', 'Remove-ItemProperty', 'Enable-ComputerRestore', 'Checkpoint-Computer',
     'Get-Process'],
